@@ -1,0 +1,13 @@
+#pragma once
+// JSON as the program uses it: dynamic values whose objects keep their keys sorted
+// (nlohmann's default std::map), written compactly and never throwing on stray bytes.
+#include <nlohmann/json.hpp>
+#include <string>
+
+using json = nlohmann::json;
+
+// Compact JSON with sorted keys. Invalid UTF-8 in strings is replaced rather than
+// thrown on, so a stray byte from the agent never ends a task mid-stream.
+inline std::string dump_compact(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
