@@ -1,0 +1,41 @@
+# Build-time constants: the application configuration and command grant from config/,
+# and the asset table from the front end's build output (ui/dist).
+set(OVRA_GENERATED ${PROJECT_BINARY_DIR}/generated)
+file(MAKE_DIRECTORY ${OVRA_GENERATED})
+
+add_executable(embed tools/embed/embed.cpp src/assets.cpp)
+target_include_directories(embed PRIVATE src)
+target_link_libraries(embed PRIVATE nlohmann_json::nlohmann_json OpenSSL::Crypto PkgConfig::BROTLI)
+
+add_custom_command(
+  OUTPUT ${OVRA_GENERATED}/app_config.cpp
+  COMMAND embed config ${PROJECT_SOURCE_DIR}/config/app.json ${PROJECT_SOURCE_DIR}/config/grant.json
+          ${PROJECT_SOURCE_DIR}/icons/32x32.rgba ${OVRA_GENERATED}/app_config.cpp
+  DEPENDS embed config/app.json config/grant.json icons/32x32.rgba
+  COMMENT "Generating the application configuration")
+ovra_module(ovra_app_config SOURCES ${OVRA_GENERATED}/app_config.cpp)
+
+# The front end is built with its own tools; any change under ui/ rebuilds it.
+set(OVRA_UI_DIR ${PROJECT_SOURCE_DIR}/ui)
+file(GLOB_RECURSE OVRA_UI_SOURCES CONFIGURE_DEPENDS
+  ${OVRA_UI_DIR}/client/* ${OVRA_UI_DIR}/desktop/* ${OVRA_UI_DIR}/public/*)
+list(APPEND OVRA_UI_SOURCES ${OVRA_UI_DIR}/index.html ${OVRA_UI_DIR}/package.json ${OVRA_UI_DIR}/vite.config.ts)
+add_custom_command(
+  OUTPUT ${PROJECT_BINARY_DIR}/ui-build.stamp
+  COMMAND npm run --silent build
+  COMMAND ${CMAKE_COMMAND} -E touch ${PROJECT_BINARY_DIR}/ui-build.stamp
+  WORKING_DIRECTORY ${OVRA_UI_DIR}
+  DEPENDS ${OVRA_UI_SOURCES}
+  COMMENT "Building the front end"
+  USES_TERMINAL)
+add_custom_command(
+  OUTPUT ${OVRA_GENERATED}/assets_table.cpp ${OVRA_GENERATED}/assets.bin
+  COMMAND embed assets ${OVRA_UI_DIR}/dist ${OVRA_GENERATED}/assets_table.cpp ${OVRA_GENERATED}/assets.bin
+  DEPENDS embed ${PROJECT_BINARY_DIR}/ui-build.stamp
+  COMMENT "Embedding the front end")
+set_source_files_properties(${OVRA_GENERATED}/assets_table.cpp PROPERTIES OBJECT_DEPENDS ${OVRA_GENERATED}/assets.bin)
+
+# Lookup and inflation, usable with any table (tests build small ones).
+ovra_module(ovra_assets_lookup SOURCES src/assets.cpp DEPS PkgConfig::BROTLI)
+# The real table of the built front end.
+ovra_module(ovra_assets SOURCES ${OVRA_GENERATED}/assets_table.cpp DEPS ovra_assets_lookup)

@@ -1,0 +1,14 @@
+# The web-view shell: GTK and WebKit live here and nowhere else but the GTK glue of the
+# feature modules.
+ovra_module(ovra_shell
+  SOURCES src/shell/shell.cpp src/shell/bridge_script.cpp
+  DEPS ovra_gtk_base ovra_assets_lookup PkgConfig::WEBKIT)
+
+# Start-up and the command dispatcher: where the feature modules meet the shell.
+ovra_module(ovra_app SOURCES src/app.cpp DEPS ovra_shell ovra_app_config ovra_assets ovra_spawn)
+if(OVRA_AUTOMATION)
+  target_compile_definitions(ovra_app PRIVATE OVRA_AUTOMATION)
+endif()
+
+add_executable(ovra-desktop src/main.cpp)
+target_link_libraries(ovra-desktop PRIVATE ovra_app)

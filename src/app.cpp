@@ -1,0 +1,328 @@
+#include "app.hpp"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+
+#include "app_config.hpp"
+#include "assets.hpp"
+#include "runtime.hpp"
+#include "shell/main_thread.hpp"
+#include "shell/shell.hpp"
+#include "spawn.hpp"
+
+
+namespace app {
+namespace {
+
+// ---- arguments ------------------------------------------------------------------------
+
+// A missing or ill-typed argument: the call fails before the command's body runs.
+struct ArgumentError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The arguments of one call, read by key. An optional argument that is absent or null
+// counts as absent.
+class Args {
+public:
+    Args(std::string command, json object) : command_(std::move(command)), object_(std::move(object)) {}
+
+    std::string string(const char* key) const { return require(key, &json::is_string, "a string").get<std::string>(); }
+    std::optional<std::string> optional_string(const char* key) const {
+        const json* value = find(key);
+        if (!value) return std::nullopt;
+        if (!value->is_string()) throw invalid(key, "a string");
+        return value->get<std::string>();
+    }
+    bool boolean(const char* key) const { return require(key, &json::is_boolean, "a boolean").get<bool>(); }
+    std::optional<bool> optional_boolean(const char* key) const {
+        const json* value = find(key);
+        if (!value) return std::nullopt;
+        if (!value->is_boolean()) throw invalid(key, "a boolean");
+        return value->get<bool>();
+    }
+    std::uint32_t unsigned32(const char* key) const {
+        const json& value = require(key, &json::is_number_unsigned, "an unsigned 32-bit integer");
+        auto number = value.get<std::uint64_t>();
+        if (number > UINT32_MAX) throw invalid(key, "an unsigned 32-bit integer");
+        return static_cast<std::uint32_t>(number);
+    }
+    // Any JSON value; null when absent.
+    json any(const char* key) const {
+        const json* value = find(key);
+        return value ? *value : json(nullptr);
+    }
+    // Any JSON value that must be present (null counts as present).
+    json required_any(const char* key) const {
+        auto found = object_.find(key);
+        if (found == object_.end()) throw ArgumentError("command " + command_ + " missing required key " + key);
+        return *found;
+    }
+
+private:
+    const json* find(const char* key) const {
+        auto found = object_.find(key);
+        return found == object_.end() || found->is_null() ? nullptr : &*found;
+    }
+    const json& require(const char* key, bool (json::*check)() const noexcept, const char* kind) const {
+        const json* value = find(key);
+        if (!value) throw ArgumentError("command " + command_ + " missing required key " + key);
+        if (!(value->*check)()) throw invalid(key, kind);
+        return *value;
+    }
+    ArgumentError invalid(const char* key, const char* kind) const {
+        return ArgumentError("invalid args `" + std::string(key) + "` for command `" + command_ + "`: expected " + kind);
+    }
+    std::string command_;
+    json object_;
+};
+
+// ---- the command table ------------------------------------------------------------------
+
+using AsyncTask = std::function<asio::awaitable<json>()>;
+struct Command {
+    // Runs on the main thread inside the invoke handler and answers at once.
+    std::function<json(shell::Application&, const Args&)> main_thread;
+    // Reads the arguments on the main thread and gives the body that runs as a task.
+    std::function<AsyncTask(shell::Application&, const Args&)> async;
+};
+
+std::map<std::string, Command, std::less<>> command_table() {
+    std::map<std::string, Command, std::less<>> table;
+    table["window_show"].main_thread = [](shell::Application& application, const Args&) {
+        window_show(application);
+        return json(nullptr);
+    };
+    return table;
+}
+
+void invoke(shell::Application& application, shell::Invocation call) {
+    static const auto table = command_table();
+    auto found = table.find(call.command);
+    if (found == table.end()) {
+        call.reply->reject("command " + call.command + " not found");
+        return;
+    }
+    const Command& command = found->second;
+    Args args(call.command, std::move(call.args));
+    try {
+        if (command.main_thread) {
+            call.reply->resolve(command.main_thread(application, args));
+            return;
+        }
+        AsyncTask task = command.async(application, args);
+        spawn_detached(application.runtime().executor(),
+                       [task = std::move(task), reply = call.reply]() -> asio::awaitable<void> {
+                           try {
+                               reply->resolve(co_await task());
+                           } catch (const std::exception& e) {
+                               reply->reject(e.what());
+                           }
+                       }());
+    } catch (const std::exception& e) {
+        call.reply->reject(e.what());
+    }
+}
+
+// ---- second launch ------------------------------------------------------------------------
+
+void toggle_unfocused(shell::Application& application) {
+    // The compositor may not report focus to GTK; ask it where the window is. The tool
+    // runs on the blocking pool, and the answer is applied on the main thread.
+    spawn_detached(application.runtime().executor(), [&application]() -> asio::awaitable<void> {
+        auto run = [](std::vector<std::string> argv) {
+            spawn::Command command{std::move(argv), true, spawn::Stream::Null, spawn::Stream::Pipe, spawn::Stream::Null};
+            return spawn::capture_output(std::move(command), std::chrono::seconds(5));
+        };
+        auto [clients, active] = co_await run_blocking(application.runtime().blocking_pool(), [&] {
+            return std::pair{run({"hyprctl", "clients", "-j"}), run({"hyprctl", "activeworkspace", "-j"})};
+        });
+        bool hide = on_active_workspace(clients, active, getpid()).value_or(false);
+        shell::on_main_thread([&application, hide] {
+            shell::Window* window = application.window("main");
+            if (!window) return;
+            if (hide) {
+                window->hide();
+            } else {
+                show_and_focus(*window);
+            }
+        });
+    }());
+}
+
+// ---- the context ----------------------------------------------------------------------------
+
+shell::ShellContext build_context(bool automation) {
+    shell::ShellContext context;
+    context.identifier = std::string(app_config::IDENTITY.identifier);
+    context.policy = std::string(app_config::SECURITY_POLICY);
+    context.assets = &assets::TABLE;
+    context.granted = [](std::string_view command, std::string_view label) {
+        const app_config::GrantEntry* entry = app_config::grant_for(command);
+        if (!entry) return false;
+        for (std::string_view window : entry->windows) {
+            if (window == label) return true;
+        }
+        return false;
+    };
+    context.window_icon = app_config::WINDOW_ICON;
+    context.window_icon_size = app_config::WINDOW_ICON_SIZE;
+    context.automation = automation;
+    return context;
+}
+
+// Builds the context on a thread with an 8 MiB stack, as the front end's tables are deep.
+shell::ShellContext build_context_on_big_stack(bool automation) {
+    struct Job {
+        bool automation;
+        std::optional<shell::ShellContext> result;
+        std::string error;
+    } job{automation, std::nullopt, {}};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 8 * 1024 * 1024);
+    pthread_t thread;
+    int failed = pthread_create(
+        &thread, &attributes,
+        [](void* data) -> void* {
+            auto* job = static_cast<Job*>(data);
+            try {
+                job->result = build_context(job->automation);
+            } catch (const std::exception& e) {
+                job->error = e.what();
+            }
+            return nullptr;
+        },
+        &job);
+    pthread_attr_destroy(&attributes);
+    if (failed) {
+        std::fprintf(stderr, "unable to create thread with 8MiB stack\n");
+        std::abort();
+    }
+    pthread_join(thread, nullptr);
+    if (!job.result) {
+        std::fprintf(stderr, "ovra-desktop: building the application context failed: %s\n", job.error.c_str());
+        std::exit(101);
+    }
+    return std::move(*job.result);
+}
+
+void setup(shell::Application& application) {
+    // The canvas proxy is not started yet, so pages get no network at all.
+    std::optional<std::uint16_t> canvas_proxy_port;
+    build_main_window(application, canvas_proxy_port);
+}
+
+}  // namespace
+
+bool apply_renderer_setting() {
+    const char* disable = std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER");
+    if (disable && std::strcmp(disable, "0") != 0) return false;
+    if (std::getenv("WEBKIT_DMABUF_RENDERER_FORCE_SHM")) return false;
+    setenv("WEBKIT_DMABUF_RENDERER_FORCE_SHM", "1", 1);
+    SET_FORCE_SHM = true;
+    return true;
+}
+
+bool wants_toggle(const std::vector<std::string>& args) {
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--toggle") return true;
+    }
+    return false;
+}
+
+std::optional<bool> on_active_workspace(const std::optional<std::string>& clients,
+                                        const std::optional<std::string>& active_workspace, std::int64_t pid) {
+    if (!clients || !active_workspace) return std::nullopt;
+    json list = json::parse(*clients, nullptr, false);
+    json active = json::parse(*active_workspace, nullptr, false);
+    if (list.is_discarded() || active.is_discarded()) return std::nullopt;
+    auto id = active.is_object() ? active.find("id") : active.end();
+    if (!active.is_object() || id == active.end() || !id->is_number_integer() || !list.is_array()) return false;
+    for (const json& client : list) {
+        if (!client.is_object()) continue;
+        auto client_pid = client.find("pid");
+        if (client_pid == client.end() || !client_pid->is_number_unsigned() ||
+            client_pid->get<std::uint64_t>() != static_cast<std::uint64_t>(pid))
+            continue;
+        auto workspace = client.find("workspace");
+        if (workspace == client.end() || !workspace->is_object()) continue;
+        auto workspace_id = workspace->find("id");
+        if (workspace_id != workspace->end() && workspace_id->is_number_integer() &&
+            workspace_id->get<std::int64_t>() == id->get<std::int64_t>())
+            return true;
+    }
+    return false;
+}
+
+void show_and_focus(shell::Window& window) {
+    window.unminimize();
+    window.show();
+    window.set_focus();
+}
+
+void window_show(shell::Application& application) {
+    if (shell::Window* window = application.window("main")) show_and_focus(*window);
+}
+
+void on_second_instance(shell::Application& application, const std::vector<std::string>& args) {
+    shell::Window* window = application.window("main");
+    if (!window) return;
+    if (!wants_toggle(args)) {
+        show_and_focus(*window);
+        return;
+    }
+    bool visible = window->is_visible(), focused = window->is_focused();
+    if (!visible) {
+        show_and_focus(*window);
+    } else if (focused) {
+        window->hide();
+    } else {
+        toggle_unfocused(application);
+    }
+}
+
+void build_main_window(shell::Application& application, std::optional<std::uint16_t> canvas_proxy_port) {
+    const app_config::WindowDescription* description = app_config::window("main");
+    if (!description) throw std::logic_error("the configuration has no main window");
+    shell::WindowOptions options;
+    options.label = std::string(description->label);
+    options.url = std::string(description->url);
+    options.title = std::string(description->title);
+    options.width = description->width;
+    options.height = description->height;
+    options.resizable = description->resizable;
+    options.decorated = description->decorated;
+    options.visible = description->visible;
+    options.focused = description->focused;
+    options.proxy_port = canvas_proxy_port;
+    application.create_window(std::move(options));
+}
+
+int run(int argc, char** argv) {
+    apply_renderer_setting();
+
+    bool automation = false;
+#ifdef OVRA_AUTOMATION
+    for (int i = 1; i < argc; ++i) automation = automation || std::strcmp(argv[i], "--automation") == 0;
+#endif
+    shell::Application application(build_context_on_big_stack(automation));
+    application.on_second_instance(
+        [&application](std::vector<std::string> args, std::string) { on_second_instance(application, args); });
+    application.on_setup(setup);
+    application.on_invoke([&application](shell::Invocation call) { invoke(application, std::move(call)); });
+    try {
+        return application.run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error while running the Ovra desktop app: %s\n", e.what());
+        std::exit(1);
+    }
+}
+
+}  // namespace app
