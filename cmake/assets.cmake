@@ -20,9 +20,15 @@ set(OVRA_UI_DIR ${PROJECT_SOURCE_DIR}/ui)
 file(GLOB_RECURSE OVRA_UI_SOURCES CONFIGURE_DEPENDS
   ${OVRA_UI_DIR}/client/* ${OVRA_UI_DIR}/desktop/* ${OVRA_UI_DIR}/public/*)
 list(APPEND OVRA_UI_SOURCES ${OVRA_UI_DIR}/index.html ${OVRA_UI_DIR}/package.json ${OVRA_UI_DIR}/vite.config.ts)
+option(OVRA_SKIP_UI_BUILD "Embed ui/dist as it is, without rebuilding the front end" OFF)
+if(OVRA_SKIP_UI_BUILD)
+  set(OVRA_UI_BUILD_COMMAND ${CMAKE_COMMAND} -E true)
+else()
+  set(OVRA_UI_BUILD_COMMAND npm run --silent build)
+endif()
 add_custom_command(
   OUTPUT ${PROJECT_BINARY_DIR}/ui-build.stamp
-  COMMAND npm run --silent build
+  COMMAND ${OVRA_UI_BUILD_COMMAND}
   COMMAND ${CMAKE_COMMAND} -E touch ${PROJECT_BINARY_DIR}/ui-build.stamp
   WORKING_DIRECTORY ${OVRA_UI_DIR}
   DEPENDS ${OVRA_UI_SOURCES}

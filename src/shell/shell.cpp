@@ -17,6 +17,13 @@ namespace {
 
 std::string to_string(const char* text) { return text ? std::string(text) : std::string(); }
 
+// A page-supplied name made safe for one diagnostic line.
+std::string printable(std::string_view text) {
+    std::string out;
+    for (char c : text.substr(0, 64)) out += (c >= 0x20 && c < 0x7F) ? c : '?';
+    return out;
+}
+
 // Finishes a WebKit scheme request on the main thread, exactly once. It holds a reference
 // to the request for as long as an answer may still come, so an answer that arrives
 // after WebKit gave up on the request (the page went away) finds a live object.
@@ -483,8 +490,11 @@ void Application::handle_ipc(WebKitURISchemeRequest* request) {
     // Origin the web process put on the request: only the app origin's own pages qualify,
     // never a frame of another scheme inside them.
     auto origin = wrapped->header("Origin");
-    bool from_app = origin && *origin == APP_ORIGIN && window != nullptr;
-    if (!from_app || wrapped->method() != "POST" || !context_.granted || !context_.granted(command, window->label())) {
+    bool from_app = origin && *origin == APP_ORIGIN && window != nullptr && wrapped->method() == "POST";
+    bool granted = from_app && context_.granted && context_.granted(command, window->label());
+    if (!granted) {
+        std::fprintf(stderr, "ovra-desktop: refused the command %s %s\n", printable(command).c_str(),
+                     from_app ? "outside the grant" : "from a page outside the app");
         reply->reject("command " + command + " not allowed");
         return;
     }

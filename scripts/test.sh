@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds everything with warnings as errors and runs every test: the native unit tests,
+# the front end's tests, and the real window under Xvfb driven by WebKitWebDriver.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/bootstrap.sh
+cmake -G Ninja -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DOVRA_WERROR=ON -DOVRA_TESTS=ON -DOVRA_AUTOMATION=ON >/dev/null
+ninja -C build/test
+cd build/test
+ctest --output-on-failure --timeout 900 -j "$(nproc)"

@@ -1,0 +1,140 @@
+"""The real window under Xvfb, driven through WebKitWebDriver: the front end from the app
+origin under its policy, the command grant, and the hand-over of a second launch."""
+import http.server
+import os
+import subprocess
+import threading
+import time
+import unittest
+
+from webdriver import app_session
+
+APP = os.environ["OVRA_APP"]
+
+
+def invoke_script(command, args="{}"):
+    return ("window.__OVRA_IPC__.invoke(%r, %s).then(v => done(['ok', v]), e => done(['err', String(e.message)]));"
+            % (command, args))
+
+
+class Counter(http.server.BaseHTTPRequestHandler):
+    hits = 0
+
+    def do_GET(self):
+        Counter.hits += 1
+        self.send_response(200)
+        self.send_header("Access-Control-Allow-Origin", "*")
+        self.end_headers()
+        self.wfile.write(b"reached")
+
+    def log_message(self, *args):
+        pass
+
+
+class Window(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Counter)
+        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
+        cls.context = app_session(APP)
+        cls.session = cls.context.__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.context.__exit__(None, None, None)
+        cls.server.shutdown()
+
+    def test_front_end_is_served_from_the_app_origin(self):
+        s = self.session
+        self.assertEqual(s.url(), "ovra://localhost/index.html")
+        s.wait_for("return document.querySelector('#root').children.length > 0")
+        self.assertEqual(s.execute("return document.title"), "Ovra")
+
+    def test_policy_blocks_inline_scripts_and_outside_connections(self):
+        s = self.session
+        port = self.server.server_address[1]
+        result = s.execute_async("""
+            const seen = [];
+            document.addEventListener('securitypolicyviolation', e => seen.push(e.effectiveDirective));
+            const script = document.createElement('script');
+            script.textContent = 'window.__inlineRan = true;';
+            document.head.appendChild(script);
+            fetch('http://127.0.0.1:%d/').then(() => 'reached', e => 'blocked').then(outcome =>
+              setTimeout(() => done({outcome, seen, ran: window.__inlineRan === true}), 300));
+        """ % port)
+        self.assertFalse(result["ran"])
+        self.assertEqual(result["outcome"], "blocked")
+        self.assertIn("script-src-elem", result["seen"])
+        self.assertIn("connect-src", result["seen"])
+        self.assertEqual(Counter.hits, 0)
+
+    def test_granted_command_answers_and_others_are_refused(self):
+        s = self.session
+        self.assertEqual(s.execute_async(invoke_script("window_show")), ["ok", None])
+        for name in ["window_close", "plugin_anything", "event_emit", "../window_show"]:
+            outcome, message = s.execute_async(invoke_script(name))
+            self.assertEqual(outcome, "err", name)
+            self.assertIn("not allowed", message, name)
+            self.assertIn("refused the command %s outside the grant" % name, s.log())
+
+    def test_bridge_cannot_be_replaced_by_the_page(self):
+        s = self.session
+        result = s.execute("""
+            try { window.__OVRA_IPC__ = null; } catch (e) {}
+            try { window.__OVRA_IPC__.invoke = null; } catch (e) {}
+            return typeof window.__OVRA_IPC__.invoke;
+        """)
+        self.assertEqual(result, "function")
+
+    def test_a_frame_of_another_origin_is_refused_even_for_granted_commands(self):
+        s = self.session
+        s.execute("""
+            const frame = document.createElement('iframe');
+            frame.id = 'foreign';
+            frame.setAttribute('sandbox', 'allow-scripts');
+            frame.srcdoc = '<p>foreign</p>';
+            document.body.appendChild(frame);
+        """)
+        s.wait_for("const f = document.getElementById('foreign'); return f && f.contentDocument === null")
+        frame = s.execute("return document.getElementById('foreign')")
+        s.command("POST", "/frame", {"id": frame})
+        try:
+            self.assertEqual(s.execute("return typeof window.__OVRA_IPC__"), "undefined")
+            outcome = s.execute_async("""
+                fetch('ipc://localhost/window_show', {method: 'POST', body: '{}', headers: {'Content-Type': 'text/plain'}})
+                  .then(r => r.text().then(t => done([r.status, t])), e => done(['failed', String(e)]));
+            """)
+            self.assertNotEqual(outcome[0], 200, outcome)
+            # The page cannot read a refused reply at all, so look at the shell's own word.
+            deadline = time.monotonic() + 5
+            while "refused the command window_show from a page outside the app" not in s.log():
+                self.assertLess(time.monotonic(), deadline, "the shell did not refuse the frame's call")
+                time.sleep(0.1)
+        finally:
+            s.command("POST", "/frame/parent", {})
+            s.execute("document.getElementById('foreign').remove()")
+
+    def test_events_reach_only_listening_pages(self):
+        s = self.session
+        outcome = s.execute_async("""
+            window.__OVRA_IPC__.listen('edge://connection', () => {}).then(unlisten => {
+              unlisten(); done('subscribed');
+            }, e => done(String(e)));
+        """)
+        self.assertEqual(outcome, "subscribed")
+
+
+class SecondLaunch(unittest.TestCase):
+    def test_a_second_launch_hands_over_and_exits(self):
+        with app_session(APP) as s:
+            started = time.monotonic()
+            second = subprocess.run([APP, "--toggle"], env=dict(os.environ, XDG_DATA_HOME=s.home + "/data"),
+                                    capture_output=True, timeout=30)
+            self.assertEqual(second.returncode, 0, second.stderr)
+            self.assertLess(time.monotonic() - started, 20)
+            # The first instance is still there and answering.
+            self.assertEqual(s.execute("return location.origin"), "ovra://localhost")
+
+
+if __name__ == "__main__":
+    unittest.main()

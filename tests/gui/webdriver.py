@@ -1,0 +1,121 @@
+"""A small W3C WebDriver client for WebKit's own WebKitWebDriver, and the fixture that
+starts the real app under it. Only the standard library: the tests run on a bare machine.
+"""
+import contextlib
+import json
+import os
+import socket
+import subprocess
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class WebDriverError(Exception):
+    pass
+
+
+class Session:
+    def __init__(self, base, session_id):
+        self.base = base
+        self.id = session_id
+
+    def _call(self, method, path, body=None, timeout=60):
+        data = None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request(self.base + path, data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=timeout) as response:
+                return json.loads(response.read() or b"null")["value"]
+        except urllib.error.HTTPError as error:
+            raise WebDriverError(error.read().decode(errors="replace")) from None
+
+    def command(self, method, path, body=None, timeout=60):
+        return self._call(method, f"/session/{self.id}{path}", body, timeout)
+
+    def execute(self, script, *args):
+        return self.command("POST", "/execute/sync", {"script": script, "args": list(args)})
+
+    def execute_async(self, script, *args, timeout=30):
+        """Runs `script` with a `done` callback as its last argument; answers what it gives."""
+        self.command("POST", "/timeouts", {"script": int(timeout * 1000)})
+        wrapped = "const done = arguments[arguments.length - 1];\n" + script
+        return self.command("POST", "/execute/async", {"script": wrapped, "args": list(args)}, timeout=timeout + 30)
+
+    def wait_for(self, script, timeout=20, interval=0.1):
+        deadline = time.monotonic() + timeout
+        while True:
+            value = self.execute(script)
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise AssertionError(f"timed out waiting for: {script}")
+            time.sleep(interval)
+
+    def url(self):
+        return self.command("GET", "/url")
+
+    def close(self):
+        with contextlib.suppress(Exception):
+            self._call("DELETE", f"/session/{self.id}", timeout=20)
+
+
+@contextlib.contextmanager
+def app_session(binary, args=(), env=None):
+    """Starts WebKitWebDriver and, through it, the app in automation mode. Yields the
+    session and the app's environment (with its private data directories)."""
+    port = free_port()
+    home = tempfile.mkdtemp(prefix="ovra-gui-")
+    environment = dict(os.environ)
+    environment.update({
+        "XDG_DATA_HOME": os.path.join(home, "data"),
+        "XDG_CACHE_HOME": os.path.join(home, "cache"),
+        "XDG_CONFIG_HOME": os.path.join(home, "config"),
+    })
+    environment.update(env or {})
+    log = open(os.path.join(home, "driver.log"), "w+")
+    driver = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=environment,
+                              stdout=log, stderr=subprocess.STDOUT)
+    base = f"http://127.0.0.1:{port}"
+    session = None
+    try:
+        deadline = time.monotonic() + 20
+        while True:
+            try:
+                with socket.create_connection(("127.0.0.1", port), timeout=1):
+                    break
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.1)
+        capabilities = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
+            "binary": binary, "args": ["--automation", *args]}}}}
+        request = urllib.request.Request(base + "/session", data=json.dumps(capabilities).encode(),
+                                         method="POST", headers={"Content-Type": "application/json"})
+        with urllib.request.urlopen(request, timeout=60) as response:
+            value = json.loads(response.read())["value"]
+        session = Session(base, value["sessionId"])
+        session.home = home
+        session.log = lambda: open(log.name, errors="replace").read()
+        session.wait_for("return document.readyState === 'complete' && location.origin === 'ovra://localhost'")
+        yield session
+    finally:
+        if session:
+            session.close()
+        driver.terminate()
+        with contextlib.suppress(subprocess.TimeoutExpired):
+            driver.wait(10)
+        if driver.poll() is None:
+            driver.kill()
+        log.seek(0)
+        output = log.read()
+        log.close()
+        if os.environ.get("OVRA_GUI_VERBOSE") and output:
+            print(output)
