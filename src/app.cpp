@@ -11,11 +11,15 @@
 
 #include "app_config.hpp"
 #include "assets.hpp"
+#include "edge.hpp"
 #include "runtime.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/shell.hpp"
 #include "spawn.hpp"
 
+
+// Set while a tray refresh is under way.
+std::atomic<bool> REFRESHING{false};
 
 namespace app {
 namespace {
@@ -86,6 +90,12 @@ private:
 // ---- the command table ------------------------------------------------------------------
 
 using AsyncTask = std::function<asio::awaitable<json>()>;
+
+std::shared_ptr<edge::EdgeClient> edge_client(shell::Application& application) {
+    auto client = application.state<edge::EdgeClient>();
+    if (!client) throw std::logic_error("the agent link is not running");
+    return client;
+}
 struct Command {
     // Runs on the main thread inside the invoke handler and answers at once.
     std::function<json(shell::Application&, const Args&)> main_thread;
@@ -95,11 +105,41 @@ struct Command {
 
 std::map<std::string, Command, std::less<>> command_table() {
     std::map<std::string, Command, std::less<>> table;
+    table["edge_call"].async = [](shell::Application& application, const Args& args) -> AsyncTask {
+        auto client = edge_client(application);
+        return [client, op = args.string("op"), params = args.any("params")]() mutable {
+            return edge::edge_call(*client, std::move(op), std::move(params));
+        };
+    };
+    table["edge_connected"].main_thread = [](shell::Application& application, const Args&) {
+        return json(edge_client(application)->is_connected());
+    };
+    table["edge_session"].main_thread = [](shell::Application& application, const Args&) {
+        return edge_client(application)->session().value_or(json(nullptr));
+    };
+    table["edge_approvals"].main_thread = [](shell::Application& application, const Args&) {
+        json list = json::array();
+        for (json& request : edge_client(application)->approvals()) list.push_back(std::move(request));
+        return list;
+    };
+    table["edge_artifact"].main_thread = [](shell::Application& application, const Args&) {
+        return edge_client(application)->artifact().value_or(json(nullptr));
+    };
     table["window_show"].main_thread = [](shell::Application& application, const Args&) {
         window_show(application);
         return json(nullptr);
     };
     return table;
+}
+
+// The task of one async command. Its state lives in the coroutine's parameters (a
+// lambda's captures would die with the lambda before the task runs).
+asio::awaitable<void> run_async(AsyncTask task, std::shared_ptr<shell::Reply> reply) {
+    try {
+        reply->resolve(co_await task());
+    } catch (const std::exception& e) {
+        reply->reject(e.what());
+    }
 }
 
 void invoke(shell::Application& application, shell::Invocation call) {
@@ -116,15 +156,7 @@ void invoke(shell::Application& application, shell::Invocation call) {
             call.reply->resolve(command.main_thread(application, args));
             return;
         }
-        AsyncTask task = command.async(application, args);
-        spawn_detached(application.runtime().executor(),
-                       [task = std::move(task), reply = call.reply]() -> asio::awaitable<void> {
-                           try {
-                               reply->resolve(co_await task());
-                           } catch (const std::exception& e) {
-                               reply->reject(e.what());
-                           }
-                       }());
+        spawn_detached(application.runtime().executor(), run_async(command.async(application, args), call.reply));
     } catch (const std::exception& e) {
         call.reply->reject(e.what());
     }
@@ -132,28 +164,30 @@ void invoke(shell::Application& application, shell::Invocation call) {
 
 // ---- second launch ------------------------------------------------------------------------
 
+asio::awaitable<void> ask_compositor_then_toggle(shell::Application& application) {
+    auto run = [](std::vector<std::string> argv) {
+        spawn::Command command{std::move(argv), true, spawn::Stream::Null, spawn::Stream::Pipe, spawn::Stream::Null};
+        return spawn::capture_output(std::move(command), std::chrono::seconds(5));
+    };
+    auto [clients, active] = co_await run_blocking(application.runtime().blocking_pool(), [&] {
+        return std::pair{run({"hyprctl", "clients", "-j"}), run({"hyprctl", "activeworkspace", "-j"})};
+    });
+    bool hide = on_active_workspace(clients, active, getpid()).value_or(false);
+    shell::on_main_thread([&application, hide] {
+        shell::Window* window = application.window("main");
+        if (!window) return;
+        if (hide) {
+            window->hide();
+        } else {
+            show_and_focus(*window);
+        }
+    });
+}
+
+// The compositor may not report focus to GTK; ask it where the window is. The tool runs
+// on the blocking pool, and the answer is applied on the main thread.
 void toggle_unfocused(shell::Application& application) {
-    // The compositor may not report focus to GTK; ask it where the window is. The tool
-    // runs on the blocking pool, and the answer is applied on the main thread.
-    spawn_detached(application.runtime().executor(), [&application]() -> asio::awaitable<void> {
-        auto run = [](std::vector<std::string> argv) {
-            spawn::Command command{std::move(argv), true, spawn::Stream::Null, spawn::Stream::Pipe, spawn::Stream::Null};
-            return spawn::capture_output(std::move(command), std::chrono::seconds(5));
-        };
-        auto [clients, active] = co_await run_blocking(application.runtime().blocking_pool(), [&] {
-            return std::pair{run({"hyprctl", "clients", "-j"}), run({"hyprctl", "activeworkspace", "-j"})};
-        });
-        bool hide = on_active_workspace(clients, active, getpid()).value_or(false);
-        shell::on_main_thread([&application, hide] {
-            shell::Window* window = application.window("main");
-            if (!window) return;
-            if (hide) {
-                window->hide();
-            } else {
-                show_and_focus(*window);
-            }
-        });
-    }());
+    spawn_detached(application.runtime().executor(), ask_compositor_then_toggle(application));
 }
 
 // ---- the context ----------------------------------------------------------------------------
@@ -213,7 +247,35 @@ shell::ShellContext build_context_on_big_stack(bool automation) {
     return std::move(*job.result);
 }
 
+// Asks the tray to refresh; a burst of requests starts one refresh.
+void request_tray_refresh(shell::Application& application) {
+    if (REFRESHING.exchange(true)) return;
+    // There is no tray icon yet; the refresh is done as soon as it starts.
+    (void)application;
+    REFRESHING = false;
+}
+
+std::shared_ptr<edge::EdgeClient> start_edge(shell::Application& application) {
+    std::filesystem::path control = edge::control_path(edge::state_dir());
+    auto on_event = [&application](json event) {
+        const json* kind = event.contains("event") && event["event"].is_string() ? &event["event"] : nullptr;
+        if (kind && *kind == "canvas.command" && event.value("command", json()) == "open") {
+            shell::on_main_thread([&application] { window_show(application); });
+        }
+        if (kind && (*kind == "status" || *kind == "approval" || *kind == "approval.resolved")) {
+            request_tray_refresh(application);
+        }
+        application.emit("edge://event", std::move(event));
+    };
+    auto on_connection = [&application](bool connected) {
+        request_tray_refresh(application);
+        application.emit("edge://connection", json{{"connected", connected}});
+    };
+    return edge::EdgeClient::start(application.runtime().executor(), control, on_event, on_connection);
+}
+
 void setup(shell::Application& application) {
+    application.manage(start_edge(application));
     // The canvas proxy is not started yet, so pages get no network at all.
     std::optional<std::uint16_t> canvas_proxy_port;
     build_main_window(application, canvas_proxy_port);

@@ -1,0 +1,121 @@
+"""The agent link as the page sees it, in the real window with the stand-in agent."""
+import os
+import time
+import unittest
+
+from stub import StubAgent
+from webdriver import app_session
+
+APP = os.environ["OVRA_APP"]
+
+COLLECT = """
+window.__seen = [];
+Promise.all([
+  window.__OVRA_IPC__.listen('edge://connection', e => window.__seen.push(['connection', e.payload])),
+  window.__OVRA_IPC__.listen('edge://event', e => window.__seen.push(['event', e.payload])),
+]).then(() => done(true), e => done(String(e)));
+"""
+
+
+def invoke(session, command, args="{}"):
+    return session.execute_async(
+        "window.__OVRA_IPC__.invoke(%r, %s).then(v => done(['ok', v]), e => done(['err', String(e.message)]));"
+        % (command, args))
+
+
+class AgentLink(unittest.TestCase):
+    def setUp(self):
+        self.agent = StubAgent()
+        self.agent.reply("status", {"ok": True, "state": "idle"})
+        self.context = app_session(APP, env=self.agent.environment())
+        self.session = self.context.__enter__()
+        self.assertTrue(self.session.execute_async(COLLECT))
+        self.session.wait_for("return true", timeout=1)
+
+    def tearDown(self):
+        self.context.__exit__(None, None, None)
+        self.agent.stop()
+
+    def wait_connected(self):
+        deadline = time.monotonic() + 15
+        while invoke(self.session, "edge_connected") != ["ok", True]:
+            self.assertLess(time.monotonic(), deadline, "never connected")
+            time.sleep(0.1)
+
+    def test_events_and_calls_pass_through_unchanged(self):
+        s = self.session
+        self.wait_connected()
+        self.assertIn("ovra-desktop: connected to the agent at ", s.log())
+        pushed = {"event": "custom.thing", "list": [1, "é", None], "nested": {"b": 2, "a": 1}}
+        self.agent.send(pushed)
+        s.wait_for("return window.__seen.some(([kind]) => kind === 'event')")
+        self.assertIn(["event", pushed], s.execute("return window.__seen"))
+
+        outcome, reply = invoke(s, "edge_call", '{"op": "status"}')
+        self.assertEqual(outcome, "ok")
+        self.assertEqual(reply["state"], "idle")
+        self.assertIsInstance(reply["id"], int)
+        sent = [line for line in self.agent.recorded() if line.get("op") == "status"]
+        self.assertEqual(sent, [{"id": reply["id"], "op": "status"}])
+
+    def test_the_page_sees_the_link_drop_and_return(self):
+        s = self.session
+        self.wait_connected()
+        s.execute("window.__seen = [];")
+        self.agent.command({"cmd": "drop"})
+        s.wait_for("return window.__seen.filter(([k]) => k === 'connection').length >= 2", timeout=15)
+        connections = [payload for kind, payload in s.execute("return window.__seen") if kind == "connection"]
+        self.assertEqual(connections[:2], [{"connected": False}, {"connected": True}])
+        self.assertIn("ovra-desktop: the agent disconnected", s.log())
+
+    def test_calls_are_refused_at_once_without_an_agent(self):
+        s = self.session
+        self.wait_connected()
+        self.agent.stop()
+        s.wait_for("return window.__seen.some(([k, p]) => k === 'connection' && p.connected === false)")
+        started = time.monotonic()
+        self.assertEqual(invoke(s, "edge_call", '{"op": "status"}'),
+                         ["ok", {"error": "Not connected to this computer's Ovra agent.", "ok": False}])
+        self.assertLess(time.monotonic() - started, 5)
+        self.assertEqual(invoke(s, "edge_session"), ["ok", None])
+        self.assertEqual(invoke(s, "edge_approvals"), ["ok", []])
+
+    def test_gate_and_argument_errors(self):
+        s = self.session
+        self.wait_connected()
+        self.assertEqual(invoke(s, "edge_call", '{"op": "mcp.install"}'),
+                         ["ok", {"error": "Not available in the app.", "ok": False}])
+        outcome, message = invoke(s, "edge_call", "{}")
+        self.assertEqual(outcome, "err")
+        self.assertIn("op", message)
+        outcome, _ = invoke(s, "edge_call", '{"op": 7}')
+        self.assertEqual(outcome, "err")
+
+    def test_a_foreign_frame_cannot_reach_the_agent(self):
+        s = self.session
+        self.wait_connected()
+        s.execute("""
+            const frame = document.createElement('iframe');
+            frame.id = 'foreign';
+            frame.setAttribute('sandbox', 'allow-scripts');
+            frame.srcdoc = '<p>foreign</p>';
+            document.body.appendChild(frame);
+        """)
+        s.wait_for("const f = document.getElementById('foreign'); return f && f.contentDocument === null")
+        s.command("POST", "/frame", {"id": s.execute("return document.getElementById('foreign')")})
+        try:
+            s.execute_async("""
+                fetch('ipc://localhost/edge_call', {method: 'POST', body: '{"op":"status"}',
+                      headers: {'Content-Type': 'text/plain'}}).then(() => done(1), () => done(0));
+            """)
+        finally:
+            s.command("POST", "/frame/parent", {})
+        deadline = time.monotonic() + 5
+        while "refused the command edge_call from a page outside the app" not in s.log():
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.1)
+        self.assertEqual([l for l in self.agent.recorded() if l.get("op") == "status"], [])
+
+
+if __name__ == "__main__":
+    unittest.main()
