@@ -3,6 +3,7 @@ origin under its policy, the command grant, and the hand-over of a second launch
 import http.server
 import os
 import subprocess
+import tempfile
 import threading
 import time
 import unittest
@@ -124,16 +125,61 @@ class Window(unittest.TestCase):
         self.assertEqual(outcome, "subscribed")
 
 
+class Storage(unittest.TestCase):
+    def test_local_storage_and_indexeddb_survive_a_restart(self):
+        home = tempfile.mkdtemp(prefix="ovra-gui-")
+        with app_session(APP, home=home) as s:
+            outcome = s.execute_async("""
+                localStorage.setItem('ovra_language', 'es');
+                const open = indexedDB.open('ovra-test', 1);
+                open.onupgradeneeded = () => open.result.createObjectStore('kv');
+                open.onsuccess = () => {
+                  const tx = open.result.transaction('kv', 'readwrite');
+                  tx.objectStore('kv').put('kept', 'key');
+                  tx.oncomplete = () => { open.result.close(); done('stored'); };
+                };
+                open.onerror = () => done('failed: ' + open.error);
+            """)
+            self.assertEqual(outcome, "stored")
+        with app_session(APP, home=home) as s:
+            self.assertEqual(s.execute("return localStorage.getItem('ovra_language')"), "es")
+            kept = s.execute_async("""
+                const open = indexedDB.open('ovra-test', 1);
+                open.onsuccess = () => {
+                  const read = open.result.transaction('kv').objectStore('kv').get('key');
+                  read.onsuccess = () => done(read.result);
+                };
+                open.onerror = () => done('failed: ' + open.error);
+            """)
+            self.assertEqual(kept, "kept")
+        self.assertTrue(os.path.isdir(os.path.join(home, "data", "com.morvane.ovra.desktop")))
+
+
 class SecondLaunch(unittest.TestCase):
-    def test_a_second_launch_hands_over_and_exits(self):
+    def launch(self, session, *args):
+        started = time.monotonic()
+        second = subprocess.run([APP, *args], env=dict(os.environ, XDG_DATA_HOME=session.home + "/data"),
+                                capture_output=True, timeout=30)
+        self.assertEqual(second.returncode, 0, second.stderr)
+        self.assertLess(time.monotonic() - started, 20)
+
+    def wait_state(self, session, state):
+        session.wait_for("return document.visibilityState === %r" % state, timeout=10)
+
+    def test_a_second_launch_hands_over_and_toggles(self):
         with app_session(APP) as s:
-            started = time.monotonic()
-            second = subprocess.run([APP, "--toggle"], env=dict(os.environ, XDG_DATA_HOME=s.home + "/data"),
-                                    capture_output=True, timeout=30)
-            self.assertEqual(second.returncode, 0, second.stderr)
-            self.assertLess(time.monotonic() - started, 20)
-            # The first instance is still there and answering.
-            self.assertEqual(s.execute("return location.origin"), "ovra://localhost")
+            self.wait_state(s, "visible")
+            self.launch(s, "--toggle")          # visible and focused: hidden
+            self.wait_state(s, "hidden")
+            self.launch(s, "--toggle=1")        # only resembles the flag: shown
+            self.wait_state(s, "visible")
+            self.launch(s, "--toggle")
+            self.wait_state(s, "hidden")
+            self.launch(s, "--toggle")          # not visible: shown and focused
+            self.wait_state(s, "visible")
+            self.assertTrue(s.execute("return document.hasFocus()"))
+            self.launch(s)                      # a plain launch never hides
+            self.wait_state(s, "visible")
 
 
 if __name__ == "__main__":

@@ -68,11 +68,11 @@ class Session:
 
 
 @contextlib.contextmanager
-def app_session(binary, args=(), env=None):
+def app_session(binary, args=(), env=None, home=None):
     """Starts WebKitWebDriver and, through it, the app in automation mode. Yields the
     session and the app's environment (with its private data directories)."""
     port = free_port()
-    home = tempfile.mkdtemp(prefix="ovra-gui-")
+    home = home or tempfile.mkdtemp(prefix="ovra-gui-")
     environment = dict(os.environ)
     environment.update({
         "XDG_DATA_HOME": os.path.join(home, "data"),
