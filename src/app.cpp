@@ -11,7 +11,10 @@
 
 #include "app_config.hpp"
 #include "assets.hpp"
+#include "dialogs.hpp"
 #include "edge.hpp"
+#include "host.hpp"
+#include "shell/dialogs_gtk.hpp"
 #include "runtime.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/shell.hpp"
@@ -96,6 +99,12 @@ std::shared_ptr<edge::EdgeClient> edge_client(shell::Application& application) {
     if (!client) throw std::logic_error("the agent link is not running");
     return client;
 }
+
+std::shared_ptr<Dialogs> dialogs(shell::Application& application) {
+    auto facility = application.state<Dialogs>();
+    if (!facility) throw std::logic_error("native dialogs are not set up");
+    return facility;
+}
 struct Command {
     // Runs on the main thread inside the invoke handler and answers at once.
     std::function<json(shell::Application&, const Args&)> main_thread;
@@ -128,6 +137,20 @@ std::map<std::string, Command, std::less<>> command_table() {
     table["window_show"].main_thread = [](shell::Application& application, const Args&) {
         window_show(application);
         return json(nullptr);
+    };
+    table["approval_answer"].async = [](shell::Application& application, const Args& args) -> AsyncTask {
+        auto allow = args.boolean("allow") ? host::Allowed::Yes : host::Allowed::No;
+        auto remember = args.optional_boolean("remember").value_or(false) ? host::Remember::Yes : host::Remember::No;
+        return [client = edge_client(application), questions = dialogs(application), id = args.string("requestId"),
+                allow, remember]() mutable {
+            return host::approval_answer(*client, *questions, std::move(id), allow, remember);
+        };
+    };
+    table["ovra_http_confirmed"].async = [](shell::Application& application, const Args& args) -> AsyncTask {
+        return [client = edge_client(application), questions = dialogs(application),
+                request = args.required_any("request")]() mutable {
+            return host::ovra_http_confirmed(*client, *questions, std::move(request));
+        };
     };
     return table;
 }
@@ -377,6 +400,11 @@ int run(int argc, char** argv) {
     shell::Application application(build_context_on_big_stack(automation));
     application.on_second_instance(
         [&application](std::vector<std::string> args, std::string) { on_second_instance(application, args); });
+    // Native dialogs run on the main thread, parented to the window they belong to.
+    application.manage<Dialogs>(std::make_shared<shell::GtkDialogs>([&application](std::string_view label) -> GtkWindow* {
+        shell::Window* window = application.window(label);
+        return window ? window->gtk_window() : nullptr;
+    }));
     application.on_setup(setup);
     application.on_invoke([&application](shell::Invocation call) { invoke(application, std::move(call)); });
     try {
