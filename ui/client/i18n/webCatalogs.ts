@@ -1,0 +1,6 @@
+import { buildCatalogs } from "./buildCatalogs";
+import { common } from "./messages/common";
+import { connection } from "./messages/connection";
+
+/** The web client's own catalogs; the desktop layer's texts arrive as extra messages. */
+export const webCatalogs = buildCatalogs({ common, connection });

@@ -1,0 +1,8 @@
+export function App() {
+  return (
+    <main>
+      <h1>Ovra</h1>
+      <p id="status">Starting…</p>
+    </main>
+  );
+}

@@ -1,0 +1,22 @@
+import { buildCatalogs } from "../../client/i18n/buildCatalogs";
+import type { ExtraMessages } from "../../client/i18n/types";
+import { close } from "./messages/close";
+import { connection } from "./messages/connection";
+import { firstrun } from "./messages/firstrun";
+import { folders } from "./messages/folders";
+import { install } from "./messages/install";
+import { setting } from "./messages/setting";
+import { settings } from "./messages/settings";
+import { update } from "./messages/update";
+
+/** The desktop layer's texts, handed to the web client as extra messages. */
+export const desktopMessages: Required<ExtraMessages> = buildCatalogs({
+  "desktop.close": close,
+  "desktop.connection": connection,
+  "desktop.firstrun": firstrun,
+  "desktop.folders": folders,
+  "desktop.install": install,
+  "desktop.setting": setting,
+  "desktop.settings": settings,
+  "desktop.update": update,
+});

@@ -1,0 +1,131 @@
+import type { NamespaceTexts } from "../../../client/i18n/types";
+
+/** Labels, help lines and choices of the agent's configuration keys, by key. */
+export const setting: NamespaceTexts = {
+  "agent_name.label": { en: "This computer's name", es: "Nombre de esta computadora" },
+  "agent_name.help": { en: "What this computer is called in Ovra.", es: "Cómo se llama esta computadora en Ovra." },
+  "heartbeat_secs.label": { en: "Check-in interval (seconds)", es: "Intervalo de registro (segundos)" },
+  "heartbeat_secs.help": {
+    en: "How often this computer checks in with Ovra.",
+    es: "Cada cuánto esta computadora se reporta con Ovra.",
+  },
+  "computer_enabled.label": { en: "Lend folders", es: "Prestar carpetas" },
+  "computer_enabled.help": {
+    en: "Let agents work in folders you lend them.",
+    es: "Permite que los agentes trabajen en las carpetas que les prestes.",
+  },
+  "approval_mode.label": { en: "What asks you first", es: "Qué te pregunta primero" },
+  "approval_mode.help": {
+    en: "Which of an agent's actions wait for your OK.",
+    es: "Qué acciones de un agente esperan tu aprobación.",
+  },
+  "approval_mode.choice.auto": { en: "Nothing", es: "Nada" },
+  "approval_mode.choice.commands": { en: "Commands", es: "Comandos" },
+  "approval_mode.choice.writes": { en: "Commands and file changes", es: "Comandos y cambios en archivos" },
+  "approval_mode.choice.all": { en: "Everything, reading files too", es: "Todo, incluso leer archivos" },
+  "approval_timeout_secs.label": { en: "Time to answer (seconds)", es: "Tiempo para responder (segundos)" },
+  "approval_timeout_secs.help": {
+    en: "How long a question waits before it is denied.",
+    es: "Cuánto espera una pregunta antes de rechazarse.",
+  },
+  "command_timeout_secs.label": {
+    en: "Longest a command may run (seconds)",
+    es: "Tiempo máximo de un comando (segundos)",
+  },
+  "command_timeout_secs.help": { en: "The longest a command may run.", es: "Lo más que puede durar un comando." },
+  "allow_network.label": { en: "Commands can use the internet", es: "Los comandos pueden usar internet" },
+  "allow_network.help": {
+    en: "Commands an agent runs here can reach the internet.",
+    es: "Los comandos que un agente ejecute aquí pueden conectarse a internet.",
+  },
+  "sandbox_profile.label": { en: "What commands can use", es: "Qué pueden usar los comandos" },
+  "sandbox_profile.help": {
+    en: "Strict: commands stay in the folder. Developer: they can also use the programs installed on this computer.",
+    es: "Estricto: los comandos se quedan en la carpeta. Desarrollador: también pueden usar los programas instalados en esta computadora.",
+  },
+  "sandbox_profile.choice.strict": { en: "Strict", es: "Estricto" },
+  "sandbox_profile.choice.developer": { en: "Developer", es: "Desarrollador" },
+  "desktop_enabled.label": { en: "Desktop control", es: "Control del escritorio" },
+  "desktop_enabled.help": {
+    en: "Agents can switch between your desktops and bring windows to the front.",
+    es: "Los agentes pueden cambiar entre tus escritorios y traer ventanas al frente.",
+  },
+  "show_canvas_on_start.label": { en: "Open the canvas when Ovra starts", es: "Abrir el lienzo al iniciar Ovra" },
+  "show_canvas_on_start.help": { en: "The canvas opens by itself each time.", es: "El lienzo se abre solo cada vez." },
+  "canvas_notify.label": { en: "Canvas notifications", es: "Avisos del lienzo" },
+  "canvas_notify.help": {
+    en: "Tell you when the canvas shows something.",
+    es: "Te avisa cuando el lienzo muestra algo.",
+  },
+  "canvas_mode.label": { en: "Where the canvas is drawn", es: "Dónde se muestra el lienzo" },
+  "canvas_mode.help": { en: "On this computer, or on a remote canvas.", es: "En esta computadora o en un lienzo remoto." },
+  "canvas_mode.choice.local": { en: "On this computer", es: "En esta computadora" },
+  "canvas_mode.choice.remote": { en: "Remote", es: "Remoto" },
+  "surface_id.label": { en: "Canvas name", es: "Nombre del lienzo" },
+  "surface_id.help": { en: "This computer's canvas name.", es: "El nombre del lienzo de esta computadora." },
+  "surface_web_url.label": {
+    en: "Remote canvas address (remote only)",
+    es: "Dirección del lienzo remoto (solo remoto)",
+  },
+  "surface_web_url.help": { en: "The remote canvas's address.", es: "La dirección del lienzo remoto." },
+  "surface_pairing_token.label": {
+    en: "Remote canvas key (remote only)",
+    es: "Clave del lienzo remoto (solo remoto)",
+  },
+  "surface_pairing_token.help": {
+    en: "The key to connect to the remote canvas.",
+    es: "La clave para conectarse al lienzo remoto.",
+  },
+  "inference_enabled.label": {
+    en: "Share this computer's AI models",
+    es: "Compartir los modelos de IA de esta computadora",
+  },
+  "inference_enabled.help": {
+    en: "Ovra can use AI models installed on this computer.",
+    es: "Ovra puede usar los modelos de IA instalados en esta computadora.",
+  },
+  "ollama_url.label": { en: "AI models address (Ollama)", es: "Dirección de los modelos de IA (Ollama)" },
+  "ollama_url.help": {
+    en: "Where this computer's AI models run.",
+    es: "Dónde se ejecutan los modelos de IA de esta computadora.",
+  },
+  "inference_transport.label": { en: "How the models are shared", es: "Cómo se comparten los modelos" },
+  "inference_transport.help": {
+    en: "Through Ovra's own connection, or SSH.",
+    es: "Por la conexión propia de Ovra o por SSH.",
+  },
+  "inference_transport.choice.ws": { en: "Ovra's connection", es: "Conexión de Ovra" },
+  "inference_transport.choice.ssh": { en: "SSH", es: "SSH" },
+  "api_key.label": { en: "Access key (SSH only)", es: "Clave de acceso (solo SSH)" },
+  "api_key.help": { en: "The key for sharing over SSH.", es: "La clave para compartir por SSH." },
+  "ssh_target.label": { en: "SSH host (SSH only)", es: "Servidor SSH (solo SSH)" },
+  "ssh_target.help": {
+    en: "The machine it connects to over SSH.",
+    es: "La máquina a la que se conecta por SSH.",
+  },
+  "remote_port.label": { en: "Remote port (SSH only)", es: "Puerto remoto (solo SSH)" },
+  "remote_port.help": { en: "The SSH connection's port.", es: "El puerto de la conexión SSH." },
+  "priority.label": { en: "Priority", es: "Prioridad" },
+  "priority.help": {
+    en: "Which computer's models are used first.",
+    es: "Qué modelos de computadora se usan primero.",
+  },
+  "voice_enabled.label": { en: "Voice", es: "Voz" },
+  "voice_enabled.help": { en: "Talk to your agents out loud.", es: "Habla en voz alta con tus agentes." },
+  "voice_mode.label": { en: "Voice mode", es: "Modo de voz" },
+  "voice_mode.help": { en: "Push to talk, or always listening.", es: "Presionar para hablar o escuchar siempre." },
+  "voice_mode.choice.ptt": { en: "Push to talk", es: "Presionar para hablar" },
+  "voice_mode.choice.always": { en: "Always listening", es: "Siempre escuchando" },
+  "voice_muted.label": { en: "Muted", es: "Silenciado" },
+  "voice_muted.help": { en: "Stop listening.", es: "Deja de escuchar." },
+  "voice_cues.label": { en: "Sound cues", es: "Señales de sonido" },
+  "voice_cues.help": {
+    en: "Short tones when it listens, mutes or fails.",
+    es: "Tonos cortos cuando escucha, se silencia o falla.",
+  },
+  "voice_speak_errors.label": { en: "Say errors aloud", es: "Decir los errores en voz alta" },
+  "voice_speak_errors.help": {
+    en: "A failure is also said in a few words.",
+    es: "Una falla también se dice en pocas palabras.",
+  },
+};

@@ -1,0 +1,47 @@
+import type { NamespaceTexts } from "../../../client/i18n/types";
+
+export const settings: NamespaceTexts = {
+  title: { en: "This computer", es: "Esta computadora" },
+  notRunning: {
+    en: "Ovra isn't running on this computer, so these settings can't be shown.",
+    es: "Ovra no se está ejecutando en esta computadora, así que no se pueden mostrar estos ajustes.",
+  },
+  folders: { en: "Folders", es: "Carpetas" },
+  noFolder: { en: "No folder is lent right now.", es: "No hay ninguna carpeta prestada en este momento." },
+  stopLendingFolder: { en: "Stop lending {folder}", es: "Dejar de prestar {folder}" },
+  stopLendingAdded: { en: "Stop lending {folder} (added)", es: "Dejar de prestar {folder} (agregada)" },
+  advanced: { en: "Advanced", es: "Avanzado" },
+  advancedPage: { en: "{page} (advanced)", es: "{page} (avanzado)" },
+  discard: { en: "Discard", es: "Descartar" },
+  saved: { en: "Saved.", es: "Guardado." },
+  savedBut: { en: "Saved, but: {problem}", es: "Guardado, pero: {problem}" },
+  secretSet: { en: "Saved: type to replace it", es: "Guardada: escribe para reemplazarla" },
+  secretNotSet: { en: "Not set", es: "Sin configurar" },
+  applying: {
+    en: "Applying… Ovra is restarting on this computer.",
+    es: "Aplicando… Ovra se está reiniciando en esta computadora.",
+  },
+  appliesWhenIdle: {
+    en: "Applies once nothing is running (now: {busy}).",
+    es: "Se aplicará cuando no haya nada en curso (ahora: {busy}).",
+  },
+  applyNow: { en: "Apply now and interrupt {busy}", es: "Aplicar ahora e interrumpir {busy}" },
+  readFailed: { en: "These settings couldn't be read.", es: "No se pudieron leer estos ajustes." },
+  notSaved: { en: "The settings were not saved.", es: "No se guardaron los ajustes." },
+  restartFailed: { en: "Ovra didn't restart.", es: "Ovra no se reinició." },
+  notBack: {
+    en: "Ovra didn't come back after restarting. Try again in a moment.",
+    es: "Ovra no volvió después de reiniciarse. Vuelve a intentarlo en un momento.",
+  },
+  "busy.turn": { en: "a reply in progress", es: "una respuesta en curso" },
+  "busy.approval": { en: "a question waiting for you", es: "una pregunta que espera tu respuesta" },
+  "busy.terminal": { en: "an open ovra terminal", es: "una terminal de ovra abierta" },
+  "busy.process": { en: "something an agent left running", es: "algo que un agente dejó en ejecución" },
+  "busy.unknown": { en: "work Ovra couldn't check", es: "tareas que Ovra no pudo revisar" },
+  "page.Server": { en: "Connection", es: "Conexión" },
+  "page.Computer": { en: "This computer", es: "Esta computadora" },
+  "page.Desktop": { en: "Desktop", es: "Escritorio" },
+  "page.Canvas": { en: "Canvas", es: "Lienzo" },
+  "page.Inference": { en: "AI models", es: "Modelos de IA" },
+  "page.Voice": { en: "Voice", es: "Voz" },
+};

@@ -1,0 +1,22 @@
+import { defineConfig } from "vitest/config";
+import react from "@vitejs/plugin-react";
+
+// The desktop shell serves dist/ from its own scheme under a strict content
+// policy (scripts only from the page's own files, no data: fonts), so every
+// asset must be a real file with a relative address and nothing may be inlined.
+export default defineConfig({
+  base: "./",
+  plugins: [react()],
+  publicDir: "public",
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    assetsDir: "assets",
+    assetsInlineLimit: 0,
+    modulePreload: { polyfill: false },
+  },
+  test: {
+    environment: "jsdom",
+    include: ["client/**/*.test.{ts,tsx}", "desktop/**/*.test.{ts,tsx}"],
+  },
+});
