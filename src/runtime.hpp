@@ -6,6 +6,7 @@
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
 #include <exception>
+#include <optional>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -31,15 +32,48 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// Runs `work` on the blocking pool and resumes the awaiting coroutine with its result
-// (or its exception) on the coroutine's own executor.
+// Runs `work` on the blocking pool; awaiting the result resumes the coroutine on its own
+// executor with `work`'s value, or rethrows what `work` threw. Not a coroutine itself, so
+// a lambda written in place as `work` is an ordinary argument (GCC 12 destroys prvalue
+// arguments of coroutines twice). The result type must be default-constructible.
 template <typename F>
-auto run_blocking(asio::thread_pool& pool, F work) -> asio::awaitable<std::invoke_result_t<F>> {
+auto run_blocking(asio::thread_pool& pool, F work) {
     using R = std::invoke_result_t<F>;
-    co_return co_await asio::co_spawn(
-        pool.get_executor(),
-        [work = std::move(work)]() mutable -> asio::awaitable<R> { co_return work(); },
-        asio::use_awaitable);
+    if constexpr (std::is_void_v<R>) {
+        return asio::async_initiate<const asio::use_awaitable_t<>, void(std::exception_ptr)>(
+            [&pool](auto handler, F work) {
+                asio::post(pool, [handler = std::move(handler), work = std::move(work)]() mutable {
+                    std::exception_ptr error;
+                    try {
+                        work();
+                    } catch (...) {
+                        error = std::current_exception();
+                    }
+                    auto executor = asio::get_associated_executor(handler);
+                    asio::dispatch(executor, [handler = std::move(handler), error]() mutable { std::move(handler)(error); });
+                });
+            },
+            asio::use_awaitable, std::move(work));
+    } else {
+        static_assert(std::is_default_constructible_v<R>, "run_blocking needs a default-constructible result");
+        return asio::async_initiate<const asio::use_awaitable_t<>, void(std::exception_ptr, R)>(
+            [&pool](auto handler, F work) {
+                asio::post(pool, [handler = std::move(handler), work = std::move(work)]() mutable {
+                    std::exception_ptr error;
+                    R value{};
+                    try {
+                        value = work();
+                    } catch (...) {
+                        error = std::current_exception();
+                    }
+                    auto executor = asio::get_associated_executor(handler);
+                    asio::dispatch(executor, [handler = std::move(handler), error, value = std::move(value)]() mutable {
+                        std::move(handler)(error, std::move(value));
+                    });
+                });
+            },
+            asio::use_awaitable, std::move(work));
+    }
 }
 
 // Starts a detached task that must never let an exception out; a throw is reported on
