@@ -14,6 +14,8 @@
 #include "dialogs.hpp"
 #include "edge.hpp"
 #include "host.hpp"
+#include "onboarding.hpp"
+#include "portable.hpp"
 #include "shell/dialogs_gtk.hpp"
 #include "runtime.hpp"
 #include "shell/main_thread.hpp"
@@ -23,6 +25,11 @@
 
 // Set while a tray refresh is under way.
 std::atomic<bool> REFRESHING{false};
+
+namespace {
+// Whether the main window exists, for tasks that may not touch GTK to ask.
+std::atomic<bool> MAIN_WINDOW_EXISTS{false};
+}  // namespace
 
 namespace app {
 namespace {
@@ -94,6 +101,8 @@ private:
 
 using AsyncTask = std::function<asio::awaitable<json>()>;
 
+asio::awaitable<json> refuse_now(std::string message) { co_return edge::refusal(message); }
+
 std::shared_ptr<edge::EdgeClient> edge_client(shell::Application& application) {
     auto client = application.state<edge::EdgeClient>();
     if (!client) throw std::logic_error("the agent link is not running");
@@ -150,6 +159,20 @@ std::map<std::string, Command, std::less<>> command_table() {
         return [client = edge_client(application), questions = dialogs(application),
                 request = args.required_any("request")]() mutable {
             return host::ovra_http_confirmed(*client, *questions, std::move(request));
+        };
+    };
+    table["config_save"].async = [](shell::Application& application, const Args& args) -> AsyncTask {
+        json changes = args.required_any("changes");
+        auto language = args.optional_string("setupLanguage");
+        auto previous = args.optional_string("setupPrevious");
+        if (!language) {
+            return [] { return refuse_now("Saving settings is not available in the app yet."); };
+        }
+        auto context = std::make_shared<onboarding::SetupContext>(onboarding::SetupContext{
+            *dialogs(application), application.runtime().blocking_pool(), [] { return MAIN_WINDOW_EXISTS.load(); },
+            [] { return portable::service(false, false); }});
+        return [context, questions = dialogs(application), changes = std::move(changes), language, previous]() mutable {
+            return onboarding::configure(*context, std::move(changes), std::move(language), std::move(previous));
         };
     };
     return table;
@@ -297,7 +320,36 @@ std::shared_ptr<edge::EdgeClient> start_edge(shell::Application& application) {
     return edge::EdgeClient::start(application.runtime().executor(), control, on_event, on_connection);
 }
 
+// Closing the main window never closes it directly: the agent is asked first whether
+// work is running, and the window closes only when nothing holds it.
+bool on_close_requested(shell::Application& application, shell::Window& window) {
+    if (window.label() != "main") return false;
+    if (portable::claim_close_check()) {
+        auto act = [&application](const portable::CloseHold& hold) {
+            shell::on_main_thread([&application, hold] {
+                shell::Window* main = application.window("main");
+                if (!main) return;
+                if (!hold) {
+                    MAIN_WINDOW_EXISTS = false;
+                    main->destroy();
+                    return;
+                }
+                show_and_focus(*main);
+                application.emit_to("main", "edge://event", portable::close_held_event(*hold));
+            });
+        };
+        spawn_detached(application.runtime().executor(), portable::request_close(*edge_client(application), act));
+    }
+    return true;
+}
+
 void setup(shell::Application& application) {
+    std::filesystem::path state = edge::state_dir();
+    if (onboarding::profile(state) == "existing" && !onboarding::pending(state)) {
+        if (auto failure = portable::service(false, false)) {
+            std::fprintf(stderr, "Ovra could not start its bundled service: %s\n", failure->c_str());
+        }
+    }
     application.manage(start_edge(application));
     // The canvas proxy is not started yet, so pages get no network at all.
     std::optional<std::uint16_t> canvas_proxy_port;
@@ -387,7 +439,9 @@ void build_main_window(shell::Application& application, std::optional<std::uint1
     options.visible = description->visible;
     options.focused = description->focused;
     options.proxy_port = canvas_proxy_port;
+    options.init_scripts.push_back(onboarding::init_script());
     application.create_window(std::move(options));
+    MAIN_WINDOW_EXISTS = true;
 }
 
 int run(int argc, char** argv) {
@@ -398,6 +452,8 @@ int run(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) automation = automation || std::strcmp(argv[i], "--automation") == 0;
 #endif
     shell::Application application(build_context_on_big_stack(automation));
+    application.on_close_requested(
+        [&application](shell::Window& window) { return on_close_requested(application, window); });
     application.on_second_instance(
         [&application](std::vector<std::string> args, std::string) { on_second_instance(application, args); });
     // Native dialogs run on the main thread, parented to the window they belong to.
