@@ -1,0 +1,77 @@
+"""Closing the main window waits for the agent's running work."""
+import os
+import subprocess
+import tempfile
+import time
+import unittest
+
+import xclose
+from stub import StubAgent
+from webdriver import app_session
+
+APP = os.environ["OVRA_APP"]
+
+LISTEN = """
+window.__seen = [];
+window.__OVRA_IPC__.listen('edge://event', e => window.__seen.push(e.payload)).then(() => done(true));
+"""
+
+
+def close_main_window():
+    windows = xclose.windows_named("Ovra")
+    if not windows:
+        raise AssertionError("no window named Ovra")
+    for window in windows:
+        xclose.request_close(window)
+
+
+class CloseCheck(unittest.TestCase):
+    def setUp(self):
+        self.agent = StubAgent()
+
+    def tearDown(self):
+        self.agent.stop()
+
+    def connected(self, session):
+        session.wait_for("return true")
+        deadline = time.monotonic() + 15
+        while "connected to the agent" not in session.log():
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.1)
+
+    def test_busy_work_keeps_the_window_and_tells_the_page_why(self):
+        self.agent.reply("status", {"ok": True, "busy": ["approval", "shell"], "status": {"working": True}},
+                         delay_ms=500)
+        with app_session(APP, env=self.agent.environment()) as s:
+            self.connected(s)
+            self.assertTrue(s.execute_async(LISTEN))
+            close_main_window()
+            close_main_window()  # a second request while the first check runs is swallowed
+            s.wait_for("return window.__seen.length > 0", timeout=10)
+            time.sleep(0.8)
+            held = [e for e in s.execute("return window.__seen") if e.get("event") == "desktop.close_held"]
+            self.assertEqual(held, [{"busy": ["approval", "unknown", "turn"], "event": "desktop.close_held"}])
+            self.assertEqual(len([l for l in self.agent.recorded() if l.get("op") == "status"]), 1)
+            self.assertEqual(s.execute("return document.visibilityState"), "visible")
+
+    def test_idle_agent_lets_the_window_close_and_the_app_exit(self):
+        self.agent.reply("status", {"ok": True, "busy": []})
+        home = tempfile.mkdtemp(prefix="ovra-close-")
+        env = dict(os.environ, XDG_DATA_HOME=home + "/data", XDG_CACHE_HOME=home + "/cache",
+                   **self.agent.environment())
+        app = subprocess.Popen([APP], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        try:
+            self.agent.wait(op="subscribe", timeout_ms=20000)
+            subprocess.run(["xdotool", "search", "--sync", "--name", "^Ovra$"], timeout=20, capture_output=True)
+            time.sleep(0.5)
+            close_main_window()
+            self.assertEqual(app.wait(timeout=20), 0)
+        finally:
+            if app.poll() is None:
+                app.kill()
+                app.wait()
+        self.assertEqual(len([l for l in self.agent.recorded() if l.get("op") == "status"]), 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
