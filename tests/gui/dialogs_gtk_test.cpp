@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <asio/co_spawn.hpp>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -18,8 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include "host.hpp"
 #include "runtime.hpp"
 #include "shell/main_thread.hpp"
+#include "stub_agent.hpp"
 
 namespace {
 
@@ -61,8 +62,9 @@ std::string x_window(const std::string& title) {
 bool press(const std::string& title, const std::string& keys) {
     const std::string window = x_window(title);
     if (window.empty()) return false;
-    return std::system(("xdotool windowfocus --sync " + window + " && sleep 0.2 && xdotool key --delay 80 " + keys)
-                           .c_str()) == 0;
+    return std::system(
+               ("xdotool windowfocus --sync " + window + " && sleep 0.2 && xdotool key --delay 80 " + keys).c_str()) ==
+           0;
 }
 
 // --- the GTK side ----------------------------------------------------------------------
@@ -315,6 +317,56 @@ TEST_F(GtkDialogsTest, TheFolderChooserAnswersTheChosenFolderOrNothing) {
     ASSERT_TRUE(cancelled.has_value());
     EXPECT_FALSE(cancelled->has_value());
     std::filesystem::remove_all(base);
+}
+
+// The whole road of an approval: the agent's request, the real question, the person's
+// answer, and what reaches the agent.
+TEST_F(GtkDialogsTest, AnApprovalDeclinedInAnyWayFreesItsKeyAndSendsNothing) {
+    test_support::StubAgent agent;
+    auto client = edge::EdgeClient::start(
+        runtime.executor(), agent.socket_path(), [](json) {}, [](bool) {});
+    ASSERT_TRUE(spin_until([&] { return client->is_connected(); }, 5s));
+    const json request{{"id", "r-gtk"}, {"summary", "Empty the trash"}, {"detail", "rm -rf ~/.trash/*"}};
+    agent.push({{"event", "approval"}, {"request", request}});
+    ASSERT_TRUE(spin_until([&] { return client->approval("r-gtk").has_value(); }, 5s));
+    agent.reply("approval.respond", {{"ok", true}});
+
+    const std::vector<std::pair<std::string, std::string>> declines{
+        {"Cancel", "space"}, {"Escape", "Escape"}, {"Enter", "Return"}};
+    for (const auto& [how, keys] : declines) {
+        std::vector<std::string> labels;
+        auto reply = ask(host::approval_answer(*client, dialogs, "r-gtk", host::Allowed::Yes, host::Remember::No),
+                         [&, keys = keys] {
+                             x_window("Allow this?");
+                             on_gtk([&] {
+                                 if (GtkWindow* shown = toplevel("Allow this?"))
+                                     labels = label_texts(GTK_WIDGET(shown));
+                             });
+                             press("Allow this?", keys);
+                         });
+        EXPECT_EQ(reply, host::cancelled()) << how;
+        EXPECT_EQ(labels,
+                  (std::vector<std::string>{"Allow this?", "The agent asks to: Empty the trash\n\nrm -rf ~/.trash/*",
+                                            "Cancel", "Allow"}))
+            << how;
+        EXPECT_FALSE(host::ANSWERING.contains(host::approval_key("r-gtk"))) << how;
+        EXPECT_TRUE(client->approval("r-gtk").has_value()) << how;
+    }
+    auto closed = ask(host::approval_answer(*client, dialogs, "r-gtk", host::Allowed::Yes, host::Remember::No), [&] {
+        x_window("Allow this?");
+        on_gtk([&] {
+            if (GtkWindow* shown = toplevel("Allow this?")) gtk_window_close(shown);
+        });
+    });
+    EXPECT_EQ(closed, host::cancelled());
+    EXPECT_TRUE(agent.requests("approval.respond").empty());
+
+    auto allowed = ask(host::approval_answer(*client, dialogs, "r-gtk", host::Allowed::Yes, host::Remember::No),
+                       [&] { press("Allow this?", "Tab space"); });
+    ASSERT_TRUE(allowed.has_value());
+    EXPECT_EQ(allowed->value("ok", false), true);
+    ASSERT_EQ(agent.requests("approval.respond").size(), 1u);
+    EXPECT_EQ(agent.requests("approval.respond")[0].at("allowed"), true);
 }
 
 }  // namespace

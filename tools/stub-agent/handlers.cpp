@@ -1,0 +1,81 @@
+#include "handlers.hpp"
+
+namespace stub_agent {
+
+namespace {
+
+json status_reply() {
+    return {{"ok", true},          {"connected", true}, {"signed_in", true}, {"busy", json::array()},
+            {"agent", "stand-in"}, {"version", "0.0.0"}};
+}
+
+std::optional<json> ok(const json&, const std::shared_ptr<Peer>&) { return json{{"ok", true}}; }
+
+std::string string_member(const json& request, const char* name, std::string fallback) {
+    auto found = request.find(name);
+    return found != request.end() && found->is_string() ? found->get<std::string>() : std::move(fallback);
+}
+
+}  // namespace
+
+const std::map<std::string, Handler, std::less<>>& handlers() {
+    static const std::map<std::string, Handler, std::less<>> table{
+        {"status", [](const json&, const std::shared_ptr<Peer>&) -> std::optional<json> { return status_reply(); }},
+        {"conversation.list",
+         [](const json&, const std::shared_ptr<Peer>&) -> std::optional<json> {
+             return json{{"ok", true},
+                         {"conversations",
+                          {{{"id", "conversation-1"}, {"title", "Welcome"}, {"updated_at", "2024-01-01T00:00:00Z"}}}}};
+         }},
+        {"conversation.open",
+         [](const json& request, const std::shared_ptr<Peer>&) -> std::optional<json> {
+             auto id = string_member(request, "conversation_id", "conversation-1");
+             return json{{"ok", true}, {"conversation", {{"id", id}, {"title", "Welcome"}, {"messages", json::array()}}}};
+         }},
+        {"conversation.latest",
+         [](const json&, const std::shared_ptr<Peer>&) -> std::optional<json> {
+             return json{{"ok", true}, {"conversation", {{"id", "conversation-1"}, {"title", "Welcome"}}}};
+         }},
+        {"config.get",
+         [](const json&, const std::shared_ptr<Peer>&) -> std::optional<json> {
+             return json{{"ok", true}, {"config", {{"language", "en"}, {"server", "https://ovra.invalid"}}}};
+         }},
+        {"canvas.visibility", ok},
+        {"folder.release", ok},
+        {"folder.lend", ok},
+        {"mcp.servers",
+         [](const json&, const std::shared_ptr<Peer>&) -> std::optional<json> {
+             return json{{"ok", true}, {"servers", json::array()}};
+         }},
+        {"mcp.catalog",
+         [](const json&, const std::shared_ptr<Peer>&) -> std::optional<json> {
+             return json{{"ok", true}, {"catalog", json::array()}};
+         }},
+        {"voice.mode", ok},
+        {"voice.mute", ok},
+        {"voice.enroll.cancel", ok},
+        {"canvas.network.revoke", ok},
+        {"ovra.reset", ok},
+    };
+    return table;
+}
+
+json unknown_operation(const std::string& op) {
+    return {{"ok", false}, {"error", "The stand-in agent does not know the operation \"" + op + "\"."}};
+}
+
+std::vector<json> welcome_events() {
+    json status = status_reply();
+    status.erase("ok");
+    status["event"] = "status";
+    return {status,
+            {{"event", "session.connected"}, {"session_id", "session-1"}, {"conversation_id", "conversation-1"}}};
+}
+
+json answer(const json& request, json reply) {
+    if (!reply.is_object()) reply = json{{"ok", true}, {"value", std::move(reply)}};
+    if (auto id = request.find("id"); id != request.end()) reply["id"] = *id;
+    return reply;
+}
+
+}  // namespace stub_agent
