@@ -7,7 +7,7 @@ import unittest
 
 import xclose
 from stub import StubAgent
-from webdriver import app_session
+from webdriver import app_session, wait_until_gone
 
 APP = os.environ["OVRA_APP"]
 
@@ -59,6 +59,7 @@ class CloseCheck(unittest.TestCase):
         home = tempfile.mkdtemp(prefix="ovra-close-")
         env = dict(os.environ, XDG_DATA_HOME=home + "/data", XDG_CACHE_HOME=home + "/cache",
                    **self.agent.environment())
+        wait_until_gone()
         app = subprocess.Popen([APP], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         try:
             self.agent.wait(op="subscribe", timeout_ms=20000)

@@ -4,6 +4,7 @@ starts the real app under it. Only the standard library: the tests run on a bare
 import contextlib
 import json
 import os
+import signal
 import socket
 import subprocess
 import tempfile
@@ -67,6 +68,51 @@ class Session:
             self._call("DELETE", f"/session/{self.id}", timeout=20)
 
 
+APP_ID = "com.morvane.ovra.desktop"
+
+
+def app_running():
+    """Whether an instance of the app owns its name on this session bus."""
+    answer = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                             "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", f"string:{APP_ID}"],
+                            capture_output=True, text=True, timeout=10)
+    return "boolean true" in answer.stdout
+
+
+def app_pid():
+    """The process id of the instance that owns the app's name, if any."""
+    answer = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                             "/org/freedesktop/DBus", "org.freedesktop.DBus.GetConnectionUnixProcessID",
+                             f"string:{APP_ID}"], capture_output=True, text=True, timeout=10)
+    words = answer.stdout.split()
+    return int(words[-1]) if "uint32" in words else None
+
+
+def end_app():
+    """Ends the instance the driver started: the driver leaves it running when it goes."""
+    pid = app_pid()
+    if pid is None:
+        return
+    with contextlib.suppress(ProcessLookupError):
+        os.kill(pid, signal.SIGTERM)
+    deadline = time.monotonic() + 10
+    while app_running() and time.monotonic() < deadline:
+        time.sleep(0.1)
+    if app_running():
+        with contextlib.suppress(ProcessLookupError):
+            os.kill(pid, signal.SIGKILL)
+
+
+def wait_until_gone(timeout=20):
+    """A new launch while the last instance still holds the name would be handed over to
+    it and exit at once, so every session starts only once the last one has gone."""
+    deadline = time.monotonic() + timeout
+    while app_running():
+        if time.monotonic() > deadline:
+            raise AssertionError("the previous instance of the app did not exit")
+        time.sleep(0.1)
+
+
 @contextlib.contextmanager
 def app_session(binary, args=(), env=None, home=None):
     """Starts WebKitWebDriver and, through it, the app in automation mode. Yields the
@@ -80,6 +126,7 @@ def app_session(binary, args=(), env=None, home=None):
         "XDG_CONFIG_HOME": os.path.join(home, "config"),
     })
     environment.update(env or {})
+    wait_until_gone()
     log = open(os.path.join(home, "driver.log"), "w+")
     driver = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=environment,
                               stdout=log, stderr=subprocess.STDOUT)
@@ -109,11 +156,14 @@ def app_session(binary, args=(), env=None, home=None):
     finally:
         if session:
             session.close()
+        end_app()
         driver.terminate()
         with contextlib.suppress(subprocess.TimeoutExpired):
             driver.wait(10)
         if driver.poll() is None:
             driver.kill()
+        with contextlib.suppress(AssertionError):
+            wait_until_gone()
         log.seek(0)
         output = log.read()
         log.close()
