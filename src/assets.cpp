@@ -15,9 +15,14 @@ std::uint32_t slot_hash(std::uint32_t seed, std::string_view key) {
     return hash;
 }
 
+std::size_t slot_of(std::span<const std::uint32_t> bucket_seeds, std::size_t slot_count, std::string_view key) {
+    std::uint32_t seed = bucket_seeds[slot_hash(0, key) % bucket_seeds.size()];
+    return slot_hash(seed, key) % slot_count;
+}
+
 const Entry* find(const Table& table, std::string_view key) {
-    if (table.slots.empty()) return nullptr;
-    auto slot = table.slots[slot_hash(table.seed, key) % table.slots.size()];
+    if (table.slots.empty() || table.bucket_seeds.empty()) return nullptr;
+    auto slot = table.slots[slot_of(table.bucket_seeds, table.slots.size(), key)];
     if (slot < 0) return nullptr;
     const Entry& entry = table.entries[static_cast<std::size_t>(slot)];
     return entry.key == key ? &entry : nullptr;

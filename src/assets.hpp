@@ -19,8 +19,10 @@ struct Entry {
 // The generated table (assets_table.cpp).
 struct Table {
     std::span<const Entry> entries;
-    std::span<const std::int32_t> slots;  // perfect-hash slots: index into entries or -1
-    std::uint32_t seed;
+    // A perfect hash in two steps: a key's bucket picks the seed that places it in its own
+    // slot (hash and displace), so a lookup is two hashes and one comparison.
+    std::span<const std::uint32_t> bucket_seeds;
+    std::span<const std::int32_t> slots;  // index into entries, or -1
     std::span<const std::string_view> script_hashes;  // "'sha256-…'" per script file
     // Hash sources for inline scripts of each HTML page (none today).
     std::span<const std::pair<std::string_view, std::span<const std::string_view>>> page_hashes;
@@ -30,6 +32,9 @@ extern const Table TABLE;
 
 // The seeded FNV-1a hash that the build uses to place keys in slots.
 std::uint32_t slot_hash(std::uint32_t seed, std::string_view key);
+
+// The slot of a key: its bucket's seed applied to it.
+std::size_t slot_of(std::span<const std::uint32_t> bucket_seeds, std::size_t slot_count, std::string_view key);
 
 // The entry stored under exactly this key, in constant time.
 const Entry* find(const Table& table, std::string_view key);

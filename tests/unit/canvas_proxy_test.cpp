@@ -242,11 +242,18 @@ TEST_F(CanvasProxy, ForwardsExactlyTheDeclaredBodyAndNothingAfterIt) {
     EXPECT_EQ(rest.bytes, "456789");
     EXPECT_FALSE(rest.ended);
 
-    const std::string response = "HTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok";
-    send_all(server.get(), response);
-    server.reset();
-    // The unread extra bytes must not turn the close into a reset that eats the reply.
-    EXPECT_EQ(read_to_end(client.get()).bytes, response);
+    // A reply larger than the socket buffers, read only after the server is done: the
+    // unread extra bytes must not turn the proxy's close into a reset that eats its tail.
+    const std::string response = "HTTP/1.1 201 Created\r\nContent-Length: 8388608\r\n\r\n" + std::string(8 << 20, 'r');
+    std::thread sender([&] {
+        send_all(server.get(), response);
+        server.reset();
+    });
+    std::this_thread::sleep_for(300ms);
+    auto reply = read_to_end(client.get(), 5s);
+    sender.join();
+    EXPECT_EQ(reply.bytes.size(), response.size());
+    EXPECT_TRUE(reply.bytes == response);
 }
 
 TEST_F(CanvasProxy, RefusesWithTheFixedRepliesAndSendsNothingUpstream) {

@@ -187,20 +187,36 @@ int generate_assets(const fs::path& dist, const fs::path& out_path, const fs::pa
         }
     }
 
-    // A perfect hash: the smallest seed that puts every key in its own slot.
-    std::size_t slot_count = 1;
-    while (slot_count < 2 * keys.size()) slot_count *= 2;
-    std::uint32_t seed = 0;
-    std::vector<int> slots;
-    for (;; ++seed) {
-        slots.assign(slot_count, -1);
-        bool clash = false;
-        for (std::size_t i = 0; i < keys.size() && !clash; ++i) {
-            auto& slot = slots[assets::slot_hash(seed, keys[i]) % slot_count];
-            clash = slot >= 0;
-            slot = static_cast<int>(i);
+    // A perfect hash by hash and displace: keys fall into buckets; the largest buckets
+    // first, each gets the smallest seed that puts all its keys into free slots.
+    const std::size_t slot_count = keys.size() + keys.size() / 4 + 1;
+    const std::size_t bucket_count = keys.size() / 2 + 1;
+    std::vector<std::vector<std::size_t>> buckets(bucket_count);
+    for (std::size_t i = 0; i < keys.size(); ++i) buckets[assets::slot_hash(0, keys[i]) % bucket_count].push_back(i);
+    std::vector<std::size_t> order(bucket_count);
+    for (std::size_t b = 0; b < bucket_count; ++b) order[b] = b;
+    std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return buckets[a].size() > buckets[b].size(); });
+    std::vector<std::uint32_t> seeds(bucket_count, 0);
+    std::vector<int> slots(slot_count, -1);
+    for (std::size_t b : order) {
+        if (buckets[b].empty()) continue;
+        for (std::uint32_t seed = 1;; ++seed) {
+            if (seed == 0) throw std::runtime_error("no perfect hash found");
+            std::vector<std::size_t> taken;
+            bool fits = true;
+            for (std::size_t i : buckets[b]) {
+                std::size_t slot = assets::slot_hash(seed, keys[i]) % slot_count;
+                if (slots[slot] >= 0 || std::find(taken.begin(), taken.end(), slot) != taken.end()) {
+                    fits = false;
+                    break;
+                }
+                taken.push_back(slot);
+            }
+            if (!fits) continue;
+            for (std::size_t k = 0; k < taken.size(); ++k) slots[taken[k]] = static_cast<int>(buckets[b][k]);
+            seeds[b] = seed;
+            break;
         }
-        if (!clash) break;
     }
 
     write_if_changed(blob_path, blob);
@@ -213,12 +229,13 @@ int generate_assets(const fs::path& dist, const fs::path& out_path, const fs::pa
         << "extern \"C\" const std::uint8_t ovra_assets_blob[] asm(\"ovra_assets_blob\");\n\nnamespace assets {\nnamespace {\n"
         << "const std::uint8_t* const blob = ovra_assets_blob;\n"
         << "const Entry entries[] = {\n" << entries.str() << "};\n"
-        << "constexpr std::int32_t slots[] = {";
+        << "constexpr std::uint32_t bucket_seeds[] = {";
+    for (std::size_t i = 0; i < seeds.size(); ++i) out << (i % 16 == 0 ? "\n    " : "") << seeds[i] << "u,";
+    out << "\n};\nconstexpr std::int32_t slots[] = {";
     for (std::size_t i = 0; i < slots.size(); ++i) out << (i % 16 == 0 ? "\n    " : "") << slots[i] << ",";
     out << "\n};\nconstexpr std::string_view script_hashes[] = {\n" << hashes.str() << "    \"\"};\n" << pages.str()
         << "const std::pair<std::string_view, std::span<const std::string_view>> page_hashes[] = {\n" << page_rows.str()
-        << "};\n}  // namespace\n\nconst Table TABLE{entries, slots, " << seed
-        << "u, std::span<const std::string_view>(script_hashes).first(std::size(script_hashes) - 1), page_hashes};\n\n}  // namespace assets\n";
+        << "};\n}  // namespace\n\nconst Table TABLE{entries, bucket_seeds, slots, std::span<const std::string_view>(script_hashes).first(std::size(script_hashes) - 1), page_hashes};\n\n}  // namespace assets\n";
     write_if_changed(out_path, out.str());
     return 0;
 }

@@ -1,3 +1,5 @@
+import "./bridge/installTransport";
+import "../client/styles/look.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./App";
