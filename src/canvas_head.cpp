@@ -3,9 +3,10 @@
 #include <vector>
 
 namespace canvas_proxy {
-namespace {
 
+namespace {
 constexpr std::string_view whitespace = " \t\n\v\f\r";
+}  // namespace
 
 std::string_view trim(std::string_view text) {
     auto first = text.find_first_not_of(whitespace);
@@ -21,6 +22,8 @@ std::string ascii_lower(std::string_view text) {
     }
     return out;
 }
+
+namespace {
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
     return a.size() == b.size() && ascii_lower(a) == ascii_lower(b);

@@ -44,4 +44,8 @@ std::string forwarded(std::string_view head, std::string_view line, bool upgrade
 // proxy forwards is always well-formed text.
 std::string utf8_lossy(std::string_view bytes);
 
+// ASCII white space trimmed from both ends; ASCII letters lower-cased.
+std::string_view trim(std::string_view text);
+std::string ascii_lower(std::string_view text);
+
 }  // namespace canvas_proxy

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <array>
+#include <cerrno>
 #include <variant>
 
 namespace canvas_proxy {
@@ -26,23 +26,6 @@ constexpr std::size_t head_read_size = 2048;
 constexpr std::size_t relay_buffer_size = 8192;
 constexpr std::size_t splice_pipe_size = 256 * 1024;
 constexpr std::size_t yield_every = 1024 * 1024;
-
-constexpr std::string_view whitespace = " \t\n\v\f\r";
-
-std::string_view trim(std::string_view text) {
-    auto first = text.find_first_not_of(whitespace);
-    if (first == std::string_view::npos) return {};
-    auto last = text.find_last_not_of(whitespace);
-    return text.substr(first, last - first + 1);
-}
-
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (auto& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 std::optional<json> current(const Proxy& proxy) {
     // The source belongs to the agent link; whatever goes wrong there means "no page".
@@ -246,6 +229,7 @@ asio::awaitable<Flow> pump(tcp::socket& from, tcp::socket& to, std::uint64_t lim
             if (moved < 0) {
                 if (errno == EINTR) continue;
                 if (errno == EAGAIN) {
+                    if (state.cancelled() != asio::cancellation_type::none) co_return Flow::Failed;
                     auto [waited] = co_await from.async_wait(tcp::socket::wait_read, use_tuple);
                     if (waited) co_return Flow::Failed;
                     continue;
@@ -267,6 +251,7 @@ asio::awaitable<Flow> pump(tcp::socket& from, tcp::socket& to, std::uint64_t lim
             }
             if (moved < 0 && errno == EINTR) continue;
             if (moved < 0 && errno == EAGAIN) {
+                if (state.cancelled() != asio::cancellation_type::none) co_return Flow::Failed;
                 auto [waited] = co_await to.async_wait(tcp::socket::wait_write, use_tuple);
                 if (waited) co_return Flow::Failed;
                 continue;

@@ -94,22 +94,14 @@ class AgentLink(unittest.TestCase):
     def test_a_foreign_frame_cannot_reach_the_agent(self):
         s = self.session
         self.wait_connected()
-        s.execute("""
-            const frame = document.createElement('iframe');
-            frame.id = 'foreign';
-            frame.setAttribute('sandbox', 'allow-scripts');
-            frame.srcdoc = '<p>foreign</p>';
-            document.body.appendChild(frame);
-        """)
-        s.wait_for("const f = document.getElementById('foreign'); return f && f.contentDocument === null")
-        s.command("POST", "/frame", {"id": s.execute("return document.getElementById('foreign')")})
+        s.enter_foreign_frame()
         try:
             s.execute_async("""
                 fetch('ipc://localhost/edge_call', {method: 'POST', body: '{"op":"status"}',
                       headers: {'Content-Type': 'text/plain'}}).then(() => done(1), () => done(0));
             """)
         finally:
-            s.command("POST", "/frame/parent", {})
+            s.leave_frame()
         deadline = time.monotonic() + 5
         while "refused the command edge_call from a page outside the app" not in s.log():
             self.assertLess(time.monotonic(), deadline)

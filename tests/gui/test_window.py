@@ -89,16 +89,7 @@ class Window(unittest.TestCase):
 
     def test_a_frame_of_another_origin_is_refused_even_for_granted_commands(self):
         s = self.session
-        s.execute("""
-            const frame = document.createElement('iframe');
-            frame.id = 'foreign';
-            frame.setAttribute('sandbox', 'allow-scripts');
-            frame.srcdoc = '<p>foreign</p>';
-            document.body.appendChild(frame);
-        """)
-        s.wait_for("const f = document.getElementById('foreign'); return f && f.contentDocument === null")
-        frame = s.execute("return document.getElementById('foreign')")
-        s.command("POST", "/frame", {"id": frame})
+        s.enter_foreign_frame()
         try:
             self.assertEqual(s.execute("return typeof window.__OVRA_IPC__"), "undefined")
             outcome = s.execute_async("""
@@ -112,8 +103,7 @@ class Window(unittest.TestCase):
                 self.assertLess(time.monotonic(), deadline, "the shell did not refuse the frame's call")
                 time.sleep(0.1)
         finally:
-            s.command("POST", "/frame/parent", {})
-            s.execute("document.getElementById('foreign').remove()")
+            s.leave_frame()
 
     def test_events_reach_only_listening_pages(self):
         s = self.session

@@ -52,6 +52,9 @@ def frame(opcode, payload):
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Head and body go out as separate writes; with Nagle on, a kept-alive client's
+    # delayed acknowledgement would add 40 ms to every small answer.
+    disable_nagle_algorithm = True
 
     def log_message(self, *args):
         pass

@@ -60,6 +60,23 @@ class Session:
                 raise AssertionError(f"timed out waiting for: {script}")
             time.sleep(interval)
 
+    def enter_foreign_frame(self):
+        """Adds a sandboxed frame (an opaque origin, like any page not of the app) and
+        switches into it; `leave_frame` switches back."""
+        self.execute("""
+            const frame = document.createElement('iframe');
+            frame.id = 'foreign';
+            frame.setAttribute('sandbox', 'allow-scripts');
+            frame.srcdoc = '<p>foreign</p>';
+            document.body.appendChild(frame);
+        """)
+        self.wait_for("const f = document.getElementById('foreign'); return f && f.contentDocument === null")
+        self.command("POST", "/frame", {"id": self.execute("return document.getElementById('foreign')")})
+
+    def leave_frame(self):
+        self.command("POST", "/frame/parent", {})
+        self.execute("const f = document.getElementById('foreign'); if (f) f.remove();")
+
     def url(self):
         return self.command("GET", "/url")
 
