@@ -6,8 +6,15 @@ or headless Chromium when MiniBrowser is missing) from the same loopback server.
 
     python3 bench/bridge.py            # re-runs itself under Xvfb when there is no display
 
-The app and the stand-in agent come from OVRA_APP and OVRA_STUB_AGENT, else from
-build-bridge/. Prints the medians and the ratios, then one JSON line.
+The app and the stand-in agent come from OVRA_APP and OVRA_STUB_AGENT; without them both
+are built optimised (RelWithDebInfo, with --automation) into build/bench-bridge first, as
+the numbers of an unoptimised build say little. Prints the medians and the ratios, then
+one JSON line.
+
+Method: the small GET is timed in 40 batches of 10 sequential requests after 30 warm-up
+requests (an engine may coarsen its clock to a millisecond), the median batch mean is the
+round trip; the 64 MiB body is read through its stream reader three times, the median is
+the throughput. Both pages run the very same script, only their fetch differs.
 """
 import json
 import os
@@ -21,6 +28,21 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "gui"))
+
+def build_if_needed():
+    if os.environ.get("OVRA_APP") and os.environ.get("OVRA_STUB_AGENT"):
+        return
+    build = os.path.join(ROOT, "build", "bench-bridge")
+    subprocess.run(["cmake", "-G", "Ninja", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+                    "-DOVRA_TESTS=OFF", "-DOVRA_AUTOMATION=ON"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["ninja", "-C", build, "ovra-desktop", "stub-agent"], check=True, stdout=subprocess.DEVNULL)
+    os.environ.setdefault("OVRA_APP", os.path.join(build, "ovra-desktop"))
+    os.environ.setdefault("OVRA_STUB_AGENT", os.path.join(build, "tools", "stub-agent", "stub-agent"))
+
+
+# Built before taking a display, so a long build holds no X server.
+if not os.environ.get("OVRA_BENCH_NESTED"):
+    build_if_needed()
 
 if not os.environ.get("DISPLAY") and not os.environ.get("OVRA_BENCH_NESTED"):
     os.environ["OVRA_BENCH_NESTED"] = "1"
@@ -114,8 +136,7 @@ def direct(server):
 
 
 def bridged(server):
-    app = os.environ.get("OVRA_APP", os.path.join(ROOT, "build-bridge", "ovra-desktop"))
-    os.environ.setdefault("OVRA_STUB_AGENT", os.path.join(ROOT, "build-bridge", "tools", "stub-agent", "stub-agent"))
+    app = os.environ["OVRA_APP"]
     agent = StubAgent(extra_args=["--upstream", server.url])
     try:
         with app_session(app, env=agent.environment()) as session:

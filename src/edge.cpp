@@ -405,22 +405,41 @@ void handle_line(std::string_view line, Shared& shared, const EventCallback& on_
 
 asio::awaitable<void> read_half(Socket& socket, Shared& shared, const EventCallback& on_event) {
     std::string buffer;
-    std::size_t scanned = 0;  // bytes of `buffer` already searched for a line feed
+    std::size_t start = 0;    // where the unhandled part of `buffer` begins
+    std::size_t scanned = 0;  // bytes after `start` already searched for a line feed
     std::array<char, 8192> chunk;
+    std::size_t read_without_waiting = 0;
     for (;;) {
-        auto line_end = buffer.find('\n', scanned);
-        if (line_end != std::string::npos && line_end < max_incoming_line) {
-            handle_line(std::string_view(buffer).substr(0, line_end), shared, on_event);
-            buffer.erase(0, line_end + 1);
+        auto line_end = buffer.find('\n', start + scanned);
+        if (line_end != std::string::npos && line_end - start < max_incoming_line) {
+            handle_line(std::string_view(buffer).substr(start, line_end - start), shared, on_event);
+            start = line_end + 1;
             scanned = 0;
             continue;
         }
-        if (line_end != std::string::npos || buffer.size() >= max_incoming_line) {
+        if (line_end != std::string::npos || buffer.size() - start >= max_incoming_line) {
             report("dropped an over-long or partial control line");
             co_return;
         }
+        // Handled lines are dropped in one go rather than one by one, so a burst of short
+        // events costs no more than copying what is left.
+        buffer.erase(0, start);
+        start = 0;
         scanned = buffer.size();
-        auto [error, count] = co_await socket.async_read_some(asio::buffer(chunk), use_tuple);
+
+        // While the agent streams, the next bytes are usually there already: take them
+        // without a trip through the scheduler, and wait only when there are none. Every
+        // megabyte the reader goes through the scheduler anyway, so the writer half on the
+        // same strand still gets its turn during a long stream.
+        asio::error_code error;
+        std::size_t count = 0;
+        if (read_without_waiting < (1u << 20) && socket.available(error) > 0 && !error) {
+            count = socket.read_some(asio::buffer(chunk), error);
+            read_without_waiting += count;
+        } else {
+            read_without_waiting = 0;
+            std::tie(error, count) = co_await socket.async_read_some(asio::buffer(chunk), use_tuple);
+        }
         if (error) {
             if (error == asio::error::eof && !buffer.empty()) {
                 report("dropped an over-long or partial control line");

@@ -204,6 +204,8 @@ class DemoScreen(unittest.TestCase):
         agent = StubAgent(demo=True)
         try:
             with app_session(APP, env=agent.environment()) as session:
+                session.wait_for("const b = document.querySelector('#bridge-try'); return b && !b.disabled", timeout=20)
+                session.execute("document.querySelector('#bridge-try').click()")
                 session.wait_for("return document.querySelector('#bridge-socket')?.textContent === 'ping'", timeout=20)
                 health = session.execute("return document.querySelector('#bridge-http').textContent")
                 self.assertTrue(health.startswith("200 "), health)

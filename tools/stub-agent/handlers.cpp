@@ -1,5 +1,8 @@
 #include "handlers.hpp"
 
+#include "bridge_ops.hpp"
+#include "canvas_ops.hpp"
+
 namespace stub_agent {
 
 namespace {
@@ -19,7 +22,8 @@ std::string string_member(const json& request, const char* name, std::string fal
 }  // namespace
 
 const std::map<std::string, Handler, std::less<>>& handlers() {
-    static const std::map<std::string, Handler, std::less<>> table{
+    static const std::map<std::string, Handler, std::less<>> table = [] {
+    std::map<std::string, Handler, std::less<>> entries{
         {"status", [](const json&, const std::shared_ptr<Peer>&) -> std::optional<json> { return status_reply(); }},
         {"conversation.list",
          [](const json&, const std::shared_ptr<Peer>&) -> std::optional<json> {
@@ -57,6 +61,11 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
         {"canvas.network.revoke", ok},
         {"ovra.reset", ok},
     };
+    // The bridged HTTP and WebSocket operations replace any plain entry of the same name.
+    for (const auto& [op, handler] : bridge::handlers()) entries.insert_or_assign(op, handler);
+    for (const auto& [op, handler] : canvas::handlers()) entries.insert_or_assign(op, handler);
+    return entries;
+    }();
     return table;
 }
 

@@ -5,6 +5,8 @@
 // connections, and wait until given lines have arrived. Single-threaded: everything
 // runs on one io_context.
 #include "edge.hpp"
+#include "bridge_ops.hpp"
+#include "demo_upstream.hpp"
 #include "handlers.hpp"
 
 #include <asio/experimental/as_tuple.hpp>
@@ -37,13 +39,14 @@ struct Options {
     std::optional<std::filesystem::path> state_dir;
     std::optional<std::filesystem::path> control;
     std::optional<std::filesystem::path> record;
+    std::optional<std::string> upstream;
     bool demo = false;
     bool exit_on_stdin_close = false;
 };
 
 void usage() {
     std::fputs(
-        "usage: stub-agent [--state-dir DIR] [--demo] [--control PATH] [--record FILE] [--exit-on-stdin-close]\n",
+        "usage: stub-agent [--state-dir DIR] [--demo] [--control PATH] [--record FILE] [--upstream http://HOST:PORT] [--exit-on-stdin-close]\n",
         stderr);
 }
 
@@ -63,6 +66,9 @@ std::optional<Options> parse_options(int argc, char** argv) {
             if (!(options.state_dir = value())) return std::nullopt;
         } else if (argument == "--control") {
             if (!(options.control = value())) return std::nullopt;
+        } else if (argument == "--upstream") {
+            if (i + 1 >= argc) return std::nullopt;
+            options.upstream = argv[++i];
         } else if (argument == "--record") {
             if (!(options.record = value())) return std::nullopt;
         } else {
@@ -504,6 +510,20 @@ int main(int argc, char** argv) {
     auto socket_path = edge::control_path(state);
 
     asio::io_context io(1);
+    // Bridged calls go to the given server; in demo mode without one, to our own.
+    if (options->upstream) {
+        auto upstream = bridge::parse_upstream(*options->upstream);
+        if (!upstream) {
+            std::fprintf(stderr, "stub-agent: --upstream wants http://HOST:PORT, not %s\n", options->upstream->c_str());
+            return 2;
+        }
+        bridge::set_upstream(*upstream);
+    } else if (options->demo) {
+        if (auto port = demo::start_upstream(io)) {
+            bridge::set_upstream({"127.0.0.1", *port});
+            std::fprintf(stderr, "stub-agent: demo server on http://127.0.0.1:%u\n", static_cast<unsigned>(*port));
+        }
+    }
     Agent agent(io, *options, socket_path);
     if (!agent.open_record()) {
         std::fprintf(stderr, "stub-agent: cannot open the record file %s\n", options->record->c_str());

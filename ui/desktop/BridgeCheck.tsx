@@ -3,9 +3,11 @@ import { getTransport } from "../client/api/transport";
 import { edgeConnected, onEdgeConnection } from "./desktopCommands";
 
 // Shows, until the real screens arrive, that a request and a socket reach the server
-// through the agent: the answer of "/api/health" and an echo over "/api/ws/echo".
+// through the agent: the answer of "/api/health" and an echo over "/api/ws/echo". It runs
+// on request only, so that an idle window sends the agent nothing of its own.
 export function BridgeCheck() {
   const [connected, setConnected] = useState(false);
+  const [asked, setAsked] = useState(0);
   const [health, setHealth] = useState("…");
   const [echo, setEcho] = useState("…");
 
@@ -24,8 +26,10 @@ export function BridgeCheck() {
   }, []);
 
   useEffect(() => {
-    if (!connected) return;
+    if (!connected || asked === 0) return;
     let active = true;
+    setHealth("…");
+    setEcho("…");
     const transport = getTransport();
     transport
       .fetch("/api/health")
@@ -43,14 +47,19 @@ export function BridgeCheck() {
       active = false;
       socket.close();
     };
-  }, [connected]);
+  }, [connected, asked]);
 
   return (
-    <dl className="bridge-check">
-      <dt>/api/health</dt>
-      <dd id="bridge-http">{health}</dd>
-      <dt>/api/ws/echo</dt>
-      <dd id="bridge-socket">{echo}</dd>
-    </dl>
+    <section className="bridge-check">
+      <button id="bridge-try" type="button" disabled={!connected} onClick={() => setAsked((count) => count + 1)}>
+        Try the bridge
+      </button>
+      <dl>
+        <dt>/api/health</dt>
+        <dd id="bridge-http">{health}</dd>
+        <dt>/api/ws/echo</dt>
+        <dd id="bridge-socket">{echo}</dd>
+      </dl>
+    </section>
   );
 }
