@@ -1,4 +1,5 @@
 import { BridgeCheck } from "./BridgeCheck";
+import { RealtimeStatus } from "./RealtimeStatus";
 
 export function App() {
   return (
@@ -6,6 +7,7 @@ export function App() {
       <h1>Ovra</h1>
       <p id="status">Starting…</p>
       <BridgeCheck />
+      <RealtimeStatus />
     </main>
   );
 }
