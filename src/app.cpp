@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "app_config.hpp"
+#include "canvas_wiring.hpp"
 #include "assets.hpp"
 #include "dialogs.hpp"
 #include "edge.hpp"
@@ -351,8 +352,7 @@ void setup(shell::Application& application) {
         }
     }
     application.manage(start_edge(application));
-    // The canvas proxy is not started yet, so pages get no network at all.
-    std::optional<std::uint16_t> canvas_proxy_port;
+    std::optional<std::uint16_t> canvas_proxy_port = start_canvas(application);
     build_main_window(application, canvas_proxy_port);
 }
 
@@ -440,6 +440,7 @@ void build_main_window(shell::Application& application, std::optional<std::uint1
     options.focused = description->focused;
     options.proxy_port = canvas_proxy_port;
     options.init_scripts.push_back(onboarding::init_script());
+    install_navigation_hooks(application, options);
     application.create_window(std::move(options));
     MAIN_WINDOW_EXISTS = true;
 }
@@ -454,6 +455,7 @@ int run(int argc, char** argv) {
     shell::Application application(build_context_on_big_stack(automation));
     application.on_close_requested(
         [&application](shell::Window& window) { return on_close_requested(application, window); });
+    register_canvas_scheme(application);
     application.on_second_instance(
         [&application](std::vector<std::string> args, std::string) { on_second_instance(application, args); });
     // Native dialogs run on the main thread, parented to the window they belong to.

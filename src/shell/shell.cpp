@@ -48,6 +48,11 @@ public:
             // Nobody answered: end the request rather than leave the page waiting.
             auto request = std::make_shared<Ref<WebKitURISchemeRequest>>(std::move(request_));
             on_main_thread([request] { finish_error(request->get(), "the request was dropped"); });
+        } else if (!is_main_thread()) {
+            // An answerer on another thread may hold the last reference: WebKit objects are
+            // released on the main thread only.
+            auto request = std::make_shared<Ref<WebKitURISchemeRequest>>(std::move(request_));
+            on_main_thread([request] {});
         }
     }
 
