@@ -304,7 +304,7 @@ void request_tray_refresh(shell::Application& application) {
 
 std::shared_ptr<edge::EdgeClient> start_edge(shell::Application& application) {
     std::filesystem::path control = edge::control_path(edge::state_dir());
-    auto on_event = [&application](json event) {
+    auto on_event = [&application](json event, std::string_view text) {
         const json* kind = event.contains("event") && event["event"].is_string() ? &event["event"] : nullptr;
         if (kind && *kind == "canvas.command" && event.value("command", json()) == "open") {
             shell::on_main_thread([&application] { window_show(application); });
@@ -312,7 +312,9 @@ std::shared_ptr<edge::EdgeClient> start_edge(shell::Application& application) {
         if (kind && (*kind == "status" || *kind == "approval" || *kind == "approval.resolved")) {
             request_tray_refresh(application);
         }
-        application.emit("edge://event", std::move(event));
+        // The line as the agent sent it: it was parsed already, so it is one valid JSON
+        // object, and writing it out again would double the cost of a streamed body.
+        application.emit_text("edge://event", std::string(text));
     };
     auto on_connection = [&application](bool connected) {
         request_tray_refresh(application);

@@ -393,7 +393,7 @@ void handle_line(std::string_view line, Shared& shared, const EventCallback& on_
         shared.remember(value);
         if (!on_event) return;
         try {
-            on_event(std::move(value));
+            on_event(std::move(value), line);
         } catch (...) {
             // The event's text may hold secrets, so only the fact is reported.
             report("an agent event could not be handled");

@@ -94,8 +94,10 @@ struct Shared {
 
 // --- the connection task ------------------------------------------------------------------
 
-// Called on a runtime thread for each incoming event, after `Shared::remember`.
-using EventCallback = std::function<void(json event)>;
+// Called on a runtime thread for each incoming event, after `Shared::remember`, with the
+// parsed object and the line it came from (valid JSON and UTF-8, already checked), so the
+// event can travel on without being written out again.
+using EventCallback = std::function<void(json event, std::string_view text)>;
 // Called on a runtime thread after a connection is subscribed (true) and after it has
 // ended and `Shared` was cleared (false).
 using ConnectionCallback = std::function<void(bool connected)>;

@@ -535,20 +535,19 @@ void Application::handle_ipc(WebKitURISchemeRequest* request) {
     }
 }
 
-void Application::emit(std::string_view event, json payload) {
-    std::string text = dump_compact(payload);
-    std::lock_guard lock(emit_mutex_);
-    pending_emits_.emplace_back("", std::string(event), std::move(text));
-    if (!flush_scheduled_) {
-        flush_scheduled_ = true;
-        on_main_thread([this] { flush_emits(); });
-    }
-}
+void Application::emit(std::string_view event, json payload) { queue_emit("", event, dump_compact(payload)); }
 
 void Application::emit_to(std::string_view label, std::string_view event, json payload) {
-    std::string text = dump_compact(payload);
+    queue_emit(std::string(label), event, dump_compact(payload));
+}
+
+void Application::emit_text(std::string_view event, std::string payload_json) {
+    queue_emit("", event, std::move(payload_json));
+}
+
+void Application::queue_emit(std::string label, std::string_view event, std::string payload_json) {
     std::lock_guard lock(emit_mutex_);
-    pending_emits_.emplace_back(std::string(label), std::string(event), std::move(text));
+    pending_emits_.emplace_back(std::move(label), std::string(event), std::move(payload_json));
     if (!flush_scheduled_) {
         flush_scheduled_ = true;
         on_main_thread([this] { flush_emits(); });

@@ -160,6 +160,9 @@ public:
     // Emits an event to every page that listens for it (any thread).
     void emit(std::string_view event, json payload);
     void emit_to(std::string_view label, std::string_view event, json payload);
+    // Emits a payload that is already JSON text (a complete, valid JSON value in UTF-8;
+    // it is placed into the page's script as it is).
+    void emit_text(std::string_view event, std::string payload_json);
 
     // Shared state, registered once by type and looked up from any thread.
     template <typename T>
@@ -185,6 +188,7 @@ private:
     WebKitWebContext* web_context(std::optional<std::uint16_t> proxy_port);
     void handle_ipc(WebKitURISchemeRequest* request);
     void handle_app_scheme(WebKitURISchemeRequest* request);
+    void queue_emit(std::string label, std::string_view event, std::string payload_json);
     void flush_emits();
     Window* window_of_view(WebKitWebView* view);
 

@@ -234,7 +234,14 @@ TEST_F(GtkDialogsTest, QuestionsWithDifferentTitlesAreOnScreenAtOnce) {
     auto first = std::make_shared<std::atomic<int>>(-1);  // -1 until answered
     asio::co_spawn(runtime.executor(), confirm(dialogs, question("First question")),
                    [first](std::exception_ptr, bool yes) { *first = yes ? 1 : 0; });
-    // The newest modal dialog takes the keyboard, so it is answered first.
+    // The newest modal dialog takes the keyboard, so the first must be up before the
+    // second is asked; then the second is answered first.
+    ASSERT_TRUE(spin_until(
+        [] {
+            return !run_output("xdotool search --onlyvisible --name '" + anchored("First question") + "' 2>/dev/null")
+                        .empty();
+        },
+        10s));
     auto second = ask(confirm(dialogs, question("Second question")), [] {
         EXPECT_FALSE(x_window("First question").empty());
         press("Second question", "Tab space");
@@ -324,7 +331,7 @@ TEST_F(GtkDialogsTest, TheFolderChooserAnswersTheChosenFolderOrNothing) {
 TEST_F(GtkDialogsTest, AnApprovalDeclinedInAnyWayFreesItsKeyAndSendsNothing) {
     test_support::StubAgent agent;
     auto client = edge::EdgeClient::start(
-        runtime.executor(), agent.socket_path(), [](json) {}, [](bool) {});
+        runtime.executor(), agent.socket_path(), [](json, std::string_view) {}, [](bool) {});
     ASSERT_TRUE(spin_until([&] { return client->is_connected(); }, 5s));
     const json request{{"id", "r-gtk"}, {"summary", "Empty the trash"}, {"detail", "rm -rf ~/.trash/*"}};
     agent.push({{"event", "approval"}, {"request", request}});

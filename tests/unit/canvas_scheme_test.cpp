@@ -302,7 +302,7 @@ protected:
     void SetUp() override {
         files_root();
         agent = std::make_unique<test_support::StubAgent>();
-        client = edge::EdgeClient::start(runtime.executor(), agent->socket_path(), [](json) {}, [](bool) {});
+        client = edge::EdgeClient::start(runtime.executor(), agent->socket_path(), [](json, std::string_view) {}, [](bool) {});
         for (int i = 0; i < 200 && !client->is_connected(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_TRUE(client->is_connected());
         canvas_proxy::PROXY_RUNNING = true;

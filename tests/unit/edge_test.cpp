@@ -120,7 +120,7 @@ protected:
     void start(const fs::path& path) {
         client = edge::EdgeClient::start(
             runtime.executor(), path,
-            [this](json event) {
+            [this](json event, std::string_view) {
                 std::lock_guard lock(recorder.mutex);
                 recorder.events.push_back(std::move(event));
                 recorder.changed.notify_all();
@@ -756,7 +756,7 @@ TEST(StubAgent, DemoModeGreetsAndAnswersKnownAndUnknownOperations) {
     Runtime runtime{2, 1};
     auto client = edge::EdgeClient::start(
         runtime.executor(), agent.socket_path(),
-        [&](json event) {
+        [&](json event, std::string_view) {
             std::lock_guard lock(recorder.mutex);
             recorder.events.push_back(std::move(event));
             recorder.changed.notify_all();

@@ -189,7 +189,7 @@ class HostAgainstAgent : public ::testing::Test {
 protected:
     void SetUp() override {
         client = edge::EdgeClient::start(
-            runtime.executor(), agent.socket_path(), [](json) {}, [](bool) {});
+            runtime.executor(), agent.socket_path(), [](json, std::string_view) {}, [](bool) {});
         ASSERT_TRUE(eventually([&] { return client->is_connected(); }));
     }
 

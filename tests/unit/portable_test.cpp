@@ -213,7 +213,7 @@ TEST_F(PortableBuild, AnAgentThatIgnoresItsClosedInputIsStillStopping) {
 TEST_F(PortableBuild, RefusesWhenAnotherAgentServesTheProfile) {
     test_support::StubAgent other;
     Runtime runtime{2, 1};
-    auto client = edge::EdgeClient::start(runtime.executor(), other.socket_path(), [](json) {}, [](bool) {});
+    auto client = edge::EdgeClient::start(runtime.executor(), other.socket_path(), [](json, std::string_view) {}, [](bool) {});
     ASSERT_TRUE(eventually([&] { return client->is_connected(); }));
 
     auto& children = make();
@@ -354,7 +354,7 @@ TEST_F(PortableBuild, CloseChecksRunOneAtATime) {
 
 TEST_F(PortableBuild, ClosesAtOnceWhenTheLinkIsDownAndNoChildLives) {
     Runtime runtime{2, 1};
-    auto client = edge::EdgeClient::start(runtime.executor(), root / "absent.sock", [](json) {}, [](bool) {});
+    auto client = edge::EdgeClient::start(runtime.executor(), root / "absent.sock", [](json, std::string_view) {}, [](bool) {});
     auto& children = make();
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(check_close(*client, children, runtime), std::nullopt);
@@ -369,7 +369,7 @@ TEST_F(PortableBuild, ClosesAtOnceWhenTheLinkIsDownAndNoChildLives) {
 TEST_F(PortableBuild, AsksTheConnectedAgentWhatHoldsTheClose) {
     test_support::StubAgent agent;
     Runtime runtime{2, 1};
-    auto client = edge::EdgeClient::start(runtime.executor(), agent.socket_path(), [](json) {}, [](bool) {});
+    auto client = edge::EdgeClient::start(runtime.executor(), agent.socket_path(), [](json, std::string_view) {}, [](bool) {});
     ASSERT_TRUE(eventually([&] { return client->is_connected(); }));
     auto& children = make();
 
