@@ -48,4 +48,8 @@ std::string utf8_lossy(std::string_view bytes);
 std::string_view trim(std::string_view text);
 std::string ascii_lower(std::string_view text);
 
+// Plain decimal digits as an unsigned 64-bit number; nothing for an empty text, any other
+// character (a sign included) or an overflow.
+std::optional<std::uint64_t> parse_length(std::string_view text);
+
 }  // namespace canvas_proxy

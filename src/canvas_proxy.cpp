@@ -36,20 +36,6 @@ std::optional<json> current(const Proxy& proxy) {
     }
 }
 
-// Digits only: a sign or a space inside the number could be read differently by the
-// upstream server, and then the proxy and the server would disagree on where the body
-// ends.
-std::optional<std::uint64_t> parse_length(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-        value = value * 10 + digit;
-    }
-    return value;
-}
 
 struct BodyLength {
     std::optional<std::uint64_t> length;
@@ -71,6 +57,8 @@ BodyLength body_length(std::string_view head) {
         auto name = ascii_lower(trim(line.substr(0, colon)));
         if (name == "transfer-encoding") return {std::nullopt, LENGTH_REQUIRED};
         if (name == "content-length") {
+            // Digits only: a sign or a space inside the number could be read differently by
+            // the upstream server, and then the two would disagree on where the body ends.
             auto value = parse_length(trim(line.substr(colon + 1)));
             if (!value || (length && *length != *value)) return {std::nullopt, REFUSED};
             length = value;

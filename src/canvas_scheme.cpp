@@ -1,5 +1,7 @@
 #include "canvas_scheme.hpp"
 
+#include "canvas_head.hpp"
+
 #include "canvas_policy.hpp"
 #include "canvas_proxy.hpp"
 #include "canvas_scheme_policy.hpp"
@@ -23,15 +25,7 @@ std::optional<unsigned> hex_digit(char c) {
 // Decimal with an optional leading "+"; nothing on overflow or any other character.
 std::optional<std::uint64_t> unsigned_decimal(std::string_view text) {
     if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-        value = value * 10 + digit;
-    }
-    return value;
+    return canvas_proxy::parse_length(text);
 }
 
 // One byte from two hexadecimal characters; "+" and one digit also reads as that digit.

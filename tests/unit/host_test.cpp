@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime.hpp"
+#include "scripted_dialogs.hpp"
 #include "stub_agent.hpp"
 
 namespace {
@@ -153,37 +154,7 @@ TEST(ConfirmWording, TheTargetIsCleanedAndCutByCharacter) {
 
 // --- against the stand-in agent ----------------------------------------------------------
 
-// Stands in for the person: each question waits for the test to answer it, so a test can
-// hold a question open while it tries something else.
-class ScriptedDialogs : public Dialogs {
-public:
-    explicit ScriptedDialogs(asio::any_io_executor executor) : answers_(executor, 16) {}
-
-    asio::awaitable<bool> confirm(MessageQuestion question) override {
-        {
-            std::lock_guard lock(mutex_);
-            asked_.push_back(std::move(question));
-        }
-        auto [error, yes] = co_await answers_.async_receive(asio::experimental::as_tuple(asio::use_awaitable));
-        co_return !error && yes;
-    }
-    asio::awaitable<void> tell(std::string, std::string, std::string) override { co_return; }
-    asio::awaitable<std::optional<std::filesystem::path>> pick_folder(std::string, std::string) override {
-        co_return std::nullopt;
-    }
-
-    void answer(bool yes) { answers_.try_send(asio::error_code{}, yes); }
-    std::vector<MessageQuestion> asked() const {
-        std::lock_guard lock(mutex_);
-        return asked_;
-    }
-    std::size_t asked_count() const { return asked().size(); }
-
-private:
-    asio::experimental::concurrent_channel<void(asio::error_code, bool)> answers_;
-    mutable std::mutex mutex_;
-    std::vector<MessageQuestion> asked_;
-};
+using test_support::ScriptedDialogs;
 
 class HostAgainstAgent : public ::testing::Test {
 protected:

@@ -1,4 +1,5 @@
 #include "navigation.hpp"
+#include "scripted_dialogs.hpp"
 
 #include "runtime.hpp"
 #include "host_text.hpp"
@@ -203,33 +204,7 @@ TEST(OpenExternally, ANewWindowOpensOnlyOutsideAddressesAtOnce) {
     EXPECT_EQ(browser.opened(1), std::vector<std::string>{"1|https://example.com/new|unset"});
 }
 
-// Stands in for the person: every question waits for the test's answer.
-class ScriptedDialogs : public Dialogs {
-public:
-    explicit ScriptedDialogs(asio::any_io_executor executor) : answers_(executor, 4) {}
-    asio::awaitable<bool> confirm(MessageQuestion question) override {
-        {
-            std::lock_guard lock(mutex_);
-            asked_.push_back(std::move(question));
-        }
-        auto [error, yes] = co_await answers_.async_receive(asio::experimental::as_tuple(asio::use_awaitable));
-        co_return !error && yes;
-    }
-    asio::awaitable<void> tell(std::string, std::string, std::string) override { co_return; }
-    asio::awaitable<std::optional<std::filesystem::path>> pick_folder(std::string, std::string) override {
-        co_return std::nullopt;
-    }
-    void answer(bool yes) { answers_.try_send(asio::error_code{}, yes); }
-    std::vector<MessageQuestion> asked() const {
-        std::lock_guard lock(mutex_);
-        return asked_;
-    }
-
-private:
-    asio::experimental::concurrent_channel<void(asio::error_code, bool)> answers_;
-    mutable std::mutex mutex_;
-    std::vector<MessageQuestion> asked_;
-};
+using test_support::ScriptedDialogs;
 
 TEST(NavigationHook, AsksInItsOwnWordsAndOpensOnlyOnYes) {
     RecordingBrowser browser;

@@ -8,6 +8,7 @@
 #include "bridge_ops.hpp"
 #include "demo_upstream.hpp"
 #include "handlers.hpp"
+#include "websocket.hpp"
 
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
@@ -80,17 +81,6 @@ std::optional<Options> parse_options(int argc, char** argv) {
 
 void close_on_exec(int descriptor) { ::fcntl(descriptor, F_SETFD, FD_CLOEXEC); }
 
-std::optional<std::string> decode_base64(const std::string& text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    std::string bytes(text.size() / 4 * 3, '\0');
-    int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                                 reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    if (length < 0) return std::nullopt;
-    std::size_t padding = 0;
-    for (auto it = text.rbegin(); it != text.rend() && *it == '=' && padding < 2; ++it) ++padding;
-    bytes.resize(static_cast<std::size_t>(length) - padding);
-    return bytes;
-}
 
 json failure(std::string message) { return {{"ok", false}, {"error", std::move(message)}}; }
 
@@ -437,7 +427,7 @@ private:
         if (name == "raw") {
             std::string bytes = command.value("text", "");
             if (auto encoded = command.find("base64"); encoded != command.end() && encoded->is_string()) {
-                auto decoded = decode_base64(encoded->get<std::string>());
+                auto decoded = websocket::base64_decode(encoded->get<std::string>());
                 if (!decoded) co_return failure("raw: \"base64\" is not valid base64");
                 bytes += *decoded;
             }
