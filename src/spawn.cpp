@@ -83,7 +83,7 @@ Child& Child::operator=(Child&& other) noexcept {
     return *this;
 }
 
-std::optional<ExitStatus> Child::try_wait(std::error_code& error) {
+std::optional<ExitStatus> Child::reap(int options, std::error_code& error) {
     error.clear();
     if (status_) return status_;
     if (pid_ <= 0) {
@@ -93,7 +93,7 @@ std::optional<ExitStatus> Child::try_wait(std::error_code& error) {
     int raw = 0;
     pid_t got;
     do {
-        got = ::waitpid(pid_, &raw, WNOHANG);
+        got = ::waitpid(pid_, &raw, options);
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         error = last_error();
@@ -104,25 +104,9 @@ std::optional<ExitStatus> Child::try_wait(std::error_code& error) {
     return status_;
 }
 
-std::optional<ExitStatus> Child::wait(std::error_code& error) {
-    error.clear();
-    if (status_) return status_;
-    if (pid_ <= 0) {
-        error = std::make_error_code(std::errc::no_child_process);
-        return std::nullopt;
-    }
-    int raw = 0;
-    pid_t got;
-    do {
-        got = ::waitpid(pid_, &raw, 0);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-        error = last_error();
-        return std::nullopt;
-    }
-    status_ = ExitStatus{raw};
-    return status_;
-}
+std::optional<ExitStatus> Child::try_wait(std::error_code& error) { return reap(WNOHANG, error); }
+
+std::optional<ExitStatus> Child::wait(std::error_code& error) { return reap(0, error); }
 
 void Child::kill(int signal) {
     // After reaping, the id may already belong to someone else.

@@ -96,6 +96,8 @@ public:
 
 private:
     friend std::optional<Child> start(const Command&, std::error_code&);
+    // waitpid with `options`, remembering the status once the child has ended.
+    std::optional<ExitStatus> reap(int options, std::error_code& error);
     pid_t pid_ = -1;
     std::optional<ExitStatus> status_;
 };
