@@ -172,6 +172,7 @@ std::map<std::string, Command, std::less<>> command_table() {
         auto context = std::make_shared<onboarding::SetupContext>(onboarding::SetupContext{
             *dialogs(application), application.runtime().blocking_pool(), [] { return MAIN_WINDOW_EXISTS.load(); },
             [] { return portable::service(false, false); }});
+        // The task holds the dialogs the context refers to for as long as it runs.
         return [context, questions = dialogs(application), changes = std::move(changes), language, previous]() mutable {
             return onboarding::configure(*context, std::move(changes), std::move(language), std::move(previous));
         };
