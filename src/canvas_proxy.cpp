@@ -24,8 +24,8 @@ namespace {
 constexpr auto use_tuple = asio::experimental::as_tuple(asio::use_awaitable);
 constexpr std::size_t head_read_size = 2048;
 constexpr std::size_t relay_buffer_size = 8192;
-constexpr std::size_t splice_pipe_size = 256 * 1024;
-constexpr std::size_t yield_every = 1024 * 1024;
+constexpr std::size_t splice_pipe_size = 1024 * 1024;
+constexpr std::size_t yield_every = 4 * 1024 * 1024;
 
 std::optional<json> current(const Proxy& proxy) {
     // The source belongs to the agent link; whatever goes wrong there means "no page".
