@@ -1,24 +1,17 @@
 #include "canvas_ops.hpp"
 
-#include <openssl/evp.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
+
+#include "websocket.hpp"
 
 namespace stub_agent::canvas {
 namespace {
 
 json failure(int status, std::string error) { return {{"ok", false}, {"status", status}, {"error", std::move(error)}}; }
 
-std::string base64(std::string_view bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    out.resize(static_cast<std::size_t>(written));
-    return out;
-}
 
 // A relative path of plain segments: nothing that could leave the artifact's folder.
 bool plain(std::string_view path) {
@@ -72,7 +65,7 @@ std::optional<json> canvas_file(const json& request, const std::shared_ptr<Peer>
         std::ifstream in(file, std::ios::binary);
         in.seekg(static_cast<std::streamoff>(from));
         in.read(piece.data(), static_cast<std::streamsize>(count));
-        reply = {{"ok", true}, {"size", size}, {"data", base64(piece)}};
+        reply = {{"ok", true}, {"size", size}, {"data", websocket::base64_encode(piece)}};
         if (auto type = content_type_of(file)) reply["content_type"] = *type;
     }
 
