@@ -385,9 +385,9 @@ asio::awaitable<void> write_half(Socket& socket, std::shared_ptr<WriterQueue> qu
 }
 
 void handle_line(std::string_view line, Shared& shared, const EventCallback& on_event) {
-    // nlohmann rejects invalid UTF-8 inside strings, so such a line is dropped here like
-    // any other malformed line.
-    json value = json::parse(line, nullptr, false);
+    // Invalid UTF-8 inside strings is refused like any other malformed line, so such a
+    // line is dropped here.
+    json value = parse_json(line);
     if (value.is_discarded() || !value.is_object()) return;
     if (value.contains("event")) {
         shared.remember(value);
@@ -403,11 +403,12 @@ void handle_line(std::string_view line, Shared& shared, const EventCallback& on_
     }
 }
 
+constexpr std::size_t read_size = 256 * 1024;
+
 asio::awaitable<void> read_half(Socket& socket, Shared& shared, const EventCallback& on_event) {
     std::string buffer;
     std::size_t start = 0;    // where the unhandled part of `buffer` begins
     std::size_t scanned = 0;  // bytes after `start` already searched for a line feed
-    std::array<char, 8192> chunk;
     std::size_t read_without_waiting = 0;
     for (;;) {
         auto line_end = buffer.find('\n', start + scanned);
@@ -431,22 +432,27 @@ asio::awaitable<void> read_half(Socket& socket, Shared& shared, const EventCallb
         // without a trip through the scheduler, and wait only when there are none. Every
         // megabyte the reader goes through the scheduler anyway, so the writer half on the
         // same strand still gets its turn during a long stream.
+        // Bytes are read straight into the line buffer, in pieces large enough that a
+        // streamed body's line takes a few calls rather than a hundred.
         asio::error_code error;
         std::size_t count = 0;
+        const std::size_t kept = buffer.size();
+        buffer.resize(kept + read_size);
+        auto room = asio::buffer(buffer.data() + kept, read_size);
         if (read_without_waiting < (1u << 20) && socket.available(error) > 0 && !error) {
-            count = socket.read_some(asio::buffer(chunk), error);
+            count = socket.read_some(room, error);
             read_without_waiting += count;
         } else {
             read_without_waiting = 0;
-            std::tie(error, count) = co_await socket.async_read_some(asio::buffer(chunk), use_tuple);
+            std::tie(error, count) = co_await socket.async_read_some(room, use_tuple);
         }
+        buffer.resize(kept + (error ? 0 : count));
         if (error) {
             if (error == asio::error::eof && !buffer.empty()) {
                 report("dropped an over-long or partial control line");
             }
             co_return;
         }
-        buffer.append(chunk.data(), count);
     }
 }
 

@@ -3,6 +3,7 @@
 // (nlohmann's default std::map), written compactly and never throwing on stray bytes.
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 using json = nlohmann::json;
 
@@ -11,3 +12,9 @@ using json = nlohmann::json;
 inline std::string dump_compact(const json& value) {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
+
+// Reads one JSON text with exactly the result of json::parse(text, nullptr, false): the
+// same values, the same texts refused (discarded), invalid UTF-8 included. Long plain
+// strings are copied in bulk rather than character by character, which is what a line
+// carrying a streamed body is made of.
+json parse_json(std::string_view text);

@@ -503,7 +503,7 @@ void Application::handle_ipc(WebKitURISchemeRequest* request) {
         reply->reject("command " + command + " not allowed");
         return;
     }
-    json args = json::parse(body, nullptr, false);
+    json args = parse_json(body);
     if (args.is_discarded() || !args.is_object()) {
         reply->reject("invalid arguments for command " + command + ": expected a JSON object");
         return;
@@ -562,13 +562,25 @@ void Application::flush_emits() {
         batch.swap(pending_emits_);
         flush_scheduled_ = false;
     }
+    std::size_t longest = 64;
+    for (const auto& entry : batch) longest += std::get<2>(entry).size() + std::get<1>(entry).size() + 8;
     for (auto& window : windows_) {
         std::string script;
         for (const auto& [label, event, payload] : batch) {
             if (!label.empty() && label != window->label_) continue;
             if (!window->subscriptions_.contains(event)) continue;
-            script += script.empty() ? "window.__OVRA_IPC__&&window.__OVRA_IPC__.deliver([" : ",";
-            script += "[" + dump_compact(event) + "," + payload + "]";
+            // Streamed bodies make these scripts large: written once, in place.
+            if (script.empty()) {
+                script.reserve(longest);
+                script += "window.__OVRA_IPC__&&window.__OVRA_IPC__.deliver([";
+            } else {
+                script += ',';
+            }
+            script += '[';
+            script += dump_compact(event);
+            script += ',';
+            script += payload;
+            script += ']';
         }
         if (script.empty() || !window->view_) continue;
         script += "]);";

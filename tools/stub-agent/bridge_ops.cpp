@@ -236,10 +236,16 @@ private:
         if (pending_.size() >= CHUNK || socket_.available(ignored) == 0) flush();
     }
 
+    // Base64 needs no escaping, so the line is put together directly: writing a long
+    // string through the JSON library goes character by character.
     void flush() {
-        for (std::size_t start = 0; start < pending_.size(); start += CHUNK) {
+        auto peer = peer_.lock();
+        for (std::size_t start = 0; peer && start < pending_.size(); start += CHUNK) {
             std::string_view piece = std::string_view(pending_).substr(start, CHUNK);
-            send(peer_, json{{"event", "ovra.http.chunk"}, {"request", id_}, {"data_base64", websocket::base64_encode(piece)}});
+            std::string line = R"({"data_base64":")" + websocket::base64_encode(piece) + R"(","event":"ovra.http.chunk","request":)";
+            line += dump_compact(id_);
+            line.push_back('}');
+            peer->send_text(std::move(line));
         }
         pending_.clear();
     }

@@ -21,6 +21,8 @@ class Peer {
 public:
     virtual ~Peer() = default;
     virtual void send(const json& line) = 0;
+    // One JSON text serialised by the caller, for lines too big to build as values.
+    virtual void send_text(std::string line) = 0;
     virtual asio::any_io_executor executor() = 0;
 };
 

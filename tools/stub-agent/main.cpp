@@ -116,6 +116,10 @@ public:
         : socket_(std::move(socket)), wake_(socket_.get_executor(), std::chrono::steady_clock::time_point::max()) {}
 
     void send(const json& line) override { send_raw(dump_compact(line) + "\n"); }
+    void send_text(std::string line) override {
+        line.push_back('\n');
+        send_raw(std::move(line));
+    }
     asio::any_io_executor executor() override { return socket_.get_executor(); }
 
     void send_raw(std::string bytes) {
@@ -254,7 +258,7 @@ private:
             std::fflush(record_);
         }
         lines_.push_back(line);
-        json request = json::parse(line, nullptr, false);
+        json request = parse_json(line);
         std::string op;
         if (request.is_object() && request.contains("op") && request["op"].is_string()) op = request["op"];
         ++op_counts_[op];
