@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cerrno>
 #include <deque>
+#include <vector>
+
+#include <sys/socket.h>
 
 namespace stub_agent::bridge {
 namespace {
@@ -81,13 +85,45 @@ std::string target_address(const std::string& path, const std::string& query) {
     return query.empty() ? path : path + "?" + query;
 }
 
+// The server's addresses, looked up once: the upstream never changes while the agent runs.
+std::optional<tcp::resolver::results_type> ENDPOINTS;
+
 asio::awaitable<std::optional<std::string>> connect(tcp::socket& socket) {
-    tcp::resolver resolver(socket.get_executor());
-    auto [resolve_error, endpoints] = co_await resolver.async_resolve(UPSTREAM->host, std::to_string(UPSTREAM->port), use_tuple);
-    if (resolve_error) co_return resolve_error.message();
-    auto [connect_error, endpoint] = co_await asio::async_connect(socket, endpoints, use_tuple);
+    if (!ENDPOINTS) {
+        tcp::resolver resolver(socket.get_executor());
+        auto [resolve_error, endpoints] =
+            co_await resolver.async_resolve(UPSTREAM->host, std::to_string(UPSTREAM->port), use_tuple);
+        if (resolve_error) co_return resolve_error.message();
+        ENDPOINTS = std::move(endpoints);
+    }
+    auto [connect_error, endpoint] = co_await asio::async_connect(socket, *ENDPOINTS, use_tuple);
     if (connect_error) co_return connect_error.message();
+    asio::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
     co_return std::nullopt;
+}
+
+// Connections to the server whose last exchange ended cleanly, kept for the next call
+// as a browser keeps them: a new connection per call costs more than a small call.
+std::vector<tcp::socket> IDLE;
+constexpr std::size_t max_idle = 8;
+
+// An idle connection the server has not closed meanwhile (a closed one reads as ready:
+// end of stream, or bytes nobody asked for), or none.
+std::optional<tcp::socket> take_idle() {
+    while (!IDLE.empty()) {
+        tcp::socket socket = std::move(IDLE.back());
+        IDLE.pop_back();
+        char probe;
+        ssize_t peeked = ::recv(socket.native_handle(), &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return socket;
+    }
+    return std::nullopt;
+}
+
+void keep_idle(tcp::socket socket) {
+    if (IDLE.size() >= max_idle || !socket.is_open()) return;
+    IDLE.push_back(std::move(socket));
 }
 
 // --- HTTP ----------------------------------------------------------------------------------
@@ -97,6 +133,7 @@ struct Head {
     json headers = json::object();
     std::optional<std::uint64_t> length;
     bool chunked = false;
+    bool keep_alive = false;  // HTTP/1.1 without "Connection: close"
 };
 
 std::optional<Head> parse_head(std::string_view head) {
@@ -105,6 +142,7 @@ std::optional<Head> parse_head(std::string_view head) {
     if (!head.starts_with("HTTP/1.") || space == std::string_view::npos) return std::nullopt;
     auto [end, error] = std::from_chars(head.data() + space + 1, head.data() + head.size(), parsed.status);
     if (error != std::errc() || parsed.status < 100 || parsed.status > 999) return std::nullopt;
+    parsed.keep_alive = head.starts_with("HTTP/1.1 ");
     std::size_t start = head.find("\r\n");
     while (start != std::string_view::npos && start + 2 < head.size()) {
         start += 2;
@@ -124,6 +162,7 @@ std::optional<Head> parse_head(std::string_view head) {
             parsed.length = length;
         }
         if (name == "transfer-encoding" && lower(std::string(value)).find("chunked") != std::string::npos) parsed.chunked = true;
+        if (name == "connection" && lower(std::string(value)).find("close") != std::string::npos) parsed.keep_alive = false;
         // Framing belongs to this hop; the page gets the body as it was meant.
         if (name == "transfer-encoding" || name == "connection" || name == "keep-alive") continue;
         auto& slot = parsed.headers[name];
@@ -149,7 +188,7 @@ std::string request_head(const json& request, const std::string& body) {
         }
     }
     if (!body.empty() || (method != "GET" && method != "HEAD")) head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-    head += "Connection: close\r\n\r\n";
+    head += "\r\n";
     return head;
 }
 
@@ -201,6 +240,9 @@ public:
             buffer_.erase(0, 2);
         }
     }
+
+    // Nothing of the connection was read past this body.
+    bool drained() const { return buffer_.empty(); }
 
 private:
     asio::awaitable<std::optional<std::string>> exactly_chunk(std::uint64_t remaining) {
@@ -264,20 +306,38 @@ asio::awaitable<void> perform(std::shared_ptr<Exchange> exchange, std::string ke
         if (auto found = EXCHANGES.find(key); found != EXCHANGES.end() && found->second == exchange) EXCHANGES.erase(found);
     };
     try {
-        if (auto failed = co_await connect(exchange->socket)) {
+        if (exchange->cancelled) {
             forget();
-            // Answered even when cancelled: the app waits for exactly one reply per request.
-            send(peer, answer(request, failure(exchange->cancelled ? "The call was cancelled."
-                                                                   : "The stand-in agent couldn't reach the server: " + *failed)));
+            send(peer, answer(request, failure("The call was cancelled.")));
             co_return;
         }
         std::string out = request_head(request, body) + body;
-        auto [write_error, written] = co_await asio::async_write(exchange->socket, asio::buffer(out), use_tuple);
         std::string buffer;
-        auto [read_error, head_length] = co_await asio::async_read_until(
-            exchange->socket, asio::dynamic_buffer(buffer, 1u << 16), "\r\n\r\n", use_tuple);
+        std::size_t head_length = 0;
         std::optional<Head> head;
-        if (!write_error && !read_error) head = parse_head(std::string_view(buffer).substr(0, head_length));
+        // A kept connection the server closed just as it was taken fails before any answer
+        // arrives; the call then goes once more over a new connection, as browsers do.
+        for (int attempt = 0; attempt < 2 && !head && !exchange->cancelled; ++attempt) {
+            std::optional<tcp::socket> kept = attempt == 0 ? take_idle() : std::nullopt;
+            if (kept) {
+                exchange->socket = std::move(*kept);
+            } else if (auto failed = co_await connect(exchange->socket)) {
+                forget();
+                // Answered even when cancelled: the app waits for exactly one reply per request.
+                send(peer, answer(request, failure(exchange->cancelled ? "The call was cancelled."
+                                                                       : "The stand-in agent couldn't reach the server: " + *failed)));
+                co_return;
+            }
+            auto [write_error, written] = co_await asio::async_write(exchange->socket, asio::buffer(out), use_tuple);
+            buffer.clear();
+            auto [read_error, length] = co_await asio::async_read_until(
+                exchange->socket, asio::dynamic_buffer(buffer, 1u << 16), "\r\n\r\n", use_tuple);
+            head_length = length;
+            if (!write_error && !read_error) head = parse_head(std::string_view(buffer).substr(0, head_length));
+            if (head || !kept || !buffer.empty()) break;
+            asio::error_code ignored;
+            exchange->socket.close(ignored);
+        }
         if (!head) {
             forget();
             send(peer, answer(request, failure(exchange->cancelled ? "The call was cancelled." : "The server's answer could not be read.")));
@@ -301,6 +361,12 @@ asio::awaitable<void> perform(std::shared_ptr<Exchange> exchange, std::string ke
         }
         forget();
         if (exchange->cancelled) co_return;
+        // Only a body whose end the framing told, with nothing read past it, leaves the
+        // connection ready for the next call.
+        if (!failed && head->keep_alive && head->status >= 200 && (bodiless || (head->length && !head->chunked)) &&
+            pump.drained()) {
+            keep_idle(std::move(exchange->socket));
+        }
         json end{{"event", "ovra.http.end"}, {"request", id}};
         if (failed) end["error"] = *failed;
         send(peer, end);
