@@ -120,15 +120,18 @@ struct Command {
     std::function<json(shell::Application&, const Args&)> main_thread;
     // Reads the arguments on the main thread and gives the body that runs as a task.
     std::function<AsyncTask(shell::Application&, const Args&)> async;
+    // Starts on the main thread and answers later through the reply, from any thread;
+    // for the calls on the page's hot path, which would otherwise pay for a hop to the
+    // runtime and back.
+    std::function<void(shell::Application&, const Args&, std::shared_ptr<shell::Reply>)> started;
 };
 
 std::map<std::string, Command, std::less<>> command_table() {
     std::map<std::string, Command, std::less<>> table;
-    table["edge_call"].async = [](shell::Application& application, const Args& args) -> AsyncTask {
-        auto client = edge_client(application);
-        return [client, op = args.string("op"), params = args.any("params")]() mutable {
-            return edge::edge_call(*client, std::move(op), std::move(params));
-        };
+    table["edge_call"].started = [](shell::Application& application, const Args& args,
+                                     std::shared_ptr<shell::Reply> reply) {
+        edge::edge_call(*edge_client(application), args.string("op"), args.any("params"),
+                        [reply](json answer) { reply->resolve(std::move(answer)); });
     };
     table["edge_connected"].main_thread = [](shell::Application& application, const Args&) {
         return json(edge_client(application)->is_connected());
@@ -202,6 +205,10 @@ void invoke(shell::Application& application, shell::Invocation call) {
     try {
         if (command.main_thread) {
             call.reply->resolve(command.main_thread(application, args));
+            return;
+        }
+        if (command.started) {
+            command.started(application, args, call.reply);
             return;
         }
         spawn_detached(application.runtime().executor(), run_async(command.async(application, args), call.reply));

@@ -301,15 +301,15 @@ void Shared::remember(const json& event) {
 void Shared::deliver(json reply) {
     std::uint64_t id = 0;
     if (!reply.is_object() || !reply_id(reply, id)) return;
-    std::shared_ptr<ReplyChannel> waiter;
+    std::shared_ptr<Waiter> waiter;
     {
         std::lock_guard lock(mutex);
         auto entry = pending.find(id);
         if (entry == pending.end()) return;
-        waiter = std::move(entry->second);
+        waiter = entry->second.lock();
         pending.erase(entry);
     }
-    waiter->try_send(asio::error_code{}, std::move(reply));
+    if (waiter) waiter->complete(std::move(reply));
 }
 
 void Shared::forget_approval(std::string_view id) {
@@ -318,8 +318,8 @@ void Shared::forget_approval(std::string_view id) {
 }
 
 void Shared::disconnect() {
-    std::shared_ptr<WriterQueue> queue;
-    std::unordered_map<std::uint64_t, std::shared_ptr<ReplyChannel>> waiting;
+    std::shared_ptr<Outbox> queue;
+    std::unordered_map<std::uint64_t, std::weak_ptr<Waiter>> waiting;
     {
         std::lock_guard lock(mutex);
         queue = std::move(writer);
@@ -330,7 +330,9 @@ void Shared::disconnect() {
         waiting.swap(pending);
     }
     if (queue) queue->close();
-    for (auto& [id, waiter] : waiting) waiter->try_send(asio::error_code{}, refusal(agent_disconnected));
+    for (auto& [id, weak] : waiting) {
+        if (auto waiter = weak.lock()) waiter->complete(refusal(agent_disconnected));
+    }
 }
 
 // --- the connection task ------------------------------------------------------------------
@@ -374,14 +376,8 @@ asio::awaitable<Connected> connect(Socket& socket, const std::filesystem::path& 
     co_return Connected::Yes;
 }
 
-asio::awaitable<void> write_half(Socket& socket, std::shared_ptr<WriterQueue> queue) {
-    for (;;) {
-        auto [error, text] = co_await queue->async_receive(use_tuple);
-        if (error) co_return;
-        text.push_back('\n');
-        auto [write_error, written] = co_await asio::async_write(socket, asio::buffer(text), use_tuple);
-        if (write_error) co_return;
-    }
+asio::awaitable<void> write_half(Socket& socket, std::shared_ptr<Outbox> queue) {
+    co_await queue->drain(socket);
 }
 
 void handle_line(std::string_view line, Shared& shared, const EventCallback& on_event) {
@@ -456,7 +452,7 @@ asio::awaitable<void> read_half(Socket& socket, Shared& shared, const EventCallb
     }
 }
 
-asio::awaitable<void> serve(Socket& socket, std::shared_ptr<WriterQueue> queue, Shared& shared,
+asio::awaitable<void> serve(Socket& socket, std::shared_ptr<Outbox> queue, Shared& shared,
                             const EventCallback& on_event) {
     co_await (read_half(socket, shared, on_event) || write_half(socket, std::move(queue)));
 }
@@ -491,18 +487,22 @@ asio::awaitable<std::optional<Clock::time_point>> connect_once(const std::filesy
     auto [write_error, written] = co_await asio::async_write(socket, asio::buffer(subscription), use_tuple);
     if (write_error) co_return connected_at;
 
-    auto queue = std::make_shared<WriterQueue>(executor, std::numeric_limits<std::size_t>::max());
-    std::shared_ptr<WriterQueue> previous;
+    auto queue = std::make_shared<Outbox>(executor, socket.native_handle());
+    std::shared_ptr<Outbox> previous;
     {
         std::lock_guard lock(shared.mutex);
         previous = std::exchange(shared.writer, queue);
     }
     if (previous) previous->close();
     // Channels must not outlive the runtime they belong to: when this frame is destroyed
-    // with its runtime, the state lets go of the queue too.
+    // with its runtime, the state lets go of the queue too. Closed before the socket is,
+    // as senders write to the socket's descriptor directly.
     ScopeExit release_queue([&shared, &queue] {
-        std::lock_guard lock(shared.mutex);
-        if (shared.writer == queue) shared.writer.reset();
+        {
+            std::lock_guard lock(shared.mutex);
+            if (shared.writer == queue) shared.writer.reset();
+        }
+        queue->close();
     });
 
     std::fprintf(stderr, "ovra-desktop: connected to the agent at %s\n", path.c_str());
@@ -547,72 +547,180 @@ json refusal(std::string_view message) { return json{{"error", message}, {"ok", 
 
 namespace {
 
-// The wait for one reply; runs on a strand of its own so the reply and the timer never
-// complete at the same time on two threads.
-asio::awaitable<json> await_reply(std::shared_ptr<Shared> shared, std::shared_ptr<ReplyChannel> channel,
-                                  std::uint64_t id, std::chrono::milliseconds timeout) {
-    asio::steady_timer timer(co_await asio::this_coro::executor, timeout);
-    auto outcome = co_await (channel->async_receive(use_tuple) || timer.async_wait(use_tuple));
-    if (outcome.index() == 0) {
-        auto [error, reply] = std::get<0>(std::move(outcome));
-        if (!error) co_return reply;
-        std::lock_guard lock(shared->mutex);
-        shared->pending.erase(id);
-        co_return refusal(agent_disconnected);
-    }
-    {
-        std::lock_guard lock(shared->mutex);
-        shared->pending.erase(id);
-    }
-    // A reply may have slipped in between the timer and the removal above.
-    json late;
-    bool arrived = channel->try_receive([&](asio::error_code error, json reply) {
-        if (!error) late = std::move(reply);
-    });
-    if (arrived && !late.is_null()) co_return late;
-    co_return refusal("The agent did not answer in time.");
-}
+// A request's waiter with its time-out. While the request waits, the timer's handler owns
+// the waiter and the pending table only points at it; the reply, the time-out and the
+// end of the connection each take the table's entry first, so exactly one completes it.
+class TimedWaiter final : public Waiter, public std::enable_shared_from_this<TimedWaiter> {
+public:
+    TimedWaiter(asio::any_io_executor executor, std::function<void(json)> done)
+        : timer_(asio::make_strand(std::move(executor))), done_(std::move(done)) {}
 
-}  // namespace
+    // Dropped unanswered (its runtime ended): the table lets go of the entry too.
+    ~TimedWaiter() override {
+        auto shared = shared_.lock();
+        if (!shared || finished_) return;
+        std::lock_guard lock(shared->mutex);
+        auto entry = shared->pending.find(id_);
+        if (entry != shared->pending.end() && entry->second.expired()) shared->pending.erase(entry);
+    }
 
-asio::awaitable<json> call(std::shared_ptr<Shared> shared, std::string op, json params,
-                           std::chrono::milliseconds timeout) {
+    // Starts the time-out; before the request is registered, so that every later use of
+    // the timer comes after this one.
+    void arm(std::shared_ptr<Shared> shared, std::uint64_t id, std::chrono::milliseconds timeout) {
+        shared_ = shared;
+        id_ = id;
+        timer_.expires_after(timeout);
+        timer_.async_wait([self = shared_from_this(), shared = std::move(shared), id](asio::error_code error) {
+            if (error) return;  // cancelled: answered meanwhile
+            {
+                std::lock_guard lock(shared->mutex);
+                auto entry = shared->pending.find(id);
+                if (entry == shared->pending.end()) return;
+                shared->pending.erase(entry);
+            }
+            self->finish(refusal("The agent did not answer in time."));
+        });
+    }
+
+    void complete(json reply) override {
+        // The timer is touched on its own strand only; the answer does not wait for that.
+        asio::post(timer_.get_executor(), [self = shared_from_this()] { self->timer_.cancel(); });
+        finish(std::move(reply));
+    }
+
+    void finish(json reply) {
+        if (finished_.exchange(true)) return;
+        auto done = std::move(done_);
+        done(std::move(reply));
+    }
+
+private:
+    asio::steady_timer timer_;
+    std::function<void(json)> done_;
+    std::atomic<bool> finished_{false};
+    std::weak_ptr<Shared> shared_;
+    std::uint64_t id_ = 0;
+};
+
+// Registers and sends one request; a request that cannot be sent is refused through its
+// waiter before this returns.
+void start_request(const std::shared_ptr<Shared>& shared, std::string op, json params,
+                   std::chrono::milliseconds timeout, const std::shared_ptr<TimedWaiter>& waiter) {
     try {
         if (params.is_null()) params = json::object();
-        if (!params.is_object()) co_return refusal("The request's params must be an object.");
+        if (!params.is_object()) return waiter->finish(refusal("The request's params must be an object."));
 
         std::uint64_t id = shared->next_id.fetch_add(1);
         params["op"] = std::move(op);
         params["id"] = id;
         std::string text = dump_compact(params);
         params = json();  // the text is all that is needed from here on
-        if (text.size() > max_request_text) co_return refusal("The request is too long for the agent.");
+        if (text.size() > max_request_text) return waiter->finish(refusal("The request is too long for the agent."));
 
-        auto executor = co_await asio::this_coro::executor;
-        auto channel = std::make_shared<ReplyChannel>(executor, 1);
+        waiter->arm(shared, id, timeout);
         bool queued = false;
         {
             // Registering the waiter and queueing its line happen together, so a
             // concurrent disconnect either finds the waiter or has already closed the queue.
             std::lock_guard lock(shared->mutex);
             if (shared->writer) {
-                shared->pending.emplace(id, channel);
-                queued = shared->writer->try_send(asio::error_code{}, std::move(text));
+                shared->pending.emplace(id, waiter);
+                queued = shared->writer->send(std::move(text));
                 if (!queued) shared->pending.erase(id);
             }
         }
-        if (!queued) co_return refusal(not_connected);
-        // Usually the entry is gone already (answered, timed out or disconnected); this
-        // covers a runtime destroyed while the request waits.
-        ScopeExit release_waiter([&shared, id] {
-            std::lock_guard lock(shared->mutex);
-            shared->pending.erase(id);
-        });
-        co_return co_await asio::co_spawn(asio::make_strand(executor), await_reply(shared, channel, id, timeout),
-                                          asio::use_awaitable);
+        if (!queued) waiter->complete(refusal(not_connected));
     } catch (...) {
         // Only resource exhaustion gets here; the request counts as never answered.
-        co_return refusal("The agent did not answer in time.");
+        waiter->complete(refusal("The agent did not answer in time."));
+    }
+}
+
+// Not a coroutine, so the handler-taking function below is an ordinary argument (GCC 12
+// destroys prvalue arguments of coroutines twice). The task resumes through a post on its
+// own executor, never inside the sending call or on the reader's stack.
+auto await_reply(std::shared_ptr<Shared> shared, std::string op, json params, std::chrono::milliseconds timeout) {
+    return asio::async_initiate<const asio::use_awaitable_t<>, void(json)>(
+        [](auto handler, std::shared_ptr<Shared> shared, std::string op, json params, std::chrono::milliseconds timeout) {
+            auto executor = asio::get_associated_executor(handler);
+            auto resume = std::make_shared<decltype(handler)>(std::move(handler));
+            auto waiter = std::make_shared<TimedWaiter>(executor, [executor, resume](json reply) {
+                asio::post(executor, [resume, reply = std::move(reply)]() mutable { std::move(*resume)(std::move(reply)); });
+            });
+            start_request(shared, std::move(op), std::move(params), timeout, waiter);
+        },
+        asio::use_awaitable, std::move(shared), std::move(op), std::move(params), timeout);
+}
+
+}  // namespace
+
+asio::awaitable<json> call(std::shared_ptr<Shared> shared, std::string op, json params,
+                           std::chrono::milliseconds timeout) {
+    co_return co_await await_reply(std::move(shared), std::move(op), std::move(params), timeout);
+}
+
+void request(std::shared_ptr<Shared> shared, asio::any_io_executor executor, std::string op, json params,
+             std::chrono::milliseconds timeout, std::function<void(json)> done) {
+    auto waiter = std::make_shared<TimedWaiter>(std::move(executor), std::move(done));
+    start_request(shared, std::move(op), std::move(params), timeout, waiter);
+}
+
+// --- the outgoing queue ---------------------------------------------------------------------
+
+Outbox::Outbox(asio::any_io_executor executor, int descriptor) : descriptor_(descriptor), bell_(std::move(executor), 1) {}
+
+bool Outbox::send(std::string line) {
+    line.push_back('\n');
+    std::lock_guard lock(mutex_);
+    if (closed_) return false;
+    if (lines_.empty()) {
+        // Nothing is ahead of this line: give it to the socket right here, which spares
+        // a small request the writer's wake-up. Whatever the socket does not take goes
+        // to the writer, which also sees any error.
+        ssize_t sent = ::send(descriptor_, line.data(), line.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent == static_cast<ssize_t>(line.size())) return true;
+        written_ = sent > 0 ? static_cast<std::size_t>(sent) : 0;
+        lines_.push_back(std::move(line));
+        bell_.try_send(asio::error_code{}, true);
+        return true;
+    }
+    // The writer has lines in hand and looks again before it waits.
+    lines_.push_back(std::move(line));
+    return true;
+}
+
+void Outbox::close() {
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    bell_.close();
+}
+
+asio::awaitable<void> Outbox::drain(Socket& socket) {
+    for (;;) {
+        const char* data = nullptr;
+        std::size_t size = 0;
+        {
+            // Only the writer removes lines, and a deque keeps its elements in place as
+            // lines are added, so the first line stays valid while it is written.
+            std::lock_guard lock(mutex_);
+            if (closed_) co_return;
+            if (!lines_.empty()) {
+                data = lines_.front().data() + written_;
+                size = lines_.front().size() - written_;
+            }
+        }
+        if (size == 0) {
+            auto [error, rung] = co_await bell_.async_receive(use_tuple);
+            if (error) co_return;
+            continue;
+        }
+        auto [error, written] = co_await asio::async_write(socket, asio::buffer(data, size), use_tuple);
+        if (error) co_return;
+        std::lock_guard lock(mutex_);
+        lines_.pop_front();
+        written_ = 0;
     }
 }
 
@@ -621,11 +729,16 @@ asio::awaitable<json> EdgeClient::call(std::string op, json params, std::chrono:
     co_return co_await edge::call(std::move(shared), std::move(op), std::move(params), timeout);
 }
 
+void EdgeClient::request(std::string op, json params, std::chrono::milliseconds timeout,
+                         std::function<void(json)> done) {
+    edge::request(shared_, executor_, std::move(op), std::move(params), timeout, std::move(done));
+}
+
 std::shared_ptr<EdgeClient> EdgeClient::start(asio::any_io_executor executor, std::filesystem::path control,
                                               EventCallback on_event, ConnectionCallback on_connection,
                                               Backoff backoff) {
     auto shared = std::make_shared<Shared>();
-    auto client = std::make_shared<EdgeClient>(shared);
+    auto client = std::make_shared<EdgeClient>(shared, executor);
     spawn_detached(asio::make_strand(executor),
                    run(std::move(control), shared, std::move(on_event), std::move(on_connection), backoff));
     return client;
@@ -705,6 +818,12 @@ asio::awaitable<json> edge_call(EdgeClient& client, std::string op, json params)
     if (!allowed(op) || !narrows(op, params)) co_return refusal("Not available in the app.");
     auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(timeout_for(op));
     co_return co_await client.call(std::move(op), std::move(params), timeout);
+}
+
+void edge_call(EdgeClient& client, std::string op, json params, std::function<void(json)> done) {
+    if (!allowed(op) || !narrows(op, params)) return done(refusal("Not available in the app."));
+    auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(timeout_for(op));
+    client.request(std::move(op), std::move(params), timeout, std::move(done));
 }
 
 }  // namespace edge

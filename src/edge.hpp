@@ -60,11 +60,41 @@ inline constexpr std::size_t max_request_text = 16'777'215;
 
 // --- shared link state -----------------------------------------------------------------
 
-// One reply (or the refusal that replaces it) travels to its waiting request over one
-// of these, used once.
-using ReplyChannel = asio::experimental::concurrent_channel<void(asio::error_code, json)>;
-// Outgoing lines (JSON text without the line end); unbounded, so senders never wait.
-using WriterQueue = asio::experimental::concurrent_channel<void(asio::error_code, std::string)>;
+// Where one request's reply goes: the reply, or the refusal that replaces it. Called from
+// whichever thread the reply, the time-out or the end of the connection comes on; a
+// request's waiter is completed once.
+class Waiter {
+public:
+    virtual ~Waiter() = default;
+    virtual void complete(json reply) = 0;
+};
+
+// The outgoing lines of one connection. Thread-safe. A line nothing is queued ahead of is
+// handed to the socket at once on the sending thread when the socket takes it whole;
+// anything else waits, in order, for the connection's writer. Lines are never dropped
+// while the connection lasts, so senders never wait.
+class Outbox {
+public:
+    // `descriptor` is the connection's socket; it must stay open until `close` returns.
+    Outbox(asio::any_io_executor executor, int descriptor);
+
+    // Queues one line (JSON text without its line end); false once closed.
+    bool send(std::string line);
+    // Refuses further lines; the writer stops at its next step.
+    void close();
+    // The connection's writer: writes what could not be written at once, until closed,
+    // cancelled or the socket fails.
+    asio::awaitable<void> drain(asio::local::stream_protocol::socket& socket);
+
+private:
+    using Bell = asio::experimental::concurrent_channel<void(asio::error_code, bool)>;
+    std::mutex mutex_;
+    std::deque<std::string> lines_;  // with their line ends; the first may be partly written
+    std::size_t written_ = 0;        // bytes of the first line already written
+    bool closed_ = false;
+    int descriptor_;
+    Bell bell_;  // rung when the queue stops being empty
+};
 
 // The link's state, one per process. Thread-safe: every member but `next_id` is guarded
 // by `mutex`, which each operation holds only while it copies or replaces a field.
@@ -75,8 +105,10 @@ struct Shared {
     std::vector<std::string> folder_sessions;             // sessions once connected with a folder
     std::optional<json> session;
     std::optional<json> artifact;
-    std::unordered_map<std::uint64_t, std::shared_ptr<ReplyChannel>> pending;
-    std::shared_ptr<WriterQueue> writer;  // present exactly while connected and subscribed
+    // Requests waiting for their replies. The waiters belong to their time-outs, so a
+    // runtime torn down mid-wait takes them (and whatever they would resume) with it.
+    std::unordered_map<std::uint64_t, std::weak_ptr<Waiter>> pending;
+    std::shared_ptr<Outbox> writer;  // present exactly while connected and subscribed
     std::atomic<std::uint64_t> next_id{1};
 
     static constexpr std::size_t resolved_window = 64;
@@ -131,6 +163,14 @@ json refusal(std::string_view message);
 asio::awaitable<json> call(std::shared_ptr<Shared> shared, std::string op, json params,
                            std::chrono::milliseconds timeout);
 
+// The same without a task: sends at once from the calling thread (any thread) and calls
+// `done` exactly once with the reply or a refusal, on the thread it came from (the
+// caller's own when the request could not be sent). The time-out runs on `executor`.
+// For callers on the GTK thread, which would otherwise pay for a hop to the runtime and
+// back for each call.
+void request(std::shared_ptr<Shared> shared, asio::any_io_executor executor, std::string op, json params,
+             std::chrono::milliseconds timeout, std::function<void(json)> done);
+
 // The process's one client of the link. All members are callable from any thread.
 class EdgeClient {
 public:
@@ -140,6 +180,7 @@ public:
                                              Backoff backoff = {});
 
     asio::awaitable<json> call(std::string op, json params, std::chrono::milliseconds timeout);
+    void request(std::string op, json params, std::chrono::milliseconds timeout, std::function<void(json)> done);
 
     bool is_connected() const;
     std::optional<json> session() const;
@@ -149,10 +190,12 @@ public:
     std::vector<std::string> folder_sessions() const;
     std::shared_ptr<Shared> shared() const { return shared_; }
 
-    explicit EdgeClient(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+    EdgeClient(std::shared_ptr<Shared> shared, asio::any_io_executor executor)
+        : shared_(std::move(shared)), executor_(std::move(executor)) {}
 
 private:
     std::shared_ptr<Shared> shared_;
+    asio::any_io_executor executor_;
 };
 
 // --- the edge_call gate ------------------------------------------------------------------
@@ -179,5 +222,7 @@ bool narrows(std::string_view op, const json& params);
 // The body of the `edge_call` command: the allow-list, the narrowing check, then the
 // call with the operation's time-out. `client` must outlive the returned task.
 asio::awaitable<json> edge_call(EdgeClient& client, std::string op, json params);
+// The same for a caller on any thread; `done` as for `request`.
+void edge_call(EdgeClient& client, std::string op, json params, std::function<void(json)> done);
 
 }  // namespace edge

@@ -314,8 +314,14 @@ TEST(EdgeShared, SessionDropsStreamingAndRecordsFolderSessionsOnce) {
     EXPECT_EQ((*shared.session)["session_id"], 4);
 }
 
+// Keeps what it was completed with.
+class RecordingWaiter final : public edge::Waiter {
+public:
+    void complete(json reply) override { replies.push_back(std::move(reply)); }
+    std::vector<json> replies;
+};
+
 TEST(EdgeShared, DeliverAcceptsOnlyNonNegativeIntegerIds) {
-    asio::io_context io;
     const std::pair<std::string_view, bool> cases[] = {
         {R"({"id":7})", true},
         {R"({"id":7,"event_like":"no"})", true},
@@ -327,20 +333,20 @@ TEST(EdgeShared, DeliverAcceptsOnlyNonNegativeIntegerIds) {
     };
     for (auto [line, delivered] : cases) {
         edge::Shared shared;
-        auto channel = std::make_shared<edge::ReplyChannel>(io.get_executor(), 1);
-        shared.pending.emplace(7, channel);
+        auto waiter = std::make_shared<RecordingWaiter>();
+        shared.pending.emplace(7, waiter);
         shared.deliver(json::parse(line));
         EXPECT_EQ(shared.pending.empty(), delivered) << line;
-        EXPECT_EQ(channel->ready(), delivered) << line;
+        EXPECT_EQ(waiter->replies.size(), delivered ? 1u : 0u) << line;
     }
     // The largest id fits; one past it is no longer an integer.
     edge::Shared shared;
-    auto channel = std::make_shared<edge::ReplyChannel>(io.get_executor(), 1);
-    shared.pending.emplace(UINT64_MAX, channel);
+    auto waiter = std::make_shared<RecordingWaiter>();
+    shared.pending.emplace(UINT64_MAX, waiter);
     shared.deliver(json::parse(R"({"id":18446744073709551616})"));
-    EXPECT_FALSE(channel->ready());
+    EXPECT_TRUE(waiter->replies.empty());
     shared.deliver(json::parse(R"({"id":18446744073709551615})"));
-    EXPECT_TRUE(channel->ready());
+    EXPECT_EQ(waiter->replies.size(), 1u);
 }
 
 TEST(EdgeShared, InvalidUtf8IsRejectedByTheParserAndNeverThrowsOnOutput) {
@@ -393,7 +399,7 @@ TEST(EdgeGate, RefusalIsErrorThenOkFalse) {
 TEST(EdgeGate, GateRefusesBeforeAnythingIsSent) {
     Runtime runtime{1, 1};
     auto shared = std::make_shared<edge::Shared>();
-    edge::EdgeClient client(shared);
+    edge::EdgeClient client(shared, runtime.executor());
     auto refuse = edge::refusal("Not available in the app.");
     const std::pair<std::string, json> cases[] = {
         {"mcp.add", json::object()},          {"mcp.install", json::object()},
@@ -403,11 +409,18 @@ TEST(EdgeGate, GateRefusesBeforeAnythingIsSent) {
     for (const auto& [op, params] : cases) {
         auto reply = asio::co_spawn(runtime.executor(), edge::edge_call(client, op, params), asio::use_future).get();
         EXPECT_EQ(reply, refuse) << op;
+        // The form without a task answers on the caller's thread before it returns.
+        std::optional<json> answered;
+        edge::edge_call(client, op, params, [&](json answer) { answered = std::move(answer); });
+        EXPECT_EQ(answered, refuse) << op;
     }
     EXPECT_EQ(shared->next_id.load(), 1u) << "a refused operation uses up no id";
     auto reply =
         asio::co_spawn(runtime.executor(), edge::edge_call(client, "status", nullptr), asio::use_future).get();
     EXPECT_EQ(reply, edge::refusal("Not connected to this computer's Ovra agent."));
+    std::optional<json> answered;
+    edge::edge_call(client, "status", nullptr, [&](json answer) { answered = std::move(answer); });
+    EXPECT_EQ(answered, edge::refusal("Not connected to this computer's Ovra agent."));
 }
 
 // --- the peer check and descriptors -------------------------------------------------------
