@@ -69,6 +69,12 @@ public:
 
     void respond(int status, std::vector<std::pair<std::string, std::string>> headers, std::string body) override {
         if (answered_.exchange(true)) return;
+        // Answered inside the handler (or later on the main thread): no trip through the
+        // main loop's queue.
+        if (is_main_thread()) {
+            finish(status, std::move(headers), std::move(body));
+            return;
+        }
         on_main_thread([self = shared_from_this(), status, headers = std::move(headers), body = std::move(body)]() mutable {
             self->finish(status, std::move(headers), std::move(body));
         });
