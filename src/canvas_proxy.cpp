@@ -4,6 +4,8 @@
 #include <asio/experimental/awaitable_operators.hpp>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -143,18 +145,90 @@ enum class Flow {
     Failed,  // an error on either socket, or the copy was cancelled
 };
 
+// A socket taken out of the runtime's reactor while the relay moves its bytes, and put
+// back when the relay is done with it. While registered, every segment that arrives and
+// every acknowledgement wakes the reactor, which then hands itself to another thread,
+// whether or not anything waits on the socket; on a busy transfer that churn, not the
+// copying, held a relay well below a direct connection. The relay registers a socket
+// only for as long as it has to wait on it (`wait_ready`).
+class Unregistered {
+public:
+    explicit Unregistered(tcp::socket& socket) : socket_(socket) {
+        asio::error_code error;
+        auto local = socket.local_endpoint(error);
+        if (error) return;
+        protocol_ = local.protocol();
+        auto fd = socket.release(error);
+        if (error) return;
+        fd_ = fd;
+        auto flags = ::fcntl(fd_, F_GETFL);
+        if (flags < 0 || ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK) != 0) ::shutdown(fd_, SHUT_RDWR);
+    }
+    ~Unregistered() {
+        if (fd_ < 0) return;
+        asio::error_code error;
+        socket_.assign(protocol_, fd_, error);
+        if (error) ::close(fd_);
+    }
+    Unregistered(const Unregistered&) = delete;
+    Unregistered& operator=(const Unregistered&) = delete;
+
+    // -1 when the socket could not be taken out; the relay then ends.
+    int fd() const { return fd_; }
+
+private:
+    tcp::socket& socket_;
+    tcp protocol_ = tcp::v4();
+    int fd_ = -1;
+};
+
+// Waits until `fd` can be read (or written), through a registration that lasts only as
+// long as the wait. A copy of the descriptor is registered, so that both directions of a
+// connection can wait on one socket at once. False when the wait failed or the relay was
+// cancelled.
+asio::awaitable<bool> wait_ready(int fd, bool for_write) {
+    auto state = co_await asio::this_coro::cancellation_state;
+    if (state.cancelled() != asio::cancellation_type::none) co_return false;
+    int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) co_return false;
+    asio::posix::stream_descriptor waiter(co_await asio::this_coro::executor);
+    asio::error_code error;
+    waiter.assign(copy, error);
+    if (error) {
+        ::close(copy);
+        co_return false;
+    }
+    // The registration reports a socket that is ready already, but another thread may
+    // take that report before the wait below is queued; so look once more first.
+    pollfd entry{fd, static_cast<short>(for_write ? POLLOUT : POLLIN), 0};
+    if (::poll(&entry, 1, 0) == 1) co_return true;
+    using Waiter = asio::posix::stream_descriptor;
+    auto [waited] = co_await waiter.async_wait(for_write ? Waiter::wait_write : Waiter::wait_read, use_tuple);
+    co_return !waited;
+}
+
 // Copies through a user-space buffer; used when the kernel cannot splice these sockets.
-asio::awaitable<Flow> copy_buffered(tcp::socket& from, tcp::socket& to, std::uint64_t limit) {
+asio::awaitable<Flow> copy_buffered(int from, int to, std::uint64_t limit) {
     std::array<char, relay_buffer_size> buffer;
     while (limit > 0) {
         auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(limit, buffer.size()));
-        auto [read_error, read] = co_await from.async_read_some(asio::buffer(buffer.data(), wanted), use_tuple);
-        if (read_error == asio::error::eof) co_return Flow::Ended;
-        if (read_error) co_return Flow::Failed;
-        auto [write_error, written] = co_await asio::async_write(to, asio::buffer(buffer.data(), read), use_tuple);
-        (void)written;
-        if (write_error) co_return Flow::Failed;
-        limit -= read;
+        auto read = ::recv(from, buffer.data(), wanted, 0);
+        if (read == 0) co_return Flow::Ended;
+        if (read < 0) {
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN || !co_await wait_ready(from, false)) co_return Flow::Failed;
+            continue;
+        }
+        limit -= static_cast<std::size_t>(read);
+        for (std::size_t sent = 0; sent < static_cast<std::size_t>(read);) {
+            auto written = ::send(to, buffer.data() + sent, static_cast<std::size_t>(read) - sent, MSG_NOSIGNAL);
+            if (written >= 0) {
+                sent += static_cast<std::size_t>(written);
+                continue;
+            }
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN || !co_await wait_ready(to, true)) co_return Flow::Failed;
+        }
     }
     co_return Flow::Done;
 }
@@ -193,15 +267,13 @@ private:
     std::size_t capacity_ = 0;
 };
 
-// Copies up to `limit` bytes from `from` to `to`. It calls the sockets directly while
-// they have data and room and waits only when they have none, yielding now and then
-// so that the other direction and the watch of the same connection get their turn.
-asio::awaitable<Flow> pump(tcp::socket& from, tcp::socket& to, std::uint64_t limit) {
+// Copies up to `limit` bytes from `from` to `to` (non-blocking descriptors out of the
+// reactor). It calls the sockets directly while they have data and room and waits only
+// when they have none, yielding now and then so that the other direction and the watch
+// of the same connection get their turn.
+asio::awaitable<Flow> pump(int from, int to, std::uint64_t limit) {
     SplicePipe pipe;
-    asio::error_code error;
-    from.non_blocking(true, error);
-    if (!error) to.non_blocking(true, error);
-    if (!pipe.is_open() || error) co_return co_await copy_buffered(from, to, limit);
+    if (!pipe.is_open()) co_return co_await copy_buffered(from, to, limit);
 
     auto state = co_await asio::this_coro::cancellation_state;
     auto executor = co_await asio::this_coro::executor;
@@ -211,15 +283,12 @@ asio::awaitable<Flow> pump(tcp::socket& from, tcp::socket& to, std::uint64_t lim
     while (limit > 0 || in_pipe > 0) {
         if (in_pipe == 0) {
             auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(limit, pipe.capacity()));
-            auto moved = ::splice(from.native_handle(), nullptr, pipe.write_end(), nullptr, wanted,
-                                  SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+            auto moved = ::splice(from, nullptr, pipe.write_end(), nullptr, wanted, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
             if (moved == 0) co_return Flow::Ended;
             if (moved < 0) {
                 if (errno == EINTR) continue;
                 if (errno == EAGAIN) {
-                    if (state.cancelled() != asio::cancellation_type::none) co_return Flow::Failed;
-                    auto [waited] = co_await from.async_wait(tcp::socket::wait_read, use_tuple);
-                    if (waited) co_return Flow::Failed;
+                    if (!co_await wait_ready(from, false)) co_return Flow::Failed;
                     continue;
                 }
                 if (first && (errno == EINVAL || errno == ENOSYS)) co_return co_await copy_buffered(from, to, limit);
@@ -230,8 +299,7 @@ asio::awaitable<Flow> pump(tcp::socket& from, tcp::socket& to, std::uint64_t lim
             limit -= in_pipe;
         }
         while (in_pipe > 0) {
-            auto moved = ::splice(pipe.read_end(), nullptr, to.native_handle(), nullptr, in_pipe,
-                                  SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+            auto moved = ::splice(pipe.read_end(), nullptr, to, nullptr, in_pipe, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
             if (moved > 0) {
                 in_pipe -= static_cast<std::size_t>(moved);
                 since_yield += static_cast<std::size_t>(moved);
@@ -239,9 +307,7 @@ asio::awaitable<Flow> pump(tcp::socket& from, tcp::socket& to, std::uint64_t lim
             }
             if (moved < 0 && errno == EINTR) continue;
             if (moved < 0 && errno == EAGAIN) {
-                if (state.cancelled() != asio::cancellation_type::none) co_return Flow::Failed;
-                auto [waited] = co_await to.async_wait(tcp::socket::wait_write, use_tuple);
-                if (waited) co_return Flow::Failed;
+                if (!co_await wait_ready(to, true)) co_return Flow::Failed;
                 continue;
             }
             co_return Flow::Failed;
@@ -256,31 +322,37 @@ asio::awaitable<Flow> pump(tcp::socket& from, tcp::socket& to, std::uint64_t lim
 }
 
 // One relay direction. At the end of `from`, the end is passed on to `to` and the other
-// direction goes on; an error ends both.
-asio::awaitable<void> one_way(tcp::socket& from, tcp::socket& to) {
+// direction goes on; an error ends both (shutting both sockets down wakes the other
+// direction wherever it waits).
+asio::awaitable<void> one_way(int from, int to) {
     auto flow = co_await pump(from, to, unlimited);
     if (flow == Flow::Ended) {
-        asio::error_code ignored;
-        to.shutdown(tcp::socket::shutdown_send, ignored);
+        ::shutdown(to, SHUT_WR);
     } else {
-        close(from);
-        close(to);
+        ::shutdown(from, SHUT_RDWR);
+        ::shutdown(to, SHUT_RDWR);
     }
 }
 
 asio::awaitable<void> relay(tcp::socket& client, tcp::socket& upstream) {
-    co_await (one_way(client, upstream) && one_way(upstream, client));
+    Unregistered near(client);
+    Unregistered far(upstream);
+    if (near.fd() < 0 || far.fd() < 0) co_return;
+    co_await (one_way(near.fd(), far.fd()) && one_way(far.fd(), near.fd()));
 }
 
 // The rest of one plain request's body, then the whole response. True when the upstream
 // server ended its response normally.
 asio::awaitable<bool> exchange(tcp::socket& client, tcp::socket& upstream, std::uint64_t remaining) {
+    Unregistered near(client);
+    Unregistered far(upstream);
+    if (near.fd() < 0 || far.fd() < 0) co_return false;
     if (remaining > 0) {
         // A client that ends early leaves it to the server to answer the short body.
-        auto body = co_await pump(client, upstream, remaining);
+        auto body = co_await pump(near.fd(), far.fd(), remaining);
         if (body == Flow::Failed) co_return false;
     }
-    auto response = co_await pump(upstream, client, unlimited);
+    auto response = co_await pump(far.fd(), near.fd(), unlimited);
     co_return response == Flow::Ended;
 }
 

@@ -139,6 +139,12 @@ std::string read_head_within(int fd, std::chrono::milliseconds limit = 3s) {
     return head;
 }
 
+std::size_t open_descriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
 // --- the canvas as the agent link would report it -------------------------------------------------
 
 class Canvas {
@@ -367,6 +373,30 @@ TEST_F(CanvasProxy, TunnelPassesEarlyBytesFirstAndRelaysBothHalvesToTheirEnd) {
     auto last = read_to_end(client.get());
     EXPECT_EQ(last.bytes, "bye");
     EXPECT_TRUE(last.ended);
+}
+
+TEST_F(CanvasProxy, AClientThatResetsATunnelEndsItsServerSideAtOnce) {
+    std::uint16_t port = 0;
+    auto upstream = listen_loopback(port);
+    start(page_granting({http_origin(port)}));
+
+    const auto before = open_descriptors();
+    auto client = request("CONNECT 127.0.0.1:" + std::to_string(port) + " HTTP/1.1\r\n\r\n");
+    auto server = accept_within(upstream.get(), 2s);
+    ASSERT_TRUE(server);
+    ASSERT_EQ(read_some_within(client.get(), 2s, TUNNEL_OPEN.size()).bytes, TUNNEL_OPEN);
+
+    // Both directions now wait: one on the client, one on the idle server. A reset on the
+    // client side must end the other one too, long before any watch round.
+    linger abort{1, 0};
+    ::setsockopt(client.get(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    client.reset();
+    EXPECT_TRUE(read_some_within(server.get(), 300ms).ended);
+    // The proxy has let go of the connection entirely: no relay direction is left
+    // waiting on the idle server, holding its sockets and pipes.
+    auto deadline = Clock::now() + 300ms;
+    while (open_descriptors() > before + 1 && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(open_descriptors(), before + 1);  // the test's own server socket
 }
 
 TEST_F(CanvasProxy, WebSocketUpgradeKeepsItsHandshakeHeadersAndRelays) {
