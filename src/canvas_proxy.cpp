@@ -13,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <variant>
+#include <vector>
 
 namespace canvas_proxy {
 
@@ -25,8 +26,9 @@ namespace {
 
 constexpr auto use_tuple = asio::experimental::as_tuple(asio::use_awaitable);
 constexpr std::size_t head_read_size = 2048;
-constexpr std::size_t relay_buffer_size = 8192;
-constexpr std::size_t splice_pipe_size = 1024 * 1024;
+constexpr std::size_t drain_buffer_size = 8192;
+constexpr std::size_t relay_buffer_initial = 16 * 1024;
+constexpr std::size_t relay_buffer_max = 512 * 1024;
 constexpr std::size_t yield_every = 4 * 1024 * 1024;
 
 std::optional<json> current(const Proxy& proxy) {
@@ -96,7 +98,7 @@ void close(tcp::socket& socket) {
 }
 
 asio::awaitable<void> drain(tcp::socket& socket) {
-    std::array<char, relay_buffer_size> buffer;
+    std::array<char, drain_buffer_size> buffer;
     for (;;) {
         auto [error, read] = co_await socket.async_read_some(asio::buffer(buffer), use_tuple);
         (void)read;
@@ -207,9 +209,18 @@ asio::awaitable<bool> wait_ready(int fd, bool for_write) {
     co_return !waited;
 }
 
-// Copies through a user-space buffer; used when the kernel cannot splice these sockets.
-asio::awaitable<Flow> copy_buffered(int from, int to, std::uint64_t limit) {
-    std::array<char, relay_buffer_size> buffer;
+// Copies up to `limit` bytes from `from` to `to` (non-blocking descriptors out of the
+// reactor). It calls the sockets directly while they have data and room and waits only
+// when they have none, yielding now and then so that the other direction and the watch
+// of the same connection get their turn. The buffer starts small, so that an idle or
+// chatty connection costs little, and grows while reads keep filling it. (Splicing
+// through a kernel pipe was measured too: sending the spliced pages cost the kernel more
+// than copying through a buffer of this size.)
+asio::awaitable<Flow> pump(int from, int to, std::uint64_t limit) {
+    auto state = co_await asio::this_coro::cancellation_state;
+    auto executor = co_await asio::this_coro::executor;
+    std::vector<char> buffer(relay_buffer_initial);
+    std::size_t since_yield = 0;
     while (limit > 0) {
         auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(limit, buffer.size()));
         auto read = ::recv(from, buffer.data(), wanted, 0);
@@ -219,9 +230,10 @@ asio::awaitable<Flow> copy_buffered(int from, int to, std::uint64_t limit) {
             if (errno != EAGAIN || !co_await wait_ready(from, false)) co_return Flow::Failed;
             continue;
         }
-        limit -= static_cast<std::size_t>(read);
-        for (std::size_t sent = 0; sent < static_cast<std::size_t>(read);) {
-            auto written = ::send(to, buffer.data() + sent, static_cast<std::size_t>(read) - sent, MSG_NOSIGNAL);
+        const auto size = static_cast<std::size_t>(read);
+        limit -= size;
+        for (std::size_t sent = 0; sent < size;) {
+            auto written = ::send(to, buffer.data() + sent, size - sent, MSG_NOSIGNAL);
             if (written >= 0) {
                 sent += static_cast<std::size_t>(written);
                 continue;
@@ -229,89 +241,8 @@ asio::awaitable<Flow> copy_buffered(int from, int to, std::uint64_t limit) {
             if (errno == EINTR) continue;
             if (errno != EAGAIN || !co_await wait_ready(to, true)) co_return Flow::Failed;
         }
-    }
-    co_return Flow::Done;
-}
-
-// A kernel pipe for splicing: data moves socket to pipe to socket without being copied
-// through user space. Copying every byte twice through a small buffer, with a trip
-// through the scheduler for each piece, held a proxied transfer to a fraction of a
-// direct one; splicing keeps it close.
-class SplicePipe {
-public:
-    SplicePipe() {
-        int ends[2];
-        if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) return;
-        read_ = ends[0];
-        write_ = ends[1];
-        // A larger pipe moves more per call; the system may refuse, then the default stays.
-        ::fcntl(write_, F_SETPIPE_SZ, static_cast<int>(splice_pipe_size));
-        auto size = ::fcntl(write_, F_GETPIPE_SZ);
-        capacity_ = size > 0 ? static_cast<std::size_t>(size) : 4096;
-    }
-    ~SplicePipe() {
-        if (read_ >= 0) ::close(read_);
-        if (write_ >= 0) ::close(write_);
-    }
-    SplicePipe(const SplicePipe&) = delete;
-    SplicePipe& operator=(const SplicePipe&) = delete;
-
-    bool is_open() const { return read_ >= 0; }
-    int read_end() const { return read_; }
-    int write_end() const { return write_; }
-    std::size_t capacity() const { return capacity_; }
-
-private:
-    int read_ = -1;
-    int write_ = -1;
-    std::size_t capacity_ = 0;
-};
-
-// Copies up to `limit` bytes from `from` to `to` (non-blocking descriptors out of the
-// reactor). It calls the sockets directly while they have data and room and waits only
-// when they have none, yielding now and then so that the other direction and the watch
-// of the same connection get their turn.
-asio::awaitable<Flow> pump(int from, int to, std::uint64_t limit) {
-    SplicePipe pipe;
-    if (!pipe.is_open()) co_return co_await copy_buffered(from, to, limit);
-
-    auto state = co_await asio::this_coro::cancellation_state;
-    auto executor = co_await asio::this_coro::executor;
-    std::size_t in_pipe = 0;
-    std::size_t since_yield = 0;
-    bool first = true;
-    while (limit > 0 || in_pipe > 0) {
-        if (in_pipe == 0) {
-            auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(limit, pipe.capacity()));
-            auto moved = ::splice(from, nullptr, pipe.write_end(), nullptr, wanted, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
-            if (moved == 0) co_return Flow::Ended;
-            if (moved < 0) {
-                if (errno == EINTR) continue;
-                if (errno == EAGAIN) {
-                    if (!co_await wait_ready(from, false)) co_return Flow::Failed;
-                    continue;
-                }
-                if (first && (errno == EINVAL || errno == ENOSYS)) co_return co_await copy_buffered(from, to, limit);
-                co_return Flow::Failed;
-            }
-            first = false;
-            in_pipe = static_cast<std::size_t>(moved);
-            limit -= in_pipe;
-        }
-        while (in_pipe > 0) {
-            auto moved = ::splice(pipe.read_end(), nullptr, to, nullptr, in_pipe, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
-            if (moved > 0) {
-                in_pipe -= static_cast<std::size_t>(moved);
-                since_yield += static_cast<std::size_t>(moved);
-                continue;
-            }
-            if (moved < 0 && errno == EINTR) continue;
-            if (moved < 0 && errno == EAGAIN) {
-                if (!co_await wait_ready(to, true)) co_return Flow::Failed;
-                continue;
-            }
-            co_return Flow::Failed;
-        }
+        if (size == buffer.size() && buffer.size() < relay_buffer_max) buffer.resize(buffer.size() * 2);
+        since_yield += size;
         if (since_yield >= yield_every) {
             since_yield = 0;
             co_await asio::post(executor, asio::use_awaitable);

@@ -375,6 +375,44 @@ TEST_F(CanvasProxy, TunnelPassesEarlyBytesFirstAndRelaysBothHalvesToTheirEnd) {
     EXPECT_TRUE(last.ended);
 }
 
+TEST_F(CanvasProxy, TunnelCarriesLargeTransfersBothWaysAtOnceIntact) {
+    std::uint16_t port = 0;
+    auto upstream = listen_loopback(port);
+    start(page_granting({http_origin(port)}));
+
+    auto client = request("CONNECT 127.0.0.1:" + std::to_string(port) + " HTTP/1.1\r\n\r\n");
+    auto server = accept_within(upstream.get(), 2s);
+    ASSERT_TRUE(server);
+    ASSERT_EQ(read_some_within(client.get(), 2s, TUNNEL_OPEN.size()).bytes, TUNNEL_OPEN);
+
+    // Patterns that never repeat at a power of two, so a piece lost, doubled or sent out
+    // of order at any buffer size shows; both larger than any buffer of the relay, and
+    // both under way at once, so each direction waits for room while the other moves.
+    auto pattern = [](std::size_t size, unsigned seed) {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 4099 + seed) % 251);
+        return bytes;
+    };
+    const auto down = pattern(5'000'000, 1);
+    const auto up = pattern(3'000'000, 2);
+    std::thread server_side([&] {
+        send_all(server.get(), down);
+        ::shutdown(server.get(), SHUT_WR);
+    });
+    std::thread client_side([&] {
+        send_all(client.get(), up);
+        ::shutdown(client.get(), SHUT_WR);
+    });
+    auto at_server = read_to_end(server.get(), 10s);
+    auto at_client = read_to_end(client.get(), 10s);
+    server_side.join();
+    client_side.join();
+    EXPECT_TRUE(at_server.ended);
+    EXPECT_TRUE(at_client.ended);
+    EXPECT_TRUE(at_server.bytes == up) << at_server.bytes.size() << " of " << up.size() << " bytes";
+    EXPECT_TRUE(at_client.bytes == down) << at_client.bytes.size() << " of " << down.size() << " bytes";
+}
+
 TEST_F(CanvasProxy, AClientThatResetsATunnelEndsItsServerSideAtOnce) {
     std::uint16_t port = 0;
     auto upstream = listen_loopback(port);
