@@ -12,6 +12,9 @@ const std::string_view BRIDGE_SCRIPT = R"js((() => {
   const parse = JSON.parse;
   const listeners = new Map();
   let nextListener = 1;
+  // This document's own id: the shell hands events only to the page that listens now.
+  const page = Math.random().toString(36).slice(2) + Date.now().toString(36);
+  let collecting = false;
 
   const invoke = (command, args) =>
     post("ipc://localhost/" + encodeURIComponent(String(command)), {
@@ -36,13 +39,14 @@ const std::string_view BRIDGE_SCRIPT = R"js((() => {
     handlers.set(id, handler);
     if (first) {
       try {
-        await invoke("event_listen", { event: name });
+        await invoke("event_listen", { event: name, page });
       } catch (error) {
         handlers.delete(id);
         if (handlers.size === 0) listeners.delete(name);
         throw error;
       }
     }
+    collect();
     let active = true;
     return () => {
       if (!active) return;
@@ -57,8 +61,8 @@ const std::string_view BRIDGE_SCRIPT = R"js((() => {
     };
   };
 
-  // Called by the shell with [[event, payload], ...] in emission order.
-  const deliver = (batch) => {
+  // Handlers of one batch of [[event, payload], ...], in emission order.
+  const dispatch = (batch) => {
     for (const [event, payload] of batch) {
       const handlers = listeners.get(event);
       if (handlers === undefined) continue;
@@ -72,8 +76,76 @@ const std::string_view BRIDGE_SCRIPT = R"js((() => {
     }
   };
 
+  // The shell numbers its deliveries; they may arrive out of turn (two ways in) and are
+  // handed on strictly in their order.
+  let expected = 0;
+  const early = new Map();
+  const accept = (number, batch) => {
+    if (typeof number !== "number" || !Array.isArray(batch) || number < expected) return;
+    early.set(number, batch);
+    while (early.has(expected)) {
+      const next = early.get(expected);
+      early.delete(expected);
+      expected += 1;
+      try {
+        dispatch(next);
+      } catch {
+        // A malformed entry: the rest of that batch is dropped, later ones still come.
+      }
+    }
+  };
+
+  // Small deliveries answer a call the page keeps open, reopened as soon as it is
+  // answered; a refusal means this document no longer listens, and collecting stops.
+  let polling = false;
+  const round = () => {
+    if (polling) return;
+    polling = true;
+    post("ipc://localhost/event_poll", {
+      method: "POST",
+      headers: { "Content-Type": "text/plain" },
+      body: stringify({ page }),
+    }).then(async (response) => {
+      const text = await response.text();
+      polling = false;
+      if (!response.ok) {
+        collecting = false;
+        return;
+      }
+      round();
+      let delivery;
+      try {
+        delivery = parse(text);
+      } catch {
+        return;
+      }
+      if (Array.isArray(delivery)) accept(delivery[0], delivery[1]);
+    }).catch(() => {
+      polling = false;
+      setTimeout(round, 200);
+    });
+  };
+  const collect = () => {
+    if (collecting) return;
+    collecting = true;
+    round();
+  };
+
+  // Large deliveries come as a script calling this; only this document's own are taken.
+  // Large deliveries come as two scripts: the number (with the page it is meant for),
+  // then the batch. Only this document's own are taken.
+  let announced = null;
+  const next = (id, number) => {
+    announced = id === page ? number : null;
+  };
+  const deliver = (batch) => {
+    const number = announced;
+    announced = null;
+    if (number !== null) accept(number, batch);
+  };
+
   Object.defineProperty(window, "__OVRA_IPC__", {
-    value: Object.freeze({ invoke, listen, deliver }),
+    value: Object.freeze({ invoke, listen, next, deliver }),
     writable: false,
     configurable: false,
     enumerable: false,

@@ -135,6 +135,14 @@ private:
 };
 
 // The reply of one bridge call: JSON with 200, or the failure text with 400.
+// Event deliveries at least this long go to the page as a script rather than as the
+// answer to its poll.
+constexpr std::size_t script_delivery_size = 16 * 1024;
+
+std::vector<std::pair<std::string, std::string>> ipc_headers(const char* type) {
+    return {{"Content-Type", type}, {"Access-Control-Allow-Origin", std::string(APP_ORIGIN)}, {"Cache-Control", "no-store"}};
+}
+
 class IpcReply final : public Reply {
 public:
     explicit IpcReply(std::shared_ptr<SchemeRequest> request) : request_(std::move(request)) {}
@@ -149,15 +157,11 @@ public:
         if (answered_.exchange(true)) return;
         send(400, std::move(message), "text/plain; charset=utf-8");
     }
+    // The request is answered elsewhere, later (an open event poll).
+    void hand_over() { answered_ = true; }
 
 private:
-    void send(int status, std::string body, const char* type) {
-        request_->respond(status,
-                          {{"Content-Type", type},
-                           {"Access-Control-Allow-Origin", std::string(APP_ORIGIN)},
-                           {"Cache-Control", "no-store"}},
-                          std::move(body));
-    }
+    void send(int status, std::string body, const char* type) { request_->respond(status, ipc_headers(type), std::move(body)); }
     std::shared_ptr<SchemeRequest> request_;
     std::atomic<bool> answered_{false};
 };
@@ -205,6 +209,7 @@ struct Application::Impl {
         Application* app = window->app_;
         window->window_ = nullptr;
         window->view_ = nullptr;
+        window->end_page();
         std::erase_if(app->windows_, [window](const auto& w) { return w.get() == window; });
     }
 
@@ -241,7 +246,7 @@ struct Application::Impl {
 
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         // A new document has no listeners yet: the old page's subscriptions end with it.
-        if (event == WEBKIT_LOAD_COMMITTED) static_cast<Window*>(data)->subscriptions_.clear();
+        if (event == WEBKIT_LOAD_COMMITTED) static_cast<Window*>(data)->end_page();
     }
 
     static void on_command_line_remote(Application* app, GApplicationCommandLine* command_line) {
@@ -292,6 +297,88 @@ struct Application::Impl {
 };
 
 // ---- Window ---------------------------------------------------------------------------
+
+namespace {
+
+void append_entry(std::string& out, const std::string& event, const std::string& payload) {
+    if (!out.empty() && out.back() != '[') out += ',';
+    out += '[';
+    out += dump_compact(event);
+    out += ',';
+    out += payload;
+    out += ']';
+}
+
+}  // namespace
+
+// Small deliveries answer the page's open poll, the quickest way into the page; large
+// ones go in as a script, as WebKit hands a scheme's answer over in small pieces. The two
+// ways can overtake each other, so every delivery carries its number and the bridge
+// hands them to the page in order; and the page's id, so that a script that reaches the
+// next document is ignored there.
+void Window::deliver_events(const std::vector<Emitted>& batch) {
+    if (listening_page_.empty()) return;
+    std::vector<const Emitted*> mine;
+    std::size_t length = undelivered_.size();
+    for (const auto& entry : batch) {
+        const auto& [label, event, payload] = entry;
+        if (!label.empty() && label != label_) continue;
+        if (!subscriptions_.contains(event)) continue;
+        mine.push_back(&entry);
+        length += event.size() + payload.size() + 8;
+    }
+    if (length == 0) return;
+    if (length < script_delivery_size) {
+        for (const auto* entry : mine) append_entry(undelivered_, std::get<1>(*entry), std::get<2>(*entry));
+        if (!poll_) return;  // the bridge reopens its poll in a moment
+        std::string body;
+        body.reserve(undelivered_.size() + 24);
+        body += '[';
+        body += std::to_string(next_delivery_++);
+        body += ",[";
+        body += undelivered_;
+        body += "]]";
+        undelivered_.clear();
+        auto poll = std::move(poll_);
+        poll_.reset();
+        poll->respond(200, ipc_headers("application/json"), std::move(body));
+        return;
+    }
+    if (!view_) return;
+    // The number (with the page it is meant for) goes first, in a script of its own: the
+    // engine reads a script that is one call with one literal far faster than any other
+    // shape, and streamed bodies are made of these.
+    std::string header = "window.__OVRA_IPC__&&window.__OVRA_IPC__.next(";
+    header += dump_compact(listening_page_);
+    header += ',';
+    header += std::to_string(next_delivery_++);
+    header += ");";
+    webkit_web_view_evaluate_javascript(view_, header.c_str(), static_cast<gssize>(header.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+    // Streamed bodies make these large: written once, in place.
+    std::string script;
+    script.reserve(length + 64);
+    script += "window.__OVRA_IPC__&&window.__OVRA_IPC__.deliver([";
+    script += undelivered_;
+    undelivered_.clear();
+    for (const auto* entry : mine) append_entry(script, std::get<1>(*entry), std::get<2>(*entry));
+    script += "]);";
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+// A new document (or none): the old page's listeners, its open poll and whatever it did
+// not collect end with it; the new page starts listening afresh.
+void Window::end_page() {
+    subscriptions_.clear();
+    listening_page_.clear();
+    undelivered_.clear();
+    next_delivery_ = 0;
+    if (auto poll = std::move(poll_)) {
+        poll_.reset();
+        poll->respond(409, ipc_headers("text/plain; charset=utf-8"), "the page that listened is gone");
+    }
+}
 
 void Window::unminimize() {
     if (window_) gtk_window_deiconify(window_);
@@ -502,7 +589,9 @@ void Application::handle_ipc(WebKitURISchemeRequest* request) {
     // never a frame of another scheme inside them.
     auto origin = wrapped->header("Origin");
     bool from_app = origin && *origin == APP_ORIGIN && window != nullptr && wrapped->method() == "POST";
-    bool granted = from_app && context_.granted && context_.granted(command, window->label());
+    // Collecting events is part of listening: a window that may listen may collect.
+    const std::string_view granted_as = command == EVENT_POLL ? EVENT_LISTEN : std::string_view(command);
+    bool granted = from_app && context_.granted && context_.granted(granted_as, window->label());
     if (!granted) {
         std::fprintf(stderr, "ovra-desktop: refused the command %s %s\n", printable(command).c_str(),
                      from_app ? "outside the grant" : "from a page outside the app");
@@ -515,6 +604,22 @@ void Application::handle_ipc(WebKitURISchemeRequest* request) {
         return;
     }
 
+    if (command == EVENT_POLL) {
+        // Only the page that listens now collects; a poll of a page that is gone (or of
+        // one that never listened) is told so and stops.
+        auto page = args.find("page");
+        if (window->listening_page_.empty() || page == args.end() || !page->is_string() ||
+            page->get_ref<const std::string&>() != window->listening_page_) {
+            reply->reject("not the page that listens");
+            return;
+        }
+        reply->hand_over();
+        if (auto older = std::move(window->poll_)) older->respond(409, ipc_headers("text/plain"), "a newer poll took over");
+        window->poll_ = wrapped;
+        window->deliver_events({});
+        return;
+    }
+
     if (command == EVENT_LISTEN || command == EVENT_UNLISTEN) {
         auto event = args.find("event");
         if (event == args.end() || !event->is_string()) {
@@ -524,6 +629,9 @@ void Application::handle_ipc(WebKitURISchemeRequest* request) {
         std::string name = event->get<std::string>();
         if (command == EVENT_LISTEN) {
             ++window->subscriptions_[name];
+            if (auto page = args.find("page"); page != args.end() && page->is_string()) {
+                window->listening_page_ = page->get<std::string>();
+            }
         } else if (auto found = window->subscriptions_.find(name); found != window->subscriptions_.end()) {
             window->subscriptions_.erase(found);
         }
@@ -560,39 +668,15 @@ void Application::queue_emit(std::string label, std::string_view event, std::str
     }
 }
 
-// One script call per window for everything emitted since the last flush, in order.
+// Everything emitted since the last flush, in order, to each window that listens for it.
 void Application::flush_emits() {
-    std::vector<std::tuple<std::string, std::string, std::string>> batch;
+    std::vector<Window::Emitted> batch;
     {
         std::lock_guard lock(emit_mutex_);
         batch.swap(pending_emits_);
         flush_scheduled_ = false;
     }
-    std::size_t longest = 64;
-    for (const auto& entry : batch) longest += std::get<2>(entry).size() + std::get<1>(entry).size() + 8;
-    for (auto& window : windows_) {
-        std::string script;
-        for (const auto& [label, event, payload] : batch) {
-            if (!label.empty() && label != window->label_) continue;
-            if (!window->subscriptions_.contains(event)) continue;
-            // Streamed bodies make these scripts large: written once, in place.
-            if (script.empty()) {
-                script.reserve(longest);
-                script += "window.__OVRA_IPC__&&window.__OVRA_IPC__.deliver([";
-            } else {
-                script += ',';
-            }
-            script += '[';
-            script += dump_compact(event);
-            script += ',';
-            script += payload;
-            script += ']';
-        }
-        if (script.empty() || !window->view_) continue;
-        script += "]);";
-        webkit_web_view_evaluate_javascript(window->view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                            nullptr, nullptr, nullptr, nullptr);
-    }
+    for (auto& window : windows_) window->deliver_events(batch);
 }
 
 }  // namespace shell

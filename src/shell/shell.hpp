@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <tuple>
 #include <vector>
 
 #include "assets.hpp"
@@ -35,8 +36,12 @@ inline constexpr std::string_view IPC_SCHEME = "ipc";
 // The shell's own commands behind `listen`.
 inline constexpr std::string_view EVENT_LISTEN = "event_listen";
 inline constexpr std::string_view EVENT_UNLISTEN = "event_unlisten";
+// The page bridge keeps one call of this kind open; the shell answers it with the events
+// emitted since the last answer. Allowed wherever `EVENT_LISTEN` is.
+inline constexpr std::string_view EVENT_POLL = "event_poll";
 
 class Application;
+class SchemeRequest;
 
 // Decides whether a navigation of the window's web view (any frame) may proceed.
 using NavigationHook = std::function<bool(const std::string& uri)>;
@@ -80,6 +85,16 @@ private:
     NavigationHook on_navigation_;
     NewWindowHook on_new_window_;
     std::map<std::string, int, std::less<>> subscriptions_;  // event name -> listeners
+    // Event delivery: the page that listens now (its bridge's own id), its open
+    // `EVENT_POLL` call, the entries ("[event,payload]", comma-joined) not yet sent, and
+    // the number of the next delivery (the bridge puts deliveries back in this order).
+    std::string listening_page_;
+    std::shared_ptr<SchemeRequest> poll_;
+    std::string undelivered_;
+    std::uint64_t next_delivery_ = 0;
+    using Emitted = std::tuple<std::string, std::string, std::string>;  // label, event, payload JSON
+    void deliver_events(const std::vector<Emitted>& batch);
+    void end_page();
     Application* app_ = nullptr;
 };
 
@@ -209,7 +224,7 @@ private:
     std::map<std::type_index, std::any> state_;
 
     std::mutex emit_mutex_;
-    std::vector<std::tuple<std::string, std::string, std::string>> pending_emits_;  // label, event, payload JSON
+    std::vector<Window::Emitted> pending_emits_;
     bool flush_scheduled_ = false;
 };
 

@@ -1,4 +1,5 @@
 """The agent link as the page sees it, in the real window with the stand-in agent."""
+import json
 import os
 import time
 import unittest
@@ -57,6 +58,33 @@ class AgentLink(unittest.TestCase):
         self.assertIsInstance(reply["id"], int)
         sent = [line for line in self.agent.recorded() if line.get("op") == "status"]
         self.assertEqual(sent, [{"id": reply["id"], "op": "status"}])
+
+    def test_events_keep_their_order_whatever_their_size(self):
+        # Small deliveries and large ones reach the page by different ways, and a small one
+        # sent after a large one can arrive first; the page must still see the agent's order.
+        s = self.session
+        self.wait_connected()
+        s.execute("window.__seen = [];")
+        sizes = [10 if i % 3 else 300_000 for i in range(30)]
+        lines = "".join(json.dumps({"event": "custom.seq", "n": i, "fill": "x" * size}) + "\n"
+                        for i, size in enumerate(sizes))
+        self.agent.command({"cmd": "raw", "text": lines})
+        s.wait_for("return window.__seen.filter(([k, p]) => k === 'event' && p.event === 'custom.seq').length >= 30",
+                   timeout=20)
+        seen = s.execute("""return window.__seen.filter(([k, p]) => k === 'event' && p.event === 'custom.seq')
+                                 .map(([k, p]) => [p.n, p.fill.length]);""")
+        self.assertEqual(seen, [[i, size] for i, size in enumerate(sizes)])
+
+    def test_a_reloaded_page_listens_afresh(self):
+        s = self.session
+        self.wait_connected()
+        self.agent.send({"event": "custom.before"})
+        s.wait_for("return window.__seen.some(([k, p]) => k === 'event' && p.event === 'custom.before')")
+        s.execute("location.reload();")
+        s.wait_for("return document.readyState === 'complete' && !window.__seen", timeout=15)
+        self.assertTrue(s.execute_async(COLLECT))
+        self.agent.send({"event": "custom.after"})
+        s.wait_for("return window.__seen.some(([k, p]) => k === 'event' && p.event === 'custom.after')")
 
     def test_the_page_sees_the_link_drop_and_return(self):
         s = self.session
