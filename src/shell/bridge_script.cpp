@@ -24,7 +24,14 @@ const std::string_view BRIDGE_SCRIPT = R"js((() => {
     }).then(async (response) => {
       const text = await response.text();
       if (!response.ok) throw new Error(text || "the command failed");
-      return text === "" ? null : parse(text);
+      if (text === "") return null;
+      const value = parse(text);
+      // Events that came with the reply: handed on first, in their place in the order.
+      if ((response.headers.get("Content-Type") || "").startsWith("application/x-ovra-reply-events+json")) {
+        accept(value[0], value[1]);
+        return value[2];
+      }
+      return value;
     });
 
   const listen = async (event, handler) => {

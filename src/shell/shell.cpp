@@ -135,6 +135,9 @@ private:
 };
 
 // The reply of one bridge call: JSON with 200, or the failure text with 400.
+// The type of a command's answer that carries events too: [number, [events], reply].
+constexpr const char* REPLY_WITH_EVENTS = "application/x-ovra-reply-events+json";
+
 // Event deliveries at least this long go to the page as a script rather than as the
 // answer to its poll.
 constexpr std::size_t script_delivery_size = 16 * 1024;
@@ -145,13 +148,21 @@ std::vector<std::pair<std::string, std::string>> ipc_headers(const char* type) {
 
 class IpcReply final : public Reply {
 public:
-    explicit IpcReply(std::shared_ptr<SchemeRequest> request) : request_(std::move(request)) {}
+    IpcReply(std::shared_ptr<SchemeRequest> request, Application* app, std::string label)
+        : request_(std::move(request)), app_(app), label_(std::move(label)) {}
     ~IpcReply() override {
         if (!answered_.exchange(true)) send(500, "the command ended without an answer", "text/plain");
     }
     void resolve(json value) override {
         if (answered_.exchange(true)) return;
-        send(200, dump_compact(value), "application/json");
+        std::string body = dump_compact(value);
+        if (is_main_thread()) {
+            app_->finish_reply(request_, label_, std::move(body));
+            return;
+        }
+        on_main_thread([request = request_, app = app_, label = label_, body = std::move(body)]() mutable {
+            app->finish_reply(request, label, std::move(body));
+        });
     }
     void reject(std::string message) override {
         if (answered_.exchange(true)) return;
@@ -163,6 +174,8 @@ public:
 private:
     void send(int status, std::string body, const char* type) { request_->respond(status, ipc_headers(type), std::move(body)); }
     std::shared_ptr<SchemeRequest> request_;
+    Application* app_;
+    std::string label_;
     std::atomic<bool> answered_{false};
 };
 
@@ -316,7 +329,7 @@ void append_entry(std::string& out, const std::string& event, const std::string&
 // ways can overtake each other, so every delivery carries its number and the bridge
 // hands them to the page in order; and the page's id, so that a script that reaches the
 // next document is ignored there.
-void Window::deliver_events(const std::vector<Emitted>& batch) {
+void Window::deliver_events(const std::vector<Emitted>& batch, bool by_poll) {
     if (listening_page_.empty()) return;
     std::vector<const Emitted*> mine;
     std::size_t length = undelivered_.size();
@@ -330,7 +343,7 @@ void Window::deliver_events(const std::vector<Emitted>& batch) {
     if (length == 0) return;
     if (length < script_delivery_size) {
         for (const auto* entry : mine) append_entry(undelivered_, std::get<1>(*entry), std::get<2>(*entry));
-        if (!poll_) return;  // the bridge reopens its poll in a moment
+        if (!by_poll || !poll_) return;  // a reply takes them, or the bridge reopens its poll in a moment
         std::string body;
         body.reserve(undelivered_.size() + 24);
         body += '[';
@@ -578,7 +591,7 @@ void Application::handle_ipc(WebKitURISchemeRequest* request) {
                                {"Access-Control-Allow-Headers", "Content-Type"}}, "");
         return;
     }
-    auto reply = std::make_shared<IpcReply>(wrapped);
+    auto reply = std::make_shared<IpcReply>(wrapped, this, window ? window->label() : std::string());
 
     const char* raw_path = webkit_uri_scheme_request_get_path(request);
     std::string command = assets::percent_decode(to_string(raw_path));
@@ -669,14 +682,40 @@ void Application::queue_emit(std::string label, std::string_view event, std::str
 }
 
 // Everything emitted since the last flush, in order, to each window that listens for it.
-void Application::flush_emits() {
+void Application::flush_emits(const Window* carrier) {
     std::vector<Window::Emitted> batch;
     {
         std::lock_guard lock(emit_mutex_);
         batch.swap(pending_emits_);
         flush_scheduled_ = false;
     }
-    for (auto& window : windows_) window->deliver_events(batch);
+    for (auto& window : windows_) window->deliver_events(batch, window.get() != carrier);
+}
+
+// The events an agent sends right after its reply (a bridged response's body and end)
+// are usually here by the time the reply is answered: carried in the same answer, the
+// page has them without a second trip. They are numbered like any delivery, so the
+// bridge keeps their place in the order; it hands them on before the reply itself.
+void Application::finish_reply(const std::shared_ptr<SchemeRequest>& request, const std::string& label,
+                               std::string reply_json) {
+    auto found = std::find_if(windows_.begin(), windows_.end(), [&](const auto& w) { return w->label_ == label; });
+    Window* window = found == windows_.end() ? nullptr : found->get();
+    if (window) flush_emits(window);
+    if (!window || window->undelivered_.empty()) {
+        request->respond(200, ipc_headers("application/json"), std::move(reply_json));
+        return;
+    }
+    std::string body;
+    body.reserve(window->undelivered_.size() + reply_json.size() + 32);
+    body += '[';
+    body += std::to_string(window->next_delivery_++);
+    body += ",[";
+    body += window->undelivered_;
+    body += "],";
+    body += reply_json;
+    body += ']';
+    window->undelivered_.clear();
+    request->respond(200, ipc_headers(REPLY_WITH_EVENTS), std::move(body));
 }
 
 }  // namespace shell

@@ -93,7 +93,7 @@ private:
     std::string undelivered_;
     std::uint64_t next_delivery_ = 0;
     using Emitted = std::tuple<std::string, std::string, std::string>;  // label, event, payload JSON
-    void deliver_events(const std::vector<Emitted>& batch);
+    void deliver_events(const std::vector<Emitted>& batch, bool by_poll = true);
     void end_page();
     Application* app_ = nullptr;
 };
@@ -195,6 +195,10 @@ public:
     Runtime& runtime() { return runtime_; }
     GtkApplication* gtk_application() const { return app_; }
 
+    // Answers a command of window `label` with `reply_json` (main thread), taking along
+    // whatever small events that page has not received yet.
+    void finish_reply(const std::shared_ptr<SchemeRequest>& request, const std::string& label, std::string reply_json);
+
 private:
     struct Impl;
     friend struct Impl;
@@ -204,7 +208,9 @@ private:
     void handle_ipc(WebKitURISchemeRequest* request);
     void handle_app_scheme(WebKitURISchemeRequest* request);
     void queue_emit(std::string label, std::string_view event, std::string payload_json);
-    void flush_emits();
+    // `carrier`: the window whose events should wait for a command reply rather than go
+    // out by themselves (see `finish_reply`).
+    void flush_emits(const Window* carrier = nullptr);
     Window* window_of_view(WebKitWebView* view);
 
     ShellContext context_;
