@@ -139,16 +139,17 @@ const std::string_view BRIDGE_SCRIPT = R"js((() => {
   };
 
   // Large deliveries come as a script calling this; only this document's own are taken.
-  // Large deliveries come as two scripts: the number (with the page it is meant for),
-  // then the batch. Only this document's own are taken.
+  // Large deliveries come as scripts, numbered in a row from the number the shell last
+  // announced (with the page it is meant for); only this document's own are taken.
   let announced = null;
   const next = (id, number) => {
     announced = id === page ? number : null;
   };
   const deliver = (batch) => {
+    if (announced === null) return;
     const number = announced;
-    announced = null;
-    if (number !== null) accept(number, batch);
+    announced += 1;
+    accept(number, batch);
   };
 
   Object.defineProperty(window, "__OVRA_IPC__", {

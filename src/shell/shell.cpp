@@ -358,16 +358,21 @@ void Window::deliver_events(const std::vector<Emitted>& batch, bool by_poll) {
         return;
     }
     if (!view_) return;
-    // The number (with the page it is meant for) goes first, in a script of its own: the
-    // engine reads a script that is one call with one literal far faster than any other
-    // shape, and streamed bodies are made of these.
-    std::string header = "window.__OVRA_IPC__&&window.__OVRA_IPC__.next(";
-    header += dump_compact(listening_page_);
-    header += ',';
-    header += std::to_string(next_delivery_++);
-    header += ");";
-    webkit_web_view_evaluate_javascript(view_, header.c_str(), static_cast<gssize>(header.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+    // Scripts in a row are numbered in a row. Where the page cannot know the number (the
+    // first script, or one after a delivery of the other kind), the number and the page
+    // it is meant for go first, in a script of their own: the engine reads a script that
+    // is one call with one literal far faster than any other shape, and streamed bodies
+    // are made of these.
+    if (script_number_ != next_delivery_) {
+        std::string header = "window.__OVRA_IPC__&&window.__OVRA_IPC__.next(";
+        header += dump_compact(listening_page_);
+        header += ',';
+        header += std::to_string(next_delivery_);
+        header += ");";
+        webkit_web_view_evaluate_javascript(view_, header.c_str(), static_cast<gssize>(header.size()), nullptr,
+                                            nullptr, nullptr, nullptr, nullptr);
+    }
+    script_number_ = ++next_delivery_;
     // Streamed bodies make these large: written once, in place.
     std::string script;
     script.reserve(length + 64);
@@ -387,6 +392,7 @@ void Window::end_page() {
     listening_page_.clear();
     undelivered_.clear();
     next_delivery_ = 0;
+    script_number_ = UINT64_MAX;
     if (auto poll = std::move(poll_)) {
         poll_.reset();
         poll->respond(409, ipc_headers("text/plain; charset=utf-8"), "the page that listened is gone");
