@@ -148,8 +148,8 @@ std::vector<std::pair<std::string, std::string>> ipc_headers(const char* type) {
 
 class IpcReply final : public Reply {
 public:
-    IpcReply(std::shared_ptr<SchemeRequest> request, Application* app, std::string label)
-        : request_(std::move(request)), app_(app), label_(std::move(label)) {}
+    IpcReply(std::shared_ptr<SchemeRequest> request, Application* app, std::weak_ptr<void> alive, std::string label)
+        : request_(std::move(request)), app_(app), alive_(std::move(alive)), label_(std::move(label)) {}
     ~IpcReply() override {
         if (!answered_.exchange(true)) send(500, "the command ended without an answer", "text/plain");
     }
@@ -160,7 +160,9 @@ public:
             app_->finish_reply(request_, label_, std::move(body));
             return;
         }
-        on_main_thread([request = request_, app = app_, label = label_, body = std::move(body)]() mutable {
+        on_main_thread([request = request_, app = app_, alive = alive_, label = label_, body = std::move(body)]() mutable {
+            // Main-thread work queued while the application went away: answered plainly.
+            if (alive.expired()) return request->respond(200, ipc_headers("application/json"), std::move(body));
             app->finish_reply(request, label, std::move(body));
         });
     }
@@ -175,6 +177,7 @@ private:
     void send(int status, std::string body, const char* type) { request_->respond(status, ipc_headers(type), std::move(body)); }
     std::shared_ptr<SchemeRequest> request_;
     Application* app_;
+    std::weak_ptr<void> alive_;
     std::string label_;
     std::atomic<bool> answered_{false};
 };
@@ -597,7 +600,7 @@ void Application::handle_ipc(WebKitURISchemeRequest* request) {
                                {"Access-Control-Allow-Headers", "Content-Type"}}, "");
         return;
     }
-    auto reply = std::make_shared<IpcReply>(wrapped, this, window ? window->label() : std::string());
+    auto reply = std::make_shared<IpcReply>(wrapped, this, alive_, window ? window->label() : std::string());
 
     const char* raw_path = webkit_uri_scheme_request_get_path(request);
     std::string command = assets::percent_decode(to_string(raw_path));

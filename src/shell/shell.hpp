@@ -215,6 +215,7 @@ private:
     Window* window_of_view(WebKitWebView* view);
 
     ShellContext context_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // expires with the application
     Runtime runtime_;
     GtkApplication* app_ = nullptr;
     WebKitWebContext* web_context_ = nullptr;
