@@ -142,24 +142,6 @@ char32_t next_character(std::string_view text, std::size_t& at) {
     return value;
 }
 
-void append(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 std::u32string decode(std::string_view text) {
     std::u32string out;
     out.reserve(text.size());
@@ -170,7 +152,7 @@ std::u32string decode(std::string_view text) {
 std::string encode(std::u32string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char32_t c : text) append(out, c);
+    for (char32_t c : text) append_utf8(out, c);
     return out;
 }
 
@@ -263,7 +245,7 @@ std::string visible(std::string_view text, Breaks breaks) {
         if (hidden(c, breaks)) {
             append_escape(out, c);
         } else {
-            append(out, c);
+            append_utf8(out, c);
         }
     }
     return out;
@@ -281,7 +263,7 @@ std::string flat(std::string_view text) {
         }
         if (pending_space) joined.push_back(' ');
         pending_space = false;
-        append(joined, c);
+        append_utf8(joined, c);
     }
     return visible(joined, Breaks::Escape);
 }
@@ -298,7 +280,7 @@ std::string shown_argument(std::string_view text) {
             continue;
         }
         spaced = spaced || is_white_space(c);
-        append(out, c);
+        append_utf8(out, c);
     }
     if (out.empty() || spaced) return "\u201C" + out + "\u201D";
     return out;

@@ -18,3 +18,6 @@ inline std::string dump_compact(const json& value) {
 // strings are copied in bulk rather than character by character, which is what a line
 // carrying a streamed body is made of.
 json parse_json(std::string_view text);
+
+// Appends one code point (at most U+10FFFF, not a surrogate) as UTF-8.
+void append_utf8(std::string& out, char32_t code);

@@ -138,7 +138,6 @@ const std::string_view BRIDGE_SCRIPT = R"js((() => {
     round();
   };
 
-  // Large deliveries come as a script calling this; only this document's own are taken.
   // Large deliveries come as scripts, numbered in a row from the number the shell last
   // announced (with the page it is meant for); only this document's own are taken.
   let announced = null;

@@ -134,7 +134,6 @@ private:
     std::atomic<bool> answered_{false};
 };
 
-// The reply of one bridge call: JSON with 200, or the failure text with 400.
 // The type of a command's answer that carries events too: [number, [events], reply].
 constexpr const char* REPLY_WITH_EVENTS = "application/x-ovra-reply-events+json";
 
@@ -146,6 +145,7 @@ std::vector<std::pair<std::string, std::string>> ipc_headers(const char* type) {
     return {{"Content-Type", type}, {"Access-Control-Allow-Origin", std::string(APP_ORIGIN)}, {"Cache-Control", "no-store"}};
 }
 
+// The reply of one bridge call: JSON with 200, or the failure text with 400.
 class IpcReply final : public Reply {
 public:
     IpcReply(std::shared_ptr<SchemeRequest> request, Application* app, std::weak_ptr<void> alive, std::string label)
@@ -347,17 +347,9 @@ void Window::deliver_events(const std::vector<Emitted>& batch, bool by_poll) {
     if (length < script_delivery_size) {
         for (const auto* entry : mine) append_entry(undelivered_, std::get<1>(*entry), std::get<2>(*entry));
         if (!by_poll || !poll_) return;  // a reply takes them, or the bridge reopens its poll in a moment
-        std::string body;
-        body.reserve(undelivered_.size() + 24);
-        body += '[';
-        body += std::to_string(next_delivery_++);
-        body += ",[";
-        body += undelivered_;
-        body += "]]";
-        undelivered_.clear();
         auto poll = std::move(poll_);
         poll_.reset();
-        poll->respond(200, ipc_headers("application/json"), std::move(body));
+        poll->respond(200, ipc_headers("application/json"), take_undelivered());
         return;
     }
     if (!view_) return;
@@ -386,6 +378,25 @@ void Window::deliver_events(const std::vector<Emitted>& batch, bool by_poll) {
     script += "]);";
     webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
+}
+
+// What has not been delivered, as one numbered delivery: [number, [entries]], or
+// [number, [entries], reply] when it travels with a command's reply.
+std::string Window::take_undelivered(std::string_view reply_json) {
+    std::string body;
+    body.reserve(undelivered_.size() + reply_json.size() + 32);
+    body += '[';
+    body += std::to_string(next_delivery_++);
+    body += ",[";
+    body += undelivered_;
+    body += ']';
+    if (!reply_json.empty()) {
+        body += ',';
+        body += reply_json;
+    }
+    body += ']';
+    undelivered_.clear();
+    return body;
 }
 
 // A new document (or none): the old page's listeners, its open poll and whatever it did
@@ -636,7 +647,7 @@ void Application::handle_ipc(WebKitURISchemeRequest* request) {
             return;
         }
         reply->hand_over();
-        if (auto older = std::move(window->poll_)) older->respond(409, ipc_headers("text/plain"), "a newer poll took over");
+        if (auto older = std::move(window->poll_)) older->respond(409, ipc_headers("text/plain; charset=utf-8"), "a newer poll took over");
         window->poll_ = wrapped;
         window->deliver_events({});
         return;
@@ -707,24 +718,13 @@ void Application::flush_emits(const Window* carrier) {
 // bridge keeps their place in the order; it hands them on before the reply itself.
 void Application::finish_reply(const std::shared_ptr<SchemeRequest>& request, const std::string& label,
                                std::string reply_json) {
-    auto found = std::find_if(windows_.begin(), windows_.end(), [&](const auto& w) { return w->label_ == label; });
-    Window* window = found == windows_.end() ? nullptr : found->get();
-    if (window) flush_emits(window);
-    if (!window || window->undelivered_.empty()) {
+    Window* carrier = window(label);
+    if (carrier) flush_emits(carrier);
+    if (!carrier || carrier->undelivered_.empty()) {
         request->respond(200, ipc_headers("application/json"), std::move(reply_json));
         return;
     }
-    std::string body;
-    body.reserve(window->undelivered_.size() + reply_json.size() + 32);
-    body += '[';
-    body += std::to_string(window->next_delivery_++);
-    body += ",[";
-    body += window->undelivered_;
-    body += "],";
-    body += reply_json;
-    body += ']';
-    window->undelivered_.clear();
-    request->respond(200, ipc_headers(REPLY_WITH_EVENTS), std::move(body));
+    request->respond(200, ipc_headers(REPLY_WITH_EVENTS), carrier->take_undelivered(reply_json));
 }
 
 }  // namespace shell

@@ -198,6 +198,14 @@ protected:
         return client;
     }
 
+    // A tunnel to the test's server on `port`, open at both ends.
+    void open_tunnel(int listener, std::uint16_t port, Fd& client, Fd& server) {
+        client = request("CONNECT 127.0.0.1:" + std::to_string(port) + " HTTP/1.1\r\n\r\n");
+        server = accept_within(listener, 2s);
+        ASSERT_TRUE(server);
+        ASSERT_EQ(read_some_within(client.get(), 2s, TUNNEL_OPEN.size()).bytes, TUNNEL_OPEN);
+    }
+
     Runtime runtime{2, 1};
     std::shared_ptr<Canvas> canvas = std::make_shared<Canvas>();
     std::uint16_t proxy_port = 0;
@@ -380,10 +388,8 @@ TEST_F(CanvasProxy, TunnelCarriesLargeTransfersBothWaysAtOnceIntact) {
     auto upstream = listen_loopback(port);
     start(page_granting({http_origin(port)}));
 
-    auto client = request("CONNECT 127.0.0.1:" + std::to_string(port) + " HTTP/1.1\r\n\r\n");
-    auto server = accept_within(upstream.get(), 2s);
-    ASSERT_TRUE(server);
-    ASSERT_EQ(read_some_within(client.get(), 2s, TUNNEL_OPEN.size()).bytes, TUNNEL_OPEN);
+    Fd client, server;
+    ASSERT_NO_FATAL_FAILURE(open_tunnel(upstream.get(), port, client, server));
 
     // Patterns that never repeat at a power of two, so a piece lost, doubled or sent out
     // of order at any buffer size shows; both larger than any buffer of the relay, and
@@ -419,10 +425,8 @@ TEST_F(CanvasProxy, AClientThatResetsATunnelEndsItsServerSideAtOnce) {
     start(page_granting({http_origin(port)}));
 
     const auto before = open_descriptors();
-    auto client = request("CONNECT 127.0.0.1:" + std::to_string(port) + " HTTP/1.1\r\n\r\n");
-    auto server = accept_within(upstream.get(), 2s);
-    ASSERT_TRUE(server);
-    ASSERT_EQ(read_some_within(client.get(), 2s, TUNNEL_OPEN.size()).bytes, TUNNEL_OPEN);
+    Fd client, server;
+    ASSERT_NO_FATAL_FAILURE(open_tunnel(upstream.get(), port, client, server));
 
     // Both directions now wait: one on the client, one on the idle server. A reset on the
     // client side must end the other one too, long before any watch round.
@@ -551,10 +555,8 @@ TEST_F(CanvasProxy, ChangingThePageOnTheCanvasCutsAnOpenTunnelWithinHalfASecond)
     auto upstream = listen_loopback(port);
     start(page_granting({http_origin(port)}));
 
-    auto client = request("CONNECT 127.0.0.1:" + std::to_string(port) + " HTTP/1.1\r\n\r\n");
-    auto server = accept_within(upstream.get(), 2s);
-    ASSERT_TRUE(server);
-    ASSERT_EQ(read_some_within(client.get(), 2s, TUNNEL_OPEN.size()).bytes, TUNNEL_OPEN);
+    Fd client, server;
+    ASSERT_NO_FATAL_FAILURE(open_tunnel(upstream.get(), port, client, server));
     // Unchanged, the tunnel outlives several watch rounds.
     EXPECT_FALSE(read_some_within(client.get(), 1200ms).ended);
 
