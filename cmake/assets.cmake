@@ -15,6 +15,16 @@ add_custom_command(
   COMMENT "Generating the application configuration")
 ovra_module(ovra_app_config SOURCES ${OVRA_GENERATED}/app_config.cpp)
 
+# The front end's tools run with one Node: the one the scripts chose (they pass
+# -DOVRA_NODE), or else the first on PATH when configuring. Its folder goes first on PATH
+# for every npm command, so that what npm starts (`#!/usr/bin/env node`) runs with it too.
+find_program(OVRA_NODE node DOC "The Node the front end is built and tested with")
+if(OVRA_NODE)
+  cmake_path(GET OVRA_NODE PARENT_PATH ovra_node_dir)
+  set(OVRA_WITH_NODE ${CMAKE_COMMAND} -E env --modify PATH=path_list_prepend:${ovra_node_dir})
+endif()
+set(OVRA_NPM ${OVRA_WITH_NODE} npm)
+
 # The front end is built with its own tools; any change under ui/ rebuilds it.
 set(OVRA_UI_DIR ${PROJECT_SOURCE_DIR}/ui)
 file(GLOB_RECURSE OVRA_UI_SOURCES CONFIGURE_DEPENDS
@@ -24,7 +34,7 @@ option(OVRA_SKIP_UI_BUILD "Embed ui/dist as it is, without rebuilding the front 
 if(OVRA_SKIP_UI_BUILD)
   set(OVRA_UI_BUILD_COMMAND ${CMAKE_COMMAND} -E true)
 else()
-  set(OVRA_UI_BUILD_COMMAND npm run --silent build)
+  set(OVRA_UI_BUILD_COMMAND ${OVRA_NPM} run --silent build)
 endif()
 add_custom_command(
   OUTPUT ${PROJECT_BINARY_DIR}/ui-build.stamp

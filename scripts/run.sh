@@ -4,7 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh
-cmake -G Ninja -S . -B build/run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVRA_TESTS=OFF -DOVRA_AUTOMATION=OFF >/dev/null
+# The Node the bootstrap made sure of goes first on PATH, and the build records it.
+source scripts/node-env.sh
+use_fitting_node
+cmake -G Ninja -S . -B build/run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVRA_TESTS=OFF -DOVRA_AUTOMATION=OFF -DOVRA_NODE="$(command -v node)" >/dev/null
 ninja -C build/run ovra-desktop stub-agent
 
 socket_in_use() { [ -S "$1" ] && python3 -c 'import socket,sys; s=socket.socket(socket.AF_UNIX); s.connect(sys.argv[1])' "$1" 2>/dev/null; }
