@@ -513,6 +513,7 @@ std::error_code commit_with(const fs::path& given, const std::string& address, c
     }
 
     if (!locked) {
+        if (!holds(given, previous)) return setup_changed();
         if (auto error = rename_with(fresh, *directory, RENAME_NO_REPLACE)) return error;
         ::rmdir(staging.c_str());
         (void)sync_directory(staging);

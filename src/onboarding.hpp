@@ -48,8 +48,9 @@ bool setup_holds(const std::filesystem::path& directory, const std::optional<std
 using Precondition = std::function<bool(const std::filesystem::path&, const std::optional<std::string>&)>;
 
 // Installs a new state directory naming `address`, checking `holds` before the lock,
-// under it and right before the swap. A replaced former directory stays, untouched, in
-// the staging directory beside it. An empty error code means success.
+// under it and right before the swap (or, for an absent directory, right before the
+// rename). A replaced former directory stays, untouched, in the staging directory
+// beside it. An empty error code means success.
 std::error_code commit_with(const std::filesystem::path& directory, const std::string& address,
                             const std::optional<std::string>& previous, const Precondition& holds);
 std::error_code commit(const std::filesystem::path& directory, const std::string& address,

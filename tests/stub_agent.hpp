@@ -1,5 +1,5 @@
 #pragma once
-// Starts the stand-in edge agent (its path in OVRA_STUB_AGENT) in a fresh temporary
+// Starts the stand-in edge agent (see `stub_agent_program`) in a fresh temporary
 // state directory and drives it over its control channel, so a test can script replies,
 // push events and raw bytes, drop the connection and wait for what the program sent
 // without sleeping. Blocking calls; use from the test's own thread.
@@ -36,6 +36,17 @@ extern char** environ;
 
 namespace test_support {
 
+// The stand-in agent's program: OVRA_STUB_AGENT when set (CTest sets it), else the one
+// this build made, so a test binary also runs on its own.
+inline std::string stub_agent_program() {
+    if (const char* program = std::getenv("OVRA_STUB_AGENT"); program != nullptr && *program != '\0') return program;
+#ifdef OVRA_STUB_AGENT_BUILT
+    if (std::error_code error; std::filesystem::exists(OVRA_STUB_AGENT_BUILT, error)) return OVRA_STUB_AGENT_BUILT;
+#endif
+    throw std::runtime_error(
+        "the stand-in agent was not found: build the stub-agent target or set OVRA_STUB_AGENT to its path");
+}
+
 class StubAgent {
 public:
     struct Options {
@@ -46,8 +57,7 @@ public:
     StubAgent() : StubAgent(Options{}) {}
 
     explicit StubAgent(Options options) {
-        const char* program = std::getenv("OVRA_STUB_AGENT");
-        if (program == nullptr || *program == '\0') throw std::runtime_error("OVRA_STUB_AGENT is not set");
+        const std::string program = stub_agent_program();
         // Short on purpose: the control socket must fit a socket address.
         std::string pattern = "/tmp/ovra-stub-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -69,7 +79,7 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipe_ends[0], STDIN_FILENO);
-        int spawned = ::posix_spawn(&pid_, program, &actions, nullptr, argv.data(), environ);
+        int spawned = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(pipe_ends[0]);
         stdin_ = pipe_ends[1];

@@ -238,7 +238,7 @@ class Canvas(unittest.TestCase):
         self.write("page-slow", "index.html", INDEX)
         self.write("page-slow", "app.js", APP_JS)
         self.put_on_canvas(artifact)
-        self.agent.reply("canvas.file", {"ok": True, "size": 2, "data": "aGk="}, delay_ms=1500, times=1)
+        self.agent.command({"cmd": "reply", "op": "canvas.file", "never": True, "times": 1})
         self.session.execute("""
             const frame = document.createElement('iframe');
             frame.id = 'slow';
@@ -247,7 +247,13 @@ class Canvas(unittest.TestCase):
         """, page_url(artifact))
         self.agent.wait(op="canvas.file")
         self.session.execute("document.getElementById('slow').remove();")
-        time.sleep(2)  # the late answer arrives for a request WebKit has cancelled
+        # The answer comes only now, for a request WebKit has cancelled. The agent's lines
+        # are read in order, so once the app has seen the next version of the page on the
+        # canvas, it has handled that answer too.
+        [request] = self.file_calls("index.html")
+        self.agent.send({"id": request["id"], "ok": True, "size": 2, "data": "aGk="})
+        artifact = page("page-slow", version=2)
+        self.put_on_canvas(artifact)
         self.show(page_url(artifact))
         with self.in_frame() as frame:
             self.assertTrue(frame.wait_for("return window.appLoaded === true"))
@@ -270,7 +276,22 @@ class Canvas(unittest.TestCase):
                   .then(r => done(r.status), e => done('failed'));
             """)
             self.assertEqual(outcome, "failed")
-        time.sleep(0.5)
+            # The page's own policy stopped this call before it left the frame...
+            self.assertIn("connect-src", frame.wait_for("return window.violations.length && window.violations"))
+        # ...so make it again from a frame whose policy lets it out (an opaque origin in the
+        # app's page), where only the shell's check of the caller's origin stops it.
+        self.session.enter_foreign_frame()
+        try:
+            self.session.execute_async("""
+                fetch('ipc://localhost/edge_call', {method: 'POST', body: JSON.stringify({op: 'status', params: {from: 'canvas'}}),
+                      headers: {'Content-Type': 'text/plain'}}).then(() => done(1), () => done(0));
+            """)
+        finally:
+            self.session.leave_frame()
+        deadline = time.monotonic() + 5
+        while "refused the command edge_call from a page outside the app" not in self.session.log():
+            self.assertLess(time.monotonic(), deadline, "the shell did not refuse the frame's call")
+            time.sleep(0.1)
         self.assertEqual([line for line in self.agent.recorded() if line.get("from") == "canvas"], [])
 
     # --- navigation -------------------------------------------------------------------------

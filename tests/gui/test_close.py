@@ -48,10 +48,17 @@ class CloseCheck(unittest.TestCase):
             close_main_window()
             close_main_window()  # a second request while the first check runs is swallowed
             s.wait_for("return window.__seen.length > 0", timeout=10)
-            time.sleep(0.8)
-            held = [e for e in s.execute("return window.__seen") if e.get("event") == "desktop.close_held"]
-            self.assertEqual(held, [{"busy": ["approval", "unknown", "turn"], "event": "desktop.close_held"}])
+            # Had the second request started a check of its own, it would have asked the
+            # agent at once, long before the first check's delayed answer came back.
             self.assertEqual(len([l for l in self.agent.recorded() if l.get("op") == "status"]), 1)
+            # A third request, once the first check is done, comes after the second in the
+            # window's queue: its check answering proves the second was handled, and
+            # swallowed.
+            close_main_window()
+            s.wait_for("return window.__seen.length > 1", timeout=10)
+            held = [e for e in s.execute("return window.__seen") if e.get("event") == "desktop.close_held"]
+            self.assertEqual(held, [{"busy": ["approval", "unknown", "turn"], "event": "desktop.close_held"}] * 2)
+            self.assertEqual(len([l for l in self.agent.recorded() if l.get("op") == "status"]), 2)
             self.assertEqual(s.execute("return document.visibilityState"), "visible")
 
     def test_idle_agent_lets_the_window_close_and_the_app_exit(self):
@@ -64,8 +71,9 @@ class CloseCheck(unittest.TestCase):
         try:
             self.agent.wait(op="subscribe", timeout_ms=20000)
             subprocess.run(["xdotool", "search", "--sync", "--name", "^Ovra$"], timeout=20, capture_output=True)
-            time.sleep(0.5)
             close_main_window()
+            # The close went through the check that asks the agent, and only then ended the app.
+            self.agent.wait(op="status", timeout_ms=10000)
             self.assertEqual(app.wait(timeout=20), 0)
         finally:
             if app.poll() is None:

@@ -8,6 +8,7 @@ import threading
 import time
 import unittest
 
+from stub import StubAgent
 from webdriver import app_session
 
 APP = os.environ["OVRA_APP"]
@@ -105,14 +106,52 @@ class Window(unittest.TestCase):
         finally:
             s.leave_frame()
 
+
+
+class Events(unittest.TestCase):
+    def setUp(self):
+        self.agent = StubAgent()
+        self.context = app_session(APP, env=self.agent.environment())
+        self.session = self.context.__enter__()
+        deadline = time.monotonic() + 15
+        while "connected to the agent" not in self.session.log():
+            self.assertLess(time.monotonic(), deadline, "the app never connected to the stand-in agent")
+            time.sleep(0.1)
+
+    def tearDown(self):
+        self.context.__exit__(None, None, None)
+        self.agent.stop()
+
+    def seen(self):
+        return self.session.execute("return window.__seen")
+
     def test_events_reach_only_listening_pages(self):
         s = self.session
-        outcome = s.execute_async("""
-            window.__OVRA_IPC__.listen('edge://connection', () => {}).then(unlisten => {
-              unlisten(); done('subscribed');
-            }, e => done(String(e)));
-        """)
-        self.assertEqual(outcome, "subscribed")
+        self.assertTrue(s.execute_async("""
+            window.__seen = [];
+            window.__OVRA_IPC__.listen('edge://event', e => window.__seen.push(e.payload.event)).then(() => done(true));
+        """))
+        self.agent.send({"event": "before"})
+        s.wait_for("return window.__seen.includes('before')")
+
+        # The shell is told the page stopped listening while the page keeps its handler,
+        # so whatever the shell still hands over shows.
+        self.assertEqual(s.execute_async(invoke_script("event_unlisten", "{event: 'edge://event'}")), ["ok", None])
+        self.agent.send({"event": "after"})
+        # The agent's lines are handled in order: once the app holds the marker, it has
+        # handled "after" too.
+        marker = {"kind": "markdown", "id": "marker", "content": "m"}
+        self.agent.send({"event": "surface", "artifact": marker})
+        deadline = time.monotonic() + 10
+        while s.execute_async(invoke_script("edge_artifact")) != ["ok", marker]:
+            self.assertLess(time.monotonic(), deadline, "the app never saw the marker")
+            time.sleep(0.1)
+        # Listening again, the next event comes through, and deliveries arrive in order:
+        # had "after" been handed over, it would have come before this one.
+        self.assertEqual(s.execute_async(invoke_script("event_listen", "{event: 'edge://event'}")), ["ok", None])
+        self.agent.send({"event": "again"})
+        s.wait_for("return window.__seen.includes('again')")
+        self.assertEqual(self.seen(), ["before", "again"])
 
 
 class Storage(unittest.TestCase):

@@ -270,6 +270,22 @@ TEST_F(CanvasProxy, ForwardsExactlyTheDeclaredBodyAndNothingAfterIt) {
     EXPECT_TRUE(reply.bytes == response);
 }
 
+TEST_F(CanvasProxy, EarlyBytesPastTheDeclaredBodyNeverReachTheServer) {
+    std::uint16_t port = 0;
+    auto upstream = listen_loopback(port);
+    start(page_granting({http_origin(port)}));
+
+    // The extra bytes arrive with the head; were they passed on, the server would read
+    // them as a second request.
+    const std::string head = "POST http://127.0.0.1:" + std::to_string(port) +
+                             "/u HTTP/1.1\r\nHost: h\r\nContent-Length: 2\r\n\r\n";
+    auto client = request(head + "abEXTRA");
+    auto server = accept_within(upstream.get(), 2s);
+    ASSERT_TRUE(server);
+    auto received = read_some_within(server.get(), 300ms);
+    EXPECT_EQ(received.bytes, "POST /u HTTP/1.1\r\nHost: h\r\nContent-Length: 2\r\nConnection: close\r\n\r\nab");
+}
+
 TEST_F(CanvasProxy, RefusesWithTheFixedRepliesAndSendsNothingUpstream) {
     std::uint16_t port = 0;
     auto upstream = listen_loopback(port);
@@ -601,16 +617,28 @@ TEST_F(CanvasProxy, DropsAStalledOrOverlongHeadWithoutAReply) {
     EXPECT_EQ(dropped.bytes, "");
 }
 
-TEST_F(CanvasProxy, AcceptsAHeadWhoseEndArrivesJustBeforeTheLimit) {
+TEST_F(CanvasProxy, AcceptsAHeadWhoseEndArrivesJustBeforeTheLimitOrAcrossTwoReads) {
     std::uint16_t port = 0;
     auto upstream = listen_loopback(port);
     start(page_granting({http_origin(port)}));
-    std::string head = "GET http://127.0.0.1:" + std::to_string(port) + "/ HTTP/1.1\r\nX: ";
-    head += std::string(16'384 - head.size() - 4, 'a') + "\r\n\r\n";
-    ASSERT_EQ(head.size(), 16'384u);
-    auto client = request(head);
-    auto server = accept_within(upstream.get(), 2s);
-    EXPECT_TRUE(server);
+    // Sizes of the whole head, and where the client pauses in it (0: no pause). A head of
+    // 2,050 bytes sent at once ends past the proxy's first read of 2,048 bytes, so its
+    // blank line straddles two reads; so does one sent in two parts split inside it.
+    const std::pair<std::size_t, std::size_t> cases[] = {{16'384, 0}, {2'050, 0}, {400, 399}};
+    for (auto [size, pause_at] : cases) {
+        std::string head = "GET http://127.0.0.1:" + std::to_string(port) + "/ HTTP/1.1\r\nX: ";
+        head += std::string(size - head.size() - 4, 'a') + "\r\n\r\n";
+        ASSERT_EQ(head.size(), size);
+        auto client = request(std::string_view(head).substr(0, pause_at ? pause_at : size));
+        if (pause_at) {
+            // Long enough for the proxy to take the first part in a read of its own.
+            std::this_thread::sleep_for(100ms);
+            send_all(client.get(), std::string_view(head).substr(pause_at));
+        }
+        auto server = accept_within(upstream.get(), 2s);
+        ASSERT_TRUE(server) << size;
+        EXPECT_EQ(read_head_within(server.get()).substr(0, 18), "GET / HTTP/1.1\r\nX:") << size;
+    }
 }
 
 TEST_F(CanvasProxy, AnswersBadGatewayWhenTheServerRefusesOrNeverAccepts) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <future>
+#include <set>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -359,7 +360,19 @@ TEST(EdgeShared, InvalidUtf8IsRejectedByTheParserAndNeverThrowsOnOutput) {
 // --- the edge_call gate -------------------------------------------------------------------
 
 TEST(EdgeGate, AllowListHasExactlyTheDocumentedOperations) {
-    for (auto op : edge::allowed_operations) EXPECT_TRUE(edge::allowed(op)) << op;
+    // Written out here rather than read from the list itself, so that adding, renaming or
+    // dropping an operation in the code fails this test.
+    const std::set<std::string_view> expected{
+        "status",         "conversation.list", "conversation.open",   "conversation.latest",
+        "folder.release", "config.get",        "canvas.visibility",   "voice.mode",
+        "voice.mute",     "voice.enroll.cancel", "mcp.servers",       "mcp.of",
+        "mcp.found",      "mcp.catalog",       "mcp.setup",           "mcp.pair",
+        "mcp.lend",       "mcp.release",       "mcp.remove",          "canvas.network.revoke",
+        "ovra.http",      "ovra.http.check",   "ovra.http.cancel",    "ovra.http.body",
+        "ovra.reset",     "ovra.ws.open",      "ovra.ws.send",        "ovra.ws.close",
+    };
+    EXPECT_EQ(std::set<std::string_view>(edge::allowed_operations.begin(), edge::allowed_operations.end()), expected);
+    for (auto op : expected) EXPECT_TRUE(edge::allowed(op)) << op;
     for (auto op : {"mcp.add", "mcp.install", "Status", "status ", "", "folder.lend", "voice.enroll"}) {
         EXPECT_FALSE(edge::allowed(op)) << op;
     }
@@ -548,15 +561,23 @@ TEST_F(EdgeLink, AcceptsTheLongestLineAndDropsOneByteMore) {
     }
     EXPECT_TRUE(client->is_connected());
 
-    testing::internal::CaptureStderr();
-    agent.send_filled("", 'a', edge::max_incoming_line, "");
-    bool dropped = wait_disconnected();
-    std::string diagnostics = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(dropped);
-    EXPECT_NE(diagnostics.find("ovra-desktop: dropped an over-long or partial control line\n"), std::string::npos);
-    EXPECT_NE(diagnostics.find("ovra-desktop: the agent disconnected\n"), std::string::npos);
-    EXPECT_EQ(diagnostics.find("aaaa"), std::string::npos) << "no diagnostic shows the line";
-    ASSERT_TRUE(wait_connected(2)) << "the link comes back";
+    // One byte more, either still waiting for its line feed or with the line feed right
+    // after it: the link drops the line (no event) and the connection, then comes back.
+    const std::string too_long_prefix = R"({"event":"too-long","pad":")";
+    const std::size_t too_long_fill = edge::max_incoming_line - too_long_prefix.size() - suffix.size();
+    const std::string_view endings[] = {"", "\n"};
+    for (std::size_t i = 0; i < std::size(endings); ++i) {
+        testing::internal::CaptureStderr();
+        agent.send_filled(too_long_prefix, 'a', too_long_fill, suffix + std::string(endings[i]));
+        bool dropped = wait_disconnected(i + 1);
+        std::string diagnostics = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(dropped) << i;
+        EXPECT_NE(diagnostics.find("ovra-desktop: dropped an over-long or partial control line\n"), std::string::npos);
+        EXPECT_NE(diagnostics.find("ovra-desktop: the agent disconnected\n"), std::string::npos);
+        EXPECT_EQ(diagnostics.find("aaaa"), std::string::npos) << "no diagnostic shows the line";
+        ASSERT_TRUE(wait_connected(i + 2)) << "the link comes back";
+        EXPECT_FALSE(recorder.locked([&] { return recorder.has_event("too-long"); })) << i;
+    }
 }
 
 TEST_F(EdgeLink, LineCutShortByTheAgentIsReportedAndTheLinkReconnects) {

@@ -188,6 +188,18 @@ TEST_F(StateDirectory, ProfileRecognisesFreshExistingAndUnknown) {
              ::chmod(d.c_str(), 0755);
          },
          "unknown"},
+        {"empty 0750",
+         [](const fs::path& d) {
+             make_private_dir(d);
+             ::chmod(d.c_str(), 0750);
+         },
+         "unknown"},
+        {"empty 0705",
+         [](const fs::path& d) {
+             make_private_dir(d);
+             ::chmod(d.c_str(), 0705);
+         },
+         "unknown"},
         {"empty address only",
          [](const fs::path& d) {
              make_private_dir(d);
@@ -311,6 +323,9 @@ TEST_F(StateDirectory, PendingOnlyForThisProgramsUnadoptedSetup) {
          },
          std::nullopt},
         {"a third name", [](const fs::path& d) { ::link((d / "config.json").c_str(), (d / "x").c_str()); },
+         std::nullopt},
+        {"a third name outside the directory",
+         [](const fs::path& d) { ::link((d / "config.json").c_str(), (d.parent_path() / "elsewhere.json").c_str()); },
          std::nullopt},
         {"a foreign file", [](const fs::path& d) { write_file(d / "notes.txt", ""); }, std::nullopt},
         {"a subdirectory", [](const fs::path& d) { make_private_dir(d / "identity.json"); }, std::nullopt},
@@ -466,6 +481,20 @@ TEST_F(StateDirectory, CommitChecksAgainRightBeforeTheSwap) {
     EXPECT_EQ(onboarding::commit_with(dir, OTHER, ADDRESS, holds), onboarding::setup_changed());
     EXPECT_EQ(checks, 3);
     EXPECT_EQ(read_file(dir / "config.json"), R"({"ovra_api":")" + ADDRESS + R"("})");
+}
+
+TEST_F(StateDirectory, CommitNeverReplacesADirectoryThatAppearsJustBeforeTheRename) {
+    int checks = 0;
+    // The directory was absent, so nothing was locked; an empty one, still fresh, turns
+    // up after the last check.
+    auto holds = [&](const fs::path& d, const std::optional<std::string>& previous) {
+        bool held = onboarding::setup_holds(d, previous);
+        if (++checks == 2) make_private_dir(d);
+        return held;
+    };
+    EXPECT_TRUE(onboarding::commit_with(dir, ADDRESS, std::nullopt, holds));
+    EXPECT_EQ(checks, 2);
+    EXPECT_TRUE(fs::is_empty(dir)) << "the directory that appeared is left as it was";
 }
 
 TEST_F(StateDirectory, CommitWhenTheParentIsAFileFails) {

@@ -93,12 +93,11 @@ protected:
 
     // The interpreter shim; `obeys_close` false makes an agent that outlives its input.
     void agent_shim(bool obeys_close) {
-        const char* stub = std::getenv("OVRA_STUB_AGENT");
-        ASSERT_NE(stub, nullptr);
+        const std::string stub = test_support::stub_agent_program();
         std::string script = "#!/bin/sh\n"
                              "printf '%s\\n' \"$@\" > '" + (root / "args").string() + "'\n"
                              "env > '" + (root / "env").string() + "'\n"
-                             "exec '" + std::string(stub) + "' --state-dir '" + state.string() + "'" +
+                             "exec '" + stub + "' --state-dir '" + state.string() + "'" +
                              (obeys_close ? " --exit-on-stdin-close" : "") + " 2>/dev/null\n";
         write_file(base / "python" / "bin" / "python3.14", script, fs::perms::owner_all);
     }
@@ -289,12 +288,17 @@ TEST_F(PortableBuild, AFailedHolderBreaksTheSupervisorForGood) {
 }
 
 TEST_F(PortableBuild, NoChildDoesNotWaitForARunningStop) {
-    agent_shim(false);
-    auto& children = make({.stop_deadline = 1s});
+    // An agent that notes when its input ends (the stop has begun and holds the
+    // supervisor until its deadline) and then stays.
+    const fs::path input_ended = root / "input-ended";
+    write_file(base / "python" / "bin" / "python3.14",
+               "#!/bin/sh\ncat > /dev/null\n: > '" + input_ended.string() + "'\nexec sleep 30\n", fs::perms::owner_all);
+    auto& children = make({.stop_deadline = 2s});
     ASSERT_EQ(children.service(false, false), std::nullopt);
-    ASSERT_TRUE(serving());
     std::thread stopping([&] { children.stop_for_update(); });
-    std::this_thread::sleep_for(200ms);
+    auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (!fs::exists(input_ended) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(fs::exists(input_ended));
     auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(children.no_child());
     EXPECT_LT(std::chrono::steady_clock::now() - started, 100ms);

@@ -236,6 +236,27 @@ describe("uploads", () => {
     const { core } = await load(() => reply);
     await expect(core.apiUpload("/x", [new File(["a"], "a")])).rejects.toMatchObject(expected);
   });
+
+  test("answered 401, renew the session and send the files once more", async () => {
+    const { core, sent } = await load((request, index) => {
+      if (request.url === "/api/auth/refresh") return textReply(200, null);
+      return index === 0 ? jsonReply(401, {}) : jsonReply(200, { uploaded: 1 });
+    });
+    await expect(core.apiUpload("/x", [new File(["a"], "a.txt")])).resolves.toEqual({ uploaded: 1 });
+    expect(sent.map((r) => r.url)).toEqual(["/api/x", "/api/auth/refresh", "/api/x"]);
+    expect([...(sent[2]!.init.body as FormData).keys()]).toEqual(["files"]);
+  });
+
+  test("fail as a changed session when the signed-in user changes while one is out", async () => {
+    let generation: typeof import("./signInGeneration") | undefined;
+    const { core, errors, generation: loaded } = await load(() => {
+      generation!.noteSignedInUser("someone-else");
+      return jsonReply(200, { uploaded: 1 });
+    });
+    generation = loaded;
+    loaded.noteSignedInUser("first-user");
+    await expect(core.apiUpload("/x", [new File(["a"], "a.txt")])).rejects.toBeInstanceOf(errors.SessionChangedError);
+  });
 });
 
 test("a download is offered under the last segment of its name", async () => {

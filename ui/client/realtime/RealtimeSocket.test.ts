@@ -181,6 +181,23 @@ describe("reconnecting", () => {
     expect(socketCount()).toBe(4);
   });
 
+  it.each([
+    ["visible", "retries at once", 1],
+    ["hidden", "keeps waiting", 0],
+  ] as const)("when the page turns %s during a wait, the socket %s", async (state, _what, attempts) => {
+    const { ws } = await openSocket();
+    ws.fail();
+    const before = socketCount();
+    Object.defineProperty(document, "visibilityState", { configurable: true, get: () => state });
+    try {
+      document.dispatchEvent(new Event("visibilitychange"));
+      vi.advanceTimersByTime(0);
+      expect(socketCount()).toBe(before + attempts);
+    } finally {
+      Reflect.deleteProperty(document, "visibilityState");
+    }
+  });
+
   it("after its own disconnect neither reconnects nor listens to the window", async () => {
     const { socket, ws } = await openSocket();
     socket.disconnect();

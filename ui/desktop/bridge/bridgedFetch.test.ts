@@ -252,6 +252,21 @@ describe("ending early", () => {
     expect(fake.ops()).toContain("ovra.http.cancel");
   });
 
+  test("an already aborted signal fails the call before anything is asked of the agent", async () => {
+    await expect(fetch("/api/x", { signal: AbortSignal.abort() })).rejects.toMatchObject({ name: "AbortError" });
+    expect(fake.ops()).not.toContain("ovra.http");
+  });
+
+  test("an abort while a slice is being staged fails the call at once and never sends it", async () => {
+    fake.script("ovra.http.body", () => new Promise(() => {}));
+    const abort = new AbortController();
+    const pending = fetch("/api/up", { method: "PUT", body: new Uint8Array(MiB8 + 1), signal: abort.signal });
+    while (!fake.ops().includes("ovra.http.body")) await new Promise((resolve) => setTimeout(resolve, 0));
+    abort.abort();
+    await expect(pending).rejects.toMatchObject({ name: "AbortError", message: "The call was aborted." });
+    expect(fake.ops()).not.toContain("ovra.http");
+  });
+
   test("a reader that cancels the body cancels the call", async () => {
     const response = await fetch("/api/x");
     await response.body!.cancel();

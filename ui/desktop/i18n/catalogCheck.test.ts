@@ -83,6 +83,17 @@ describe.each(catalogs)("the $name catalogs", ({ en, es }) => {
     expect(Object.keys(es).sort()).toEqual(Object.keys(en).sort());
   });
 
+  test("give every entry a text in both languages", () => {
+    const texts = (entry: MessageEntry) => (typeof entry === "string" ? [entry] : [entry.one, entry.other]);
+    const blank = [
+      ...Object.entries(en).map(([key, entry]) => ["en", key, entry] as const),
+      ...Object.entries(es).map(([key, entry]) => ["es", key, entry] as const),
+    ]
+      .filter(([, , entry]) => texts(entry).some((text) => text.trim() === ""))
+      .map(([language, key]) => `${language}: ${key}`);
+    expect(blank).toEqual([]);
+  });
+
   test("use the same placeholder names in both languages", () => {
     const differing = Object.keys(en).filter(
       (key) => es[key] !== undefined && placeholders(en[key]!).join() !== placeholders(es[key]!).join(),
