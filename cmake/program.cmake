@@ -5,7 +5,7 @@ ovra_module(ovra_shell
   DEPS ovra_gtk_base ovra_assets_lookup PkgConfig::WEBKIT)
 
 # Start-up and the command dispatcher: where the feature modules meet the shell.
-ovra_module(ovra_app SOURCES src/app.cpp src/canvas_wiring.cpp DEPS ovra_shell ovra_app_config ovra_assets ovra_spawn ovra_edge ovra_host ovra_dialogs_gtk ovra_onboarding ovra_portable ovra_canvas_scheme ovra_navigation)
+ovra_module(ovra_app SOURCES src/app.cpp src/canvas_wiring.cpp DEPS ovra_shell ovra_app_config ovra_assets ovra_spawn ovra_edge ovra_host ovra_dialogs_gtk ovra_onboarding ovra_portable ovra_canvas_scheme ovra_navigation ovra_updater)
 if(OVRA_AUTOMATION)
   target_compile_definitions(ovra_app PRIVATE OVRA_AUTOMATION)
 endif()

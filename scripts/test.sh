@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh
-cmake -G Ninja -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DOVRA_WERROR=ON -DOVRA_TESTS=ON -DOVRA_AUTOMATION=ON >/dev/null
+cmake -G Ninja -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DOVRA_WERROR=ON -DOVRA_TESTS=ON -DOVRA_AUTOMATION=ON -DOVRA_UPDATE_TEST_KEY=ON >/dev/null
 ninja -C build/test
 cd build/test
 ctest --output-on-failure --timeout 900 -j "$(nproc)"
