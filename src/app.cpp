@@ -23,12 +23,10 @@
 #include "shell/main_thread.hpp"
 #include "shell/shell.hpp"
 #include "spawn.hpp"
+#include "tray_wiring.hpp"
 #include "updater/commands.hpp"
 #include "updater/feed.hpp"
 
-
-// Set while a tray refresh is under way.
-std::atomic<bool> REFRESHING{false};
 
 namespace {
 // Whether the main window exists, for tasks that may not touch GTK to ask.
@@ -336,14 +334,6 @@ shell::ShellContext build_context_on_big_stack(bool automation) {
     return std::move(*job.result);
 }
 
-// Asks the tray to refresh; a burst of requests starts one refresh.
-void request_tray_refresh(shell::Application& application) {
-    if (REFRESHING.exchange(true)) return;
-    // There is no tray icon yet; the refresh is done as soon as it starts.
-    (void)application;
-    REFRESHING = false;
-}
-
 std::shared_ptr<edge::EdgeClient> start_edge(shell::Application& application) {
     std::filesystem::path control = edge::control_path(edge::state_dir());
     auto on_event = [&application](json event, std::string_view text) {
@@ -399,6 +389,11 @@ void setup(shell::Application& application) {
     application.manage(std::make_shared<updater::UpdaterState>());
     std::optional<std::uint16_t> canvas_proxy_port = start_canvas(application);
     build_main_window(application, canvas_proxy_port);
+    try {
+        build_tray(application);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ovra-desktop: no tray icon: %s\n", e.what());
+    }
 }
 
 }  // namespace
