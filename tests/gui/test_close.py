@@ -44,6 +44,7 @@ class CloseCheck(unittest.TestCase):
                          delay_ms=500)
         with app_session(APP, env=self.agent.environment()) as s:
             self.connected(s)
+            self.agent.wait(op="status")  # the tray's, once the link is up
             self.assertTrue(s.execute_async(LISTEN))
             close_main_window()
             close_main_window()  # a second request while the first check runs is swallowed
@@ -51,7 +52,8 @@ class CloseCheck(unittest.TestCase):
             time.sleep(0.8)
             held = [e for e in s.execute("return window.__seen") if e.get("event") == "desktop.close_held"]
             self.assertEqual(held, [{"busy": ["approval", "unknown", "turn"], "event": "desktop.close_held"}])
-            self.assertEqual(len([l for l in self.agent.recorded() if l.get("op") == "status"]), 1)
+            # The tray's call and one close check.
+            self.assertEqual(len([l for l in self.agent.recorded() if l.get("op") == "status"]), 2)
             self.assertEqual(s.execute("return document.visibilityState"), "visible")
 
     def test_idle_agent_lets_the_window_close_and_the_app_exit(self):
@@ -63,6 +65,7 @@ class CloseCheck(unittest.TestCase):
         app = subprocess.Popen([APP], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         try:
             self.agent.wait(op="subscribe", timeout_ms=20000)
+            self.agent.wait(op="status")  # the tray's, once the link is up
             subprocess.run(["xdotool", "search", "--sync", "--name", "^Ovra$"], timeout=20, capture_output=True)
             time.sleep(0.5)
             close_main_window()
@@ -71,7 +74,8 @@ class CloseCheck(unittest.TestCase):
             if app.poll() is None:
                 app.kill()
                 app.wait()
-        self.assertEqual(len([l for l in self.agent.recorded() if l.get("op") == "status"]), 1)
+        # The tray's call and the close check's.
+        self.assertEqual(len([l for l in self.agent.recorded() if l.get("op") == "status"]), 2)
 
 
 if __name__ == "__main__":

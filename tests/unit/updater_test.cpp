@@ -462,3 +462,53 @@ TEST_F(Updates, ALeftoverTemporaryFileIsNeitherUsedNorRemoved) {
     EXPECT_EQ(layout.contents(), "old build");
     EXPECT_TRUE(fs::exists(updater::download_path(layout.image)));
 }
+
+// ---- restart ------------------------------------------------------------------------------
+
+TEST(Restart, StartsTheNewBuildOnlyOnceTheNameIsFreeAndThenEnds) {
+    AppImageLayout layout;
+    const fs::path record = layout.root / "started";
+    {
+        std::ofstream(layout.image) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record.string() << ".part' && mv '"
+                                    << record.string() << ".part' '" << record.string() << "'\n";
+    }
+    std::vector<std::string> events;
+    updater::RestartHooks hooks;
+    hooks.appimage = [&] { return updater::appimage_path(layout.running()); };
+    hooks.stop_service = [&]() -> std::optional<std::string> {
+        events.push_back("stop");
+        return std::nullopt;
+    };
+    hooks.release_instance = [&] { events.push_back(fs::exists(record) ? "release after start" : "release"); };
+    hooks.reclaim_instance = [&] { events.push_back("reclaim"); };
+    hooks.exit_application = [&] { events.push_back("exit"); };
+
+    EXPECT_EQ(updater::updater_restart({"--toggle", "two words"}, hooks), nullptr);
+    EXPECT_EQ(events, (std::vector<std::string>{"stop", "release", "exit"}));
+    for (int i = 0; i < 500 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(record);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "--toggle\ntwo words\n");
+
+    // A build that cannot be started: the name is taken back and the app keeps running.
+    events.clear();
+    fs::remove(record);
+    fs::permissions(layout.image, fs::perms(0644));
+    try {
+        updater::updater_restart({}, hooks);
+        ADD_FAILURE() << "restarted";
+    } catch (const updater::UpdateFailure& failure) {
+        EXPECT_STREQ(failure.what(), "Could not start the updated Ovra: Permission denied");
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"stop", "release", "reclaim"}));
+
+    // The bundled agent would not stop: nothing else happens.
+    events.clear();
+    hooks.stop_service = [] { return std::optional<std::string>("The bundled agent is still stopping. Try again."); };
+    try {
+        updater::updater_restart({}, hooks);
+        ADD_FAILURE() << "restarted";
+    } catch (const updater::UpdateFailure& failure) {
+        EXPECT_STREQ(failure.what(), "The bundled agent is still stopping. Try again.");
+    }
+    EXPECT_EQ(events, std::vector<std::string>{});
+}
