@@ -166,7 +166,8 @@ json updater_install(UpdaterState& state, const InstallOptions& options) {
     const std::filesystem::path& path = *found.path;
     const std::filesystem::path directory = path.parent_path();
     if (directory.empty()) throw UpdateFailure("The AppImage has no folder to update in.");
-    if (path.filename().empty()) throw UpdateFailure("The AppImage has an unusual name.");
+    if (path.filename().empty() || !valid_utf8(path.filename().native()))
+        throw UpdateFailure("The AppImage has an unusual name.");
 
     auto http = client();
     Download download(download_path(path));

@@ -454,6 +454,22 @@ TEST_F(Updates, AFailedInstallLeavesTheOldAppImageAndNoTemporaryFile) {
     EXPECT_EQ(install_failure(new_build.size()), "installed");
 }
 
+TEST_F(Updates, AnAppImageWhoseNameIsNotUtf8IsLeftAlone) {
+    server.ok("/new", new_build);
+    offer("/new", signer.signature_of(new_build));
+    const fs::path odd = layout.root / "Ovra\xff.AppImage";
+    std::ofstream(odd) << "old build";
+    auto chosen = options();
+    chosen.appimage = [&] { return updater::AppImagePath{odd, {}}; };
+    try {
+        updater::updater_install(state, chosen);
+        ADD_FAILURE() << "installed";
+    } catch (const updater::UpdateFailure& failure) {
+        EXPECT_STREQ(failure.what(), "The AppImage has an unusual name.");
+    }
+    EXPECT_EQ(fs::file_size(odd), 9u);
+}
+
 TEST_F(Updates, ALeftoverTemporaryFileIsNeitherUsedNorRemoved) {
     server.ok("/new", new_build);
     offer("/new", signer.signature_of(new_build));
