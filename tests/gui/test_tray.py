@@ -77,8 +77,9 @@ class Tray(unittest.TestCase):
 
         # A burst of changes within the refresh delay asks the agent once and builds one menu.
         before = self.status_calls()
-        for number in range(5):
-            self.agent.send({"event": "approval", "request": {"id": f"r{number}", "summary": "rename a_b & c.txt"}})
+        burst = "".join(json.dumps({"event": "approval", "request": {"id": f"r{n}", "summary": "rename a_b & c.txt"}})
+                        + "\n" for n in range(5))
+        self.agent.command({"cmd": "raw", "text": burst})
         question = [("rename a__b & c.txt", False), ("Allow\u2026", True), ("Deny", True)]
         self.wait_for_menu([("5 questions are waiting for you", False)] + question + tail)
         time.sleep(0.6)

@@ -1,4 +1,5 @@
 #include "tray/model.hpp"
+#include "tray/refresh.hpp"
 
 #include <gtest/gtest.h>
 
@@ -92,4 +93,37 @@ TEST(TrayMenu, OnlyActionEntriesMeanSomething) {
     EXPECT_EQ(std::get<AllowRequest>(*action_of("allow:")).id, "");
     for (std::string_view id : {"label:show", "label:allow:r1", "Show", "quit ", "", "deny", "allowed", "denying"})
         EXPECT_FALSE(action_of(id)) << id;
+}
+
+namespace {
+
+class CountingIcon : public Icon {
+public:
+    bool accept = true;
+    int menus = 0;
+    std::vector<std::string> tooltips;
+    bool set_menu(const std::vector<MenuEntry>&) override {
+        ++menus;
+        return accept;
+    }
+    void set_tooltip(const std::string& tooltip) override { tooltips.push_back(tooltip); }
+};
+
+}  // namespace
+
+TEST(TrayApply, AnUnchangedModelIsNotBuiltAgainAndAFailedMenuIsRetried) {
+    CountingIcon icon;
+    const TrayModel idle = tray_model(json::object(), std::nullopt, 0);
+    const TrayModel waiting = tray_model(json::object(), json{{"id", "r1"}}, 1);
+    apply(icon, idle);
+    apply(icon, idle);
+    EXPECT_EQ(icon.menus, 1);
+    icon.accept = false;
+    apply(icon, waiting);
+    EXPECT_EQ(icon.tooltips, std::vector<std::string>{"Ovra \u2014 Idle"}) << "the tooltip waits for the menu";
+    icon.accept = true;
+    apply(icon, waiting);
+    apply(icon, waiting);
+    EXPECT_EQ(icon.menus, 3);
+    EXPECT_EQ(icon.tooltips, (std::vector<std::string>{"Ovra \u2014 Idle", "Ovra \u2014 A question is waiting for you"}));
 }
