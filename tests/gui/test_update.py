@@ -115,18 +115,25 @@ class Update(unittest.TestCase):
         self.server.shutdown()
         shutil.rmtree(self.root, ignore_errors=True)
 
-    def offer(self, signature):
+    def offer(self, signature, path="/new.AppImage"):
         self.server.files["/feed.json"] = json.dumps({"version": "0.2.0", "platforms": {"linux-x86_64": {
-            "url": self.server.url("/new.AppImage"), "signature": signature}}}).encode()
+            "url": self.server.url(path), "signature": signature}}}).encode()
         self.assertEqual(invoke(self.session, "updater_check"),
                          ["ok", {"available": True, "current": "0.1.0", "version": "0.2.0"}])
 
-    def test_a_bad_signature_leaves_the_appimage_alone(self):
-        self.offer(signature_of(b"some other build"))
-        self.assertEqual(invoke(self.session, "updater_install"), ["err", "Update signature verification failed."])
-        with open(self.image, "rb") as f:
-            self.assertEqual(f.read(), b"old build")
-        self.assertEqual(sorted(os.listdir(self.root)), ["Ovra.AppImage", "mount"])
+    def test_a_failed_install_leaves_the_appimage_alone(self):
+        self.server.files["/empty.AppImage"] = b""
+        cases = [
+            (signature_of(b"some other build"), "/new.AppImage", "Update signature verification failed."),
+            (signature_of(b""), "/empty.AppImage", "The update download was empty."),
+            (signature_of(self.new_build), "/missing.AppImage", "The update download answered 404 Not Found."),
+        ]
+        for signature, path, message in cases:
+            self.offer(signature, path)
+            self.assertEqual(invoke(self.session, "updater_install"), ["err", message])
+            with open(self.image, "rb") as f:
+                self.assertEqual(f.read(), b"old build")
+            self.assertEqual(sorted(os.listdir(self.root)), ["Ovra.AppImage", "mount"])
 
     def test_installs_the_signed_build_and_restarts_into_it(self):
         self.offer(signature_of(self.new_build))
