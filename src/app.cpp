@@ -118,6 +118,7 @@ std::shared_ptr<Dialogs> dialogs(shell::Application& application) {
     if (!facility) throw std::logic_error("native dialogs are not set up");
     return facility;
 }
+
 // A command body that blocks (network, disk), run on the blocking pool.
 asio::awaitable<json> on_blocking_pool(asio::thread_pool& pool, std::function<json()> work) {
     co_return co_await run_blocking(pool, std::move(work));
