@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,14 +23,16 @@
 #include "shell/main_thread.hpp"
 #include "shell/shell.hpp"
 #include "spawn.hpp"
+#include "tray_wiring.hpp"
+#include "updater/commands.hpp"
+#include "updater/feed.hpp"
 
-
-// Set while a tray refresh is under way.
-std::atomic<bool> REFRESHING{false};
 
 namespace {
 // Whether the main window exists, for tasks that may not touch GTK to ask.
 std::atomic<bool> MAIN_WINDOW_EXISTS{false};
+// This process's arguments after the program name, for the restart after an update.
+std::vector<std::string> ARGUMENTS;
 }  // namespace
 
 namespace app {
@@ -115,6 +118,18 @@ std::shared_ptr<Dialogs> dialogs(shell::Application& application) {
     if (!facility) throw std::logic_error("native dialogs are not set up");
     return facility;
 }
+
+// A command body that blocks (network, disk), run on the blocking pool.
+asio::awaitable<json> on_blocking_pool(asio::thread_pool& pool, std::function<json()> work) {
+    co_return co_await run_blocking(pool, std::move(work));
+}
+
+std::shared_ptr<updater::UpdaterState> updater_state(shell::Application& application) {
+    auto state = application.state<updater::UpdaterState>();
+    if (!state) throw std::logic_error("Updater state unavailable.");
+    return state;
+}
+
 struct Command {
     // Runs on the main thread inside the invoke handler and answers at once.
     std::function<json(shell::Application&, const Args&)> main_thread;
@@ -179,6 +194,24 @@ std::map<std::string, Command, std::less<>> command_table() {
         return [context, questions = dialogs(application), changes = std::move(changes), language, previous]() mutable {
             return onboarding::configure(*context, std::move(changes), std::move(language), std::move(previous));
         };
+    };
+    table["updater_check"].async = [](shell::Application& application, const Args&) -> AsyncTask {
+        return [state = updater_state(application), &pool = application.runtime().blocking_pool()] {
+            return on_blocking_pool(pool, [state] { return updater::updater_check(*state, updater::feed_url()); });
+        };
+    };
+    table["updater_install"].async = [](shell::Application& application, const Args&) -> AsyncTask {
+        return [state = updater_state(application), &pool = application.runtime().blocking_pool()] {
+            return on_blocking_pool(pool, [state] { return updater::updater_install(*state); });
+        };
+    };
+    table["updater_restart"].main_thread = [](shell::Application& application, const Args&) {
+        updater::RestartHooks hooks;
+        hooks.stop_service = [] { return portable::stop_for_update(); };
+        hooks.release_instance = [&application] { application.release_instance_name(); };
+        hooks.reclaim_instance = [&application] { application.reclaim_instance_name(); };
+        hooks.exit_application = [&application] { application.quit(); };
+        return updater::updater_restart(ARGUMENTS, hooks);
     };
     return table;
 }
@@ -302,14 +335,6 @@ shell::ShellContext build_context_on_big_stack(bool automation) {
     return std::move(*job.result);
 }
 
-// Asks the tray to refresh; a burst of requests starts one refresh.
-void request_tray_refresh(shell::Application& application) {
-    if (REFRESHING.exchange(true)) return;
-    // There is no tray icon yet; the refresh is done as soon as it starts.
-    (void)application;
-    REFRESHING = false;
-}
-
 std::shared_ptr<edge::EdgeClient> start_edge(shell::Application& application) {
     std::filesystem::path control = edge::control_path(edge::state_dir());
     auto on_event = [&application](json event, std::string_view text) {
@@ -362,8 +387,14 @@ void setup(shell::Application& application) {
         }
     }
     application.manage(start_edge(application));
+    application.manage(std::make_shared<updater::UpdaterState>());
     std::optional<std::uint16_t> canvas_proxy_port = start_canvas(application);
     build_main_window(application, canvas_proxy_port);
+    try {
+        build_tray(application);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ovra-desktop: no tray icon: %s\n", e.what());
+    }
 }
 
 }  // namespace
@@ -457,6 +488,7 @@ void build_main_window(shell::Application& application, std::optional<std::uint1
 
 int run(int argc, char** argv) {
     apply_renderer_setting();
+    ARGUMENTS.assign(argv + std::min(argc, 1), argv + argc);
 
     bool automation = false;
 #ifdef OVRA_AUTOMATION

@@ -1,5 +1,6 @@
 #include "canvas_scheme.hpp"
 
+#include "base64.hpp"
 #include "canvas_head.hpp"
 
 #include "canvas_policy.hpp"
@@ -85,39 +86,6 @@ std::string percent_decode(std::string_view text) {
             }
         }
         out.push_back(text[i]);
-    }
-    return out;
-}
-
-// Standard Base64 with padding, strictly: a length that is a multiple of four, padding
-// only at the end, and no stray bits in the last character.
-std::optional<std::string> base64_decode(std::string_view text) {
-    auto value_of = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
-        return -1;
-    };
-    if (text.size() % 4 != 0) return std::nullopt;
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        int padding = 0;
-        if (last) padding = (text[i + 3] == '=') + (text[i + 3] == '=' && text[i + 2] == '=');
-        std::uint32_t group = 0;
-        for (int k = 0; k < 4; ++k) {
-            int v = k >= 4 - padding ? 0 : value_of(text[i + static_cast<std::size_t>(k)]);
-            if (v < 0) return std::nullopt;
-            group = group << 6 | static_cast<std::uint32_t>(v);
-        }
-        if (padding == 2 && (group & 0xFFFF) != 0) return std::nullopt;
-        if (padding == 1 && (group & 0xFF) != 0) return std::nullopt;
-        out.push_back(static_cast<char>(group >> 16 & 0xFF));
-        if (padding < 2) out.push_back(static_cast<char>(group >> 8 & 0xFF));
-        if (padding < 1) out.push_back(static_cast<char>(group & 0xFF));
     }
     return out;
 }
@@ -292,7 +260,7 @@ asio::awaitable<Reply> read_file(FileCall call, PageAddress address, std::string
         }
         auto data = reply.find("data");
         if (data == reply.end() || !data->is_string()) co_return error_reply(502, MALFORMED);
-        auto piece = base64_decode(data->get_ref<const std::string&>());
+        auto piece = base64::decode(data->get_ref<const std::string&>());
         if (!piece) co_return error_reply(502, MALFORMED);
         if (piece->empty() && total < size) co_return error_reply(502, FILE_CHANGED);
         body.append(*piece);

@@ -461,6 +461,39 @@ void Application::quit() {
     on_main_thread([this] { g_application_quit(G_APPLICATION(app_)); });
 }
 
+namespace {
+// One call to the bus daemon about our well-known name; its numeric answer, or 0.
+guint32 ask_bus_about_name(GApplication* application, const char* method, GVariant* arguments) {
+    GDBusConnection* bus = g_application_get_dbus_connection(application);
+    const char* name = g_application_get_application_id(application);
+    if (!bus || !name) {
+        g_variant_unref(g_variant_ref_sink(arguments));
+        return 0;
+    }
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GVariant) answer =
+        g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                    method, arguments, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    if (!answer) return 0;
+    guint32 code = 0;
+    g_variant_get(answer, "(u)", &code);
+    return code;
+}
+}  // namespace
+
+bool Application::release_instance_name() {
+    const char* name = g_application_get_application_id(G_APPLICATION(app_));
+    // 1: the name was released.
+    return ask_bus_about_name(G_APPLICATION(app_), "ReleaseName", g_variant_new("(s)", name ? name : "")) == 1;
+}
+
+bool Application::reclaim_instance_name() {
+    const char* name = g_application_get_application_id(G_APPLICATION(app_));
+    // 1: we are the primary owner again; 4: we already were.
+    guint32 code = ask_bus_about_name(G_APPLICATION(app_), "RequestName", g_variant_new("(su)", name ? name : "", 0u));
+    return code == 1 || code == 4;
+}
+
 Window* Application::window(std::string_view label) {
     for (auto& window : windows_) {
         if (window->label_ == label) return window.get();

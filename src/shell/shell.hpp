@@ -169,6 +169,11 @@ public:
     int run(int argc, char** argv);
     // Ends the event loop (any thread).
     void quit();
+    // Gives up, or takes back, this instance's name on the session bus (main thread). A
+    // program started while the name is free becomes the running instance itself rather
+    // than handing its arguments to this one. True when the bus did what was asked.
+    bool release_instance_name();
+    bool reclaim_instance_name();
 
     // Windows (main thread).
     Window* window(std::string_view label);

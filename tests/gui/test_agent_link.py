@@ -42,6 +42,12 @@ class AgentLink(unittest.TestCase):
         while invoke(self.session, "edge_connected") != ["ok", True]:
             self.assertLess(time.monotonic(), deadline, "never connected")
             time.sleep(0.1)
+        # Once the link is up the tray asks for the agent's status once; the page's own
+        # calls are the ones after it.
+        self.agent.wait(op="status")
+
+    def page_status_calls(self):
+        return [line for line in self.agent.recorded() if line.get("op") == "status"][1:]
 
     def test_events_and_calls_pass_through_unchanged(self):
         s = self.session
@@ -56,8 +62,7 @@ class AgentLink(unittest.TestCase):
         self.assertEqual(outcome, "ok")
         self.assertEqual(reply["state"], "idle")
         self.assertIsInstance(reply["id"], int)
-        sent = [line for line in self.agent.recorded() if line.get("op") == "status"]
-        self.assertEqual(sent, [{"id": reply["id"], "op": "status"}])
+        self.assertEqual(self.page_status_calls(), [{"id": reply["id"], "op": "status"}])
 
     def test_events_keep_their_order_whatever_their_size(self):
         # Small deliveries and large ones reach the page by different ways, and a small one
@@ -134,7 +139,7 @@ class AgentLink(unittest.TestCase):
         while "refused the command edge_call from a page outside the app" not in s.log():
             self.assertLess(time.monotonic(), deadline)
             time.sleep(0.1)
-        self.assertEqual([l for l in self.agent.recorded() if l.get("op") == "status"], [])
+        self.assertEqual(self.page_status_calls(), [])
 
 
 if __name__ == "__main__":

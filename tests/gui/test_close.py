@@ -44,13 +44,15 @@ class CloseCheck(unittest.TestCase):
                          delay_ms=500)
         with app_session(APP, env=self.agent.environment()) as s:
             self.connected(s)
+            self.agent.wait(op="status")  # the tray's, once the link is up
             self.assertTrue(s.execute_async(LISTEN))
             close_main_window()
             close_main_window()  # a second request while the first check runs is swallowed
             s.wait_for("return window.__seen.length > 0", timeout=10)
             # Had the second request started a check of its own, it would have asked the
-            # agent at once, long before the first check's delayed answer came back.
-            self.assertEqual(len([l for l in self.agent.recorded() if l.get("op") == "status"]), 1)
+            # agent at once, long before the first check's delayed answer came back (the
+            # other call is the tray's).
+            self.assertEqual(len([l for l in self.agent.recorded() if l.get("op") == "status"]), 2)
             # A third request, once the first check is done, comes after the second in the
             # window's queue: its check answering proves the second was handled, and
             # swallowed.
@@ -58,7 +60,8 @@ class CloseCheck(unittest.TestCase):
             s.wait_for("return window.__seen.length > 1", timeout=10)
             held = [e for e in s.execute("return window.__seen") if e.get("event") == "desktop.close_held"]
             self.assertEqual(held, [{"busy": ["approval", "unknown", "turn"], "event": "desktop.close_held"}] * 2)
-            self.assertEqual(len([l for l in self.agent.recorded() if l.get("op") == "status"]), 2)
+            # The tray's call and the two close checks.
+            self.assertEqual(len([l for l in self.agent.recorded() if l.get("op") == "status"]), 3)
             self.assertEqual(s.execute("return document.visibilityState"), "visible")
 
     def test_idle_agent_lets_the_window_close_and_the_app_exit(self):
@@ -70,6 +73,7 @@ class CloseCheck(unittest.TestCase):
         app = subprocess.Popen([APP], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         try:
             self.agent.wait(op="subscribe", timeout_ms=20000)
+            self.agent.wait(op="status")  # the tray's, once the link is up
             subprocess.run(["xdotool", "search", "--sync", "--name", "^Ovra$"], timeout=20, capture_output=True)
             close_main_window()
             # The close went through the check that asks the agent, and only then ended the app.
@@ -79,7 +83,8 @@ class CloseCheck(unittest.TestCase):
             if app.poll() is None:
                 app.kill()
                 app.wait()
-        self.assertEqual(len([l for l in self.agent.recorded() if l.get("op") == "status"]), 1)
+        # The tray's call and the close check's.
+        self.assertEqual(len([l for l in self.agent.recorded() if l.get("op") == "status"]), 2)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,129 @@
+#include "tray/model.hpp"
+#include "tray/refresh.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace tray;
+
+namespace {
+
+std::string line_of(const std::optional<json>& status, std::size_t count) {
+    return std::get<Label>(tray_model(status, std::nullopt, count).items.front()).text;
+}
+
+const std::vector<TrayItem> TAIL = {Separator{}, Action{"show", "Show Ovra"}, Action{"quit", "Quit"}};
+
+std::vector<TrayItem> with_tail(std::vector<TrayItem> items) {
+    items.insert(items.end(), TAIL.begin(), TAIL.end());
+    return items;
+}
+
+}  // namespace
+
+TEST(TrayModel, TheLineFollowsTheFirstRuleThatHolds) {
+    const json working = {{"status", {{"working", true}}}};
+    const std::tuple<std::optional<json>, std::size_t, std::string> cases[] = {
+        {std::nullopt, 0, "Not connected to the agent"},
+        {std::nullopt, 3, "Not connected to the agent"},
+        {working, 1, "A question is waiting for you"},
+        {working, 2, "2 questions are waiting for you"},
+        {json{{"signed_in", false}, {"status", {{"working", true}}}}, 0, "Signed out"},
+        {json{{"signed_in", "no"}, {"status", {{"status", "paused"}}}}, 0, "Paused"},
+        {json{{"status", {{"status", "stopped"}}}}, 0, "Stopped"},
+        {json{{"status", {{"status", "starting"}}}}, 0, "Starting"},
+        {json{{"status", {{"status", "error"}, {"working", true}}}}, 0, "Something went wrong"},
+        {working, 0, "Working"},
+        {json{{"busy", {"approval", "turn"}}}, 0, "Working"},
+        {json{{"status", {{"working", "yes"}}}, {"busy", {"approval"}}}, 0, "Idle"},
+        {json::object(), 0, "Idle"},
+        {json::array(), 0, "Idle"},
+    };
+    for (const auto& [status, count, line] : cases) {
+        EXPECT_EQ(line_of(status, count), line) << (status ? status->dump() : "absent") << " " << count;
+    }
+    TrayModel model = tray_model(std::nullopt, std::nullopt, 0);
+    EXPECT_EQ(model.tooltip, "Ovra \u2014 Not connected to the agent");
+    EXPECT_EQ(model.items, with_tail({Label{"Not connected to the agent"}}));
+}
+
+TEST(TrayModel, TheFirstQuestionGetsAllowAndDenyInItsOwnVisibleWords) {
+    auto question_label = [](json first) {
+        TrayModel model = tray_model(std::nullopt, first, 2);
+        const auto* label = std::get_if<Label>(&model.items[2]);
+        return label ? label->text : "(no question)";
+    };
+    const std::string sixty(60, 'x');
+    const std::pair<json, std::string> cases[] = {
+        {{{"id", "r1"}, {"summary", "  list  the\tfiles "}}, "list the files"},
+        {{{"id", "r1"}, {"summary", " \n"}, {"action", "cut & paste a_b"}}, "cut & paste a_b"},
+        {{{"id", "r1"}, {"summary", 7}}, "do something on this computer"},
+        {{{"id", "r1"}, {"summary", sixty + "y"}}, sixty + "\u2026"},
+        {{{"id", "r1"}, {"summary", sixty}}, sixty},
+        {{{"id", "r1"}, {"summary", std::string(59, 'x') + "\u00e9z"}}, std::string(59, 'x') + "\u00e9\u2026"},
+        {{{"id", "r1"}, {"summary", "hidden\u202eevil"}}, "hidden\\u{202e}evil"},
+        {{{"id", 5}, {"summary", "no id"}}, "(no question)"},
+    };
+    for (const auto& [first, label] : cases) EXPECT_EQ(question_label(first), label) << first.dump();
+
+    TrayModel model = tray_model(json::object(), json{{"id", "r1"}, {"summary", "s"}}, 1);
+    EXPECT_EQ(model.items, with_tail({Label{"A question is waiting for you"}, Separator{}, Label{"s"},
+                                      Action{"allow:r1", "Allow\u2026"}, Action{"deny:r1", "Deny"}}));
+}
+
+TEST(TrayMenu, EntriesCarryTheirIdsAndEscapeOnlyTheMnemonicMark) {
+    TrayModel model = tray_model(std::nullopt, json{{"id", "r_1"}, {"summary", "a_b & c__d"}}, 1);
+    const std::vector<MenuEntry> expected = {
+        {MenuEntry::Kind::Item, "label:Not connected to the agent", "Not connected to the agent", false},
+        {MenuEntry::Kind::Separator, "", "", false},
+        {MenuEntry::Kind::Item, "label:a_b & c__d", "a__b & c____d", false},
+        {MenuEntry::Kind::Item, "allow:r_1", "Allow\u2026", true},
+        {MenuEntry::Kind::Item, "deny:r_1", "Deny", true},
+        {MenuEntry::Kind::Separator, "", "", false},
+        {MenuEntry::Kind::Item, "show", "Show Ovra", true},
+        {MenuEntry::Kind::Item, "quit", "Quit", true},
+    };
+    EXPECT_EQ(menu_of(model), expected);
+}
+
+TEST(TrayMenu, OnlyActionEntriesMeanSomething) {
+    EXPECT_TRUE(std::holds_alternative<ShowWindow>(*action_of("show")));
+    EXPECT_TRUE(std::holds_alternative<QuitApp>(*action_of("quit")));
+    EXPECT_EQ(std::get<AllowRequest>(*action_of("allow:r:1")).id, "r:1");
+    EXPECT_EQ(std::get<DenyRequest>(*action_of("deny:r2")).id, "r2");
+    EXPECT_EQ(std::get<AllowRequest>(*action_of("allow:")).id, "");
+    for (std::string_view id : {"label:show", "label:allow:r1", "Show", "quit ", "", "deny", "allowed", "denying"})
+        EXPECT_FALSE(action_of(id)) << id;
+}
+
+namespace {
+
+class CountingIcon : public Icon {
+public:
+    bool accept = true;
+    int menus = 0;
+    std::vector<std::string> tooltips;
+    bool set_menu(const std::vector<MenuEntry>&) override {
+        ++menus;
+        return accept;
+    }
+    void set_tooltip(const std::string& tooltip) override { tooltips.push_back(tooltip); }
+};
+
+}  // namespace
+
+TEST(TrayApply, AnUnchangedModelIsNotBuiltAgainAndAFailedMenuIsRetried) {
+    CountingIcon icon;
+    const TrayModel idle = tray_model(json::object(), std::nullopt, 0);
+    const TrayModel waiting = tray_model(json::object(), json{{"id", "r1"}}, 1);
+    apply(icon, idle);
+    apply(icon, idle);
+    EXPECT_EQ(icon.menus, 1);
+    icon.accept = false;
+    apply(icon, waiting);
+    EXPECT_EQ(icon.tooltips, std::vector<std::string>{"Ovra \u2014 Idle"}) << "the tooltip waits for the menu";
+    icon.accept = true;
+    apply(icon, waiting);
+    apply(icon, waiting);
+    EXPECT_EQ(icon.menus, 3);
+    EXPECT_EQ(icon.tooltips, (std::vector<std::string>{"Ovra \u2014 Idle", "Ovra \u2014 A question is waiting for you"}));
+}
