@@ -145,6 +145,15 @@ class Consent(unittest.TestCase):
         self.assertNotIn("busy", reply)
         self.assertEqual(len(self.sent("status")), 1)
 
+    def test_terminal_focus_checks_the_pid_with_the_agent_and_never_truncates_it(self):
+        self.agent.reply("status", {"ok": True, "terminals": [{"pid": 7}]})
+        self.assertEqual(call(self.session, "terminal_focus", {"pid": 8}),
+                         ["ok", {"error": "That terminal isn't open any more.", "ok": False}])
+        outcome, message = call(self.session, "terminal_focus", {"pid": 4294967296 + 7})
+        self.assertEqual(outcome, "err")
+        self.assertIn("unsigned 32-bit", message)
+        self.assertEqual(len(self.sent("status")), 1, "a refused argument never reaches the agent")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -121,6 +121,10 @@ TEST_F(FakeHyprctl, ASlowRunIsKilledAtTwoSecondsAndLongOutputIsReadWhole) {
     EXPECT_EQ(out->size(), 204800u);
     EXPECT_EQ(out->find_first_not_of('x'), std::string::npos);
 
+    // Past the cap the run counts as failed, however fast it was.
+    script("head -c " + std::to_string(host::HYPRCTL_MOST_BYTES + 1) + " /dev/zero");
+    EXPECT_EQ(host::hyprctl({"clients", "-j"}), std::nullopt);
+
     std::filesystem::remove(dir_ / "hyprctl");
     ::setenv("PATH", dir_.c_str(), 1);
     EXPECT_EQ(host::hyprctl({"clients", "-j"}), std::nullopt) << "not installed";
