@@ -10,7 +10,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libasio-dev nlohmann-json3-dev
   libbrotli-dev libssl-dev libcurl4-openssl-dev libicu-dev libgtest-dev libgmock-dev
   libayatana-appindicator3-1 webkit2gtk-driver
-  xvfb xauth dbus dbus-x11 at-spi2-core xdotool chromium openssl python3 python3-dbus python3-gi
+  xvfb xauth dbus dbus-x11 at-spi2-core xdotool chromium openssl python3 python3-dbus python3-gi gir1.2-atspi-2.0
 )
 # Any Node with its npm will do here: when it is older than the front end accepts, that
 # npm fetches the pinned Node below.
