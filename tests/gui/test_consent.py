@@ -44,13 +44,17 @@ class Consent(unittest.TestCase):
         while "connected to the agent" not in self.session.log():
             self.assertLess(time.monotonic(), deadline)
             time.sleep(0.1)
+        # The tray asks for the agent's status once the link is up; what the tests count
+        # comes after that.
+        self.agent.wait(op="status")
+        self.before = len(self.agent.recorded())
 
     def tearDown(self):
         self.context.__exit__(None, None, None)
         self.agent.stop()
 
     def sent(self, op):
-        return [line for line in self.agent.recorded() if line.get("op") == op]
+        return [line for line in self.agent.recorded()[self.before:] if line.get("op") == op]
 
     def until(self, command, check, timeout=10):
         """Calls a getter command until `check` accepts its answer."""
