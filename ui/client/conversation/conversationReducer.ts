@@ -41,7 +41,7 @@ export function conversationReducer(state: ConversationState, input: Conversatio
     case "reload":
       return { state: reloadHistory(state, effects), effects };
     case "newestLoaded": {
-      if (input.load <= state.loadApplied) return unchanged(state);
+      if (input.epoch !== state.epoch || input.load <= state.loadApplied) return unchanged(state);
       const merged = mergeNewestPage(state, input.page);
       return unchanged({
         ...state,
