@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { afterAll, beforeAll, beforeEach, describe, expect, test } from "vitest";
 import { DEMO_API_KEY } from "./demoData";
+import { matchRoute, routes } from "../../client/api/routes.js";
 import { handlers } from "./rest";
 import { REPLY_EXAMPLES, shapeProblems } from "./testing/replyExamples";
 import { startStandInServer, type StandInServer } from "./testing/standInServer";
@@ -35,6 +36,14 @@ describe("reply shapes", () => {
     expect(unchecked).toEqual([]);
   });
 
+  test("every operation served, and every example, is one of the client's routes", () => {
+    const examples = Object.keys(REPLY_EXAMPLES).map((name) => name.split(" ")[0]!);
+    expect([...Object.keys(handlers), ...examples].filter((operation) => !(operation in routes))).toEqual([]);
+    for (const [name, example] of Object.entries(REPLY_EXAMPLES)) {
+      expect(matchRoute(example.method, example.path.split("?")[0]!)?.name, name).toBe(name.split(" ")[0]);
+    }
+  });
+
   test("the shape check catches a missing field, an unnamed field and a wrong kind", () => {
     const example = { id: "", tags: [{ name: "", "note?": "" }] };
     expect(shapeProblems({ id: "a", tags: [{ name: "x" }] }, example)).toEqual([]);
@@ -56,14 +65,16 @@ describe("refusals", () => {
     ["an empty title", "PATCH", "/sessions/session-trip", { title: " " }, 422],
     ["a limit out of range", "GET", "/sessions/session-log/messages?limit=0", undefined, 422],
     ["a cursor that is not an id", "GET", "/sessions/session-log/messages?before=abc", undefined, 422],
-    ["a path out of the workspace", "GET", "/sessions/session-build/files/dir?path=../etc", undefined, 400],
-    ["a missing file", "GET", "/sessions/session-build/files/content?path=nope.txt", undefined, 404],
+    ["a path out of the workspace", "GET", "/sessions/session-build/workspace/dir?path=../etc", undefined, 400],
+    ["a missing file", "GET", "/sessions/session-build/workspace/content?path=nope.txt", undefined, 404],
     ["a pulse too frequent", "PUT", "/sessions/session-build/heartbeat", { enabled: true, cadence_minutes: 4, probe: { type: "file", value: "a" }, post_on: "change" }, 422],
-    ["a notified list naming a stranger", "PUT", "/channels/channel-launch/threads/thread-plan/notified", { op: "set", agent_ids: ["agent-forge"] }, 422],
+    ["a notified list naming a stranger", "POST", "/channels/channel-launch/threads/thread-plan/notified", { op: "set", agent_ids: ["agent-forge"] }, 422],
     ["an unknown approval", "GET", "/approvals/approval-gone", undefined, 404],
     ["an unknown decision", "POST", "/approvals/approval-fado/maybe", undefined, 404],
     ["stopping a finished process", "POST", "/processes/process-test/stop", undefined, 409],
     ["speech without text", "POST", "/tts/stream", { text: "" }, 422],
+    ["a socket address fetched as a request", "GET", "/ws/terminal", undefined, 426],
+    ["an operation the stand-in does not serve yet", "GET", "/templates", undefined, 501],
   ];
   test.each(cases)("%s is refused", async (_name, method, path, body, status, detail) => {
     const reply = await call(method, path, body);
@@ -147,11 +158,11 @@ describe("sign-in session", () => {
 
 describe("workspace", () => {
   test("directories list folders first and files open by path", async () => {
-    const root = await call("GET", "/sessions/session-build/files");
+    const root = await call("GET", "/sessions/session-build/workspace");
     expect(root.body.map((entry: { name: string }) => entry.name)).toEqual(["src", "README.md"]);
-    const src = await call("GET", "/sessions/session-build/files/dir?path=src");
+    const src = await call("GET", "/sessions/session-build/workspace/dir?path=src");
     expect(src.body.map((entry: { path: string }) => entry.path)).toEqual(["src/loader.ts", "src/main.ts"]);
-    expect((await call("GET", "/sessions/session-build/files/content?path=src/main.ts")).body.content).toContain("load(");
+    expect((await call("GET", "/sessions/session-build/workspace/content?path=src/main.ts")).body.content).toContain("load(");
   });
 
   test("an uploaded file appears in the workspace", async () => {
@@ -159,6 +170,6 @@ describe("workspace", () => {
     form.append("files", new Blob(["hello"]), "notes.txt");
     const response = await fetch(`${server.origin}/api/sessions/session-build/upload`, { method: "POST", body: form });
     expect(await response.json()).toEqual({ uploaded: [{ name: "notes.txt", path: "uploads/notes.txt" }] });
-    expect((await call("GET", "/sessions/session-build/files/content?path=uploads/notes.txt")).body.content).toBe("hello");
+    expect((await call("GET", "/sessions/session-build/workspace/content?path=uploads/notes.txt")).body.content).toBe("hello");
   });
 });

@@ -38,13 +38,15 @@ function text(body: Record<string, unknown>, key: string, required = true): stri
   return value;
 }
 
-function limitOf(query: URLSearchParams, fallback: number): number {
-  const given = query.get("limit");
+function countOf(query: URLSearchParams, name: string, fallback: number): number {
+  const given = query.get(name);
   if (given === null) return fallback;
-  const limit = Number(given);
-  if (!Number.isInteger(limit) || limit < 1 || limit > 500) throw new HttpFailure(422, "limit must be a whole number from 1 to 500");
-  return limit;
+  const count = Number(given);
+  if (!Number.isInteger(count) || count < 1 || count > 500) throw new HttpFailure(422, `${name} must be a whole number from 1 to 500`);
+  return count;
 }
+
+const limitOf = (query: URLSearchParams, fallback: number) => countOf(query, "limit", fallback);
 
 /** A page of history: the newest `limit` messages older than `before`, oldest first. */
 function historyPage(messages: Message[], query: URLSearchParams): { messages: Message[]; has_more: boolean } {
@@ -65,7 +67,7 @@ function sessionSummary(session: Session): Session {
 }
 
 function workspacePath(call: Call): { files: Record<string, string>; path: string } {
-  const files = call.store.data.files[call.store.session(call.params.id!).id] ?? {};
+  const files = call.store.data.files[call.store.session(call.params.session!).id] ?? {};
   const path = (call.query.get("path") ?? "").replace(/^\/+|\/+$/g, "");
   if (path.split("/").some((segment) => segment === "..")) throw new HttpFailure(400, "A path may not leave the workspace");
   return { files, path };
@@ -108,9 +110,9 @@ export const handlers: Record<string, Handler> = {
   getMe: (call) => ok(call.store.data.user),
 
   listAgents: (call) => ok(call.store.data.agents),
-  getAgent: (call) => ok(call.store.agent(call.params.id!)),
+  getAgent: (call) => ok(call.store.agent(call.params.agent!)),
   getUnifiedDmFeed: (call) => {
-    const agent = call.store.agent(call.params.id!);
+    const agent = call.store.agent(call.params.agent!);
     const sessions = new Map(call.store.data.sessions.filter((s) => s.agent_id === agent.id && s.memory_policy === "normal").map((s) => [s.id, s]));
     const rows = call.store.data.messages
       .filter((message) => sessions.has(message.session_id))
@@ -125,7 +127,7 @@ export const handlers: Record<string, Handler> = {
   getTerminalAvailability: () => ok({ enabled: true }),
 
   listSessions: (call) => ok([...call.store.data.sessions].sort((a, b) => b.last_active.localeCompare(a.last_active)).map(sessionSummary)),
-  getSession: (call) => ok(sessionSummary(call.store.session(call.params.id!))),
+  getSession: (call) => ok(sessionSummary(call.store.session(call.params.session!))),
   createSession: (call) => {
     const body = call.body === undefined ? {} : objectBody(call);
     const agentId = text(body, "agent_id", false) ?? call.store.data.agents.find((agent) => agent.is_default)!.id;
@@ -138,7 +140,7 @@ export const handlers: Record<string, Handler> = {
     return { status: 201, body: session };
   },
   updateSession: (call) => {
-    const session = call.store.session(call.params.id!);
+    const session = call.store.session(call.params.session!);
     const body = objectBody(call);
     const title = text(body, "title", false);
     if (title !== undefined) {
@@ -148,15 +150,15 @@ export const handlers: Record<string, Handler> = {
     return ok(sessionSummary(session));
   },
   deleteSession: (call) => {
-    const session = call.store.session(call.params.id!);
+    const session = call.store.session(call.params.session!);
     call.store.data.sessions = call.store.data.sessions.filter((candidate) => candidate !== session);
     call.store.data.messages = call.store.data.messages.filter((message) => message.session_id !== session.id);
     return { status: 204 };
   },
 
-  getMessages: (call) => ok(historyPage(call.store.messagesOf(call.store.session(call.params.id!).id), call.query)),
+  getMessages: (call) => ok(historyPage(call.store.messagesOf(call.store.session(call.params.session!).id), call.query)),
   sendMessage: (call) => {
-    const session = call.store.session(call.params.id!);
+    const session = call.store.session(call.params.session!);
     const body = objectBody(call);
     const content = text(body, "content")!;
     if (content.trim() === "") throw new HttpFailure(422, "A message needs text");
@@ -167,8 +169,8 @@ export const handlers: Record<string, Handler> = {
     return { status: 201, body: message };
   },
   deleteMessage: (call) => {
-    const session = call.store.session(call.params.id!);
-    const id = Number(call.params.messageId);
+    const session = call.store.session(call.params.session!);
+    const id = Number(call.params.message);
     const index = call.store.data.messages.findIndex((message) => message.id === id && message.session_id === session.id);
     if (index === -1) throw new HttpFailure(404, "Message not found");
     call.store.data.messages.splice(index, 1);
@@ -194,7 +196,7 @@ export const handlers: Record<string, Handler> = {
     return { status: 200, bytes: path.endsWith(".png") ? PIXEL : Buffer.from(files[path]!), headers: { "Content-Type": path.endsWith(".png") ? "image/png" : "application/octet-stream" } };
   },
   uploadFiles: (call) => {
-    const session = call.store.session(call.params.id!);
+    const session = call.store.session(call.params.session!);
     const part = multipartPart(call.headers["content-type"], call.raw, "files");
     if (!part) throw new HttpFailure(422, "No files in the form");
     const files = (call.store.data.files[session.id] ??= {});
@@ -203,9 +205,9 @@ export const handlers: Record<string, Handler> = {
     return ok({ uploaded: [{ name, path: `uploads/${name}` }] });
   },
 
-  getThreadContext: (call) => ok(call.store.data.contexts[call.store.session(call.params.id!).id] ?? { instructions: "", files: [] }),
+  getThreadContext: (call) => ok(call.store.data.contexts[call.store.session(call.params.session!).id] ?? { instructions: "", files: [] }),
   setThreadContext: (call) => {
-    const session = call.store.session(call.params.id!);
+    const session = call.store.session(call.params.session!);
     const body = objectBody(call);
     const instructions = text(body, "instructions")!;
     const files = body.files ?? [];
@@ -214,9 +216,9 @@ export const handlers: Record<string, Handler> = {
     return ok(call.store.data.contexts[session.id]);
   },
   getHeartbeat: (call) =>
-    ok(call.store.data.pulses[call.store.session(call.params.id!).id] ?? { enabled: false, cadence_minutes: 60, probe: { type: "command", value: "" }, post_on: "change", last_run: null }),
+    ok(call.store.data.pulses[call.store.session(call.params.session!).id] ?? { enabled: false, cadence_minutes: 60, probe: { type: "command", value: "" }, post_on: "change", last_run: null }),
   setHeartbeat: (call) => {
-    const session = call.store.session(call.params.id!);
+    const session = call.store.session(call.params.session!);
     const body = objectBody(call);
     const cadence = body.cadence_minutes;
     const probe = body.probe;
@@ -238,17 +240,18 @@ export const handlers: Record<string, Handler> = {
     return ok(call.store.data.pulses[session.id]);
   },
 
-  listSessionProcesses: (call) => {
-    const session = call.store.session(call.params.id!);
-    return ok(call.store.data.processes.filter((process) => process.session_id === session.id).map(processRow));
-  },
   listProcesses: (call) => {
+    // The conversation's processes, or (on "/processes") those of one agent or of all.
+    if (call.params.session !== undefined) {
+      const session = call.store.session(call.params.session);
+      return ok(call.store.data.processes.filter((process) => process.session_id === session.id).map(processRow));
+    }
     const agent = call.query.get("agent_id");
     return ok(call.store.data.processes.filter((process) => agent === null || process.agent_id === agent).map(processRow));
   },
   processOutput: (call) => {
     const process = findProcess(call);
-    const lines = limitOf(call.query, 200);
+    const lines = countOf(call.query, "lines", 200);
     return ok({ output: process.output.slice(-lines).join("\n") });
   },
   stopProcess: (call) => {
@@ -335,13 +338,13 @@ function processRow(process: Call["store"]["data"]["processes"][number]) {
 }
 
 function findProcess(call: Call) {
-  const process = call.store.data.processes.find((candidate) => candidate.process_id === call.params.id);
+  const process = call.store.data.processes.find((candidate) => candidate.process_id === call.params.process);
   if (!process) throw new HttpFailure(404, "No such process");
   return process;
 }
 
 function findApproval(call: Call): Approval {
-  const approval = call.store.data.approvals.find((candidate) => candidate.id === call.params.id);
+  const approval = call.store.data.approvals.find((candidate) => candidate.id === call.params.approval);
   if (!approval) throw new HttpFailure(404, "Approval not found");
   return approval;
 }

@@ -7,11 +7,10 @@ import { WebSocketServer, type WebSocket } from "ws";
 import { controlRoutes, type ControlState } from "./control";
 import { DEMO_API_KEY, DEMO_SESSION_COOKIE, demoData, type DemoData } from "./demoData";
 import { cookie, failureReply, HttpFailure, parseJson, readBody, send, type Reply } from "./http";
-import { ROUTES } from "./provisionalRoutes";
+import { matchRoute, type RouteMethod } from "../../client/api/routes.js";
 import { RealtimeHub } from "./realtime";
 import { Recorder } from "./recorder";
 import { handlers } from "./rest";
-import { Router } from "./routing";
 import { acceptTranscription } from "./speech";
 import { Store } from "./store";
 import { acceptTerminal } from "./terminal";
@@ -59,7 +58,6 @@ export async function startOvraServer(options: OvraServerOptions = {}): Promise<
   const store = new Store(options.data?.() ?? demoData());
   const recorder = new Recorder();
   const hub = new RealtimeHub(store, recorder, options.tokenDelayMs ?? 0);
-  const router = new Router(ROUTES);
   const state: ControlState = {
     rules: [],
     held: new Map(),
@@ -116,13 +114,13 @@ export async function startOvraServer(options: OvraServerOptions = {}): Promise<
   const api = async (request: IncomingMessage, response: ServerResponse, url: URL): Promise<void> => {
     const method = request.method ?? "GET";
     const path = url.pathname.slice("/api".length) || "/";
-    const match = router.match(method, path);
+    const match = matchRoute(method, path);
     const raw = await readBody(request);
     const contentType = request.headers["content-type"] ?? "";
     let recordedBody: unknown = raw.length === 0 ? undefined : contentType.includes("json") ? safeJson(raw) : { bytes: raw.length };
-    recorder.request(method, url, match?.operation ?? null, request.headers, recordedBody);
+    recorder.request(method, url, match?.name ?? null, request.headers, recordedBody);
 
-    const rule = takeRule(state, method, url.pathname, match?.operation ?? null);
+    const rule = takeRule(state, method, url.pathname, match?.name ?? null);
     if (rule) {
       if (rule.delay_ms) await new Promise((done) => setTimeout(done, rule.delay_ms));
       if (rule.hold) {
@@ -151,14 +149,15 @@ export async function startOvraServer(options: OvraServerOptions = {}): Promise<
       if (url.pathname.startsWith("/api/auth/")) reply = signIn(request, url);
       else {
         authenticate(request, url);
-        if (!match) throw new HttpFailure(router.knowsPath(path) ? 405 : 404, router.knowsPath(path) ? "Method Not Allowed" : "Not Found");
+        if (!match) throw knownPath(path) ? new HttpFailure(405, "Method Not Allowed") : new HttpFailure(404, "Not Found");
+        else if (match.route.kind === "socket") throw new HttpFailure(426, "Upgrade Required");
         else {
-          const handler = handlers[match.operation];
-          if (!handler) throw new HttpFailure(501, `The stand-in server does not serve ${match.operation} yet`);
+          const handler = handlers[match.name];
+          if (!handler) throw new HttpFailure(501, `The stand-in server does not serve ${match.name} yet`);
           const body = contentType.includes("multipart/") ? undefined : parseJson(raw);
           recordedBody = body;
           reply = await handler({
-            params: match.params,
+            params: match.parameters,
             query: url.searchParams,
             body,
             raw,
@@ -247,6 +246,13 @@ export async function startOvraServer(options: OvraServerOptions = {}): Promise<
       await Promise.all([closeServer(server), closeServer(control)]);
     },
   };
+}
+
+const METHODS: RouteMethod[] = ["GET", "POST", "PUT", "PATCH", "DELETE"];
+
+/** Whether some route serves this path with another method (a 405 rather than a 404). */
+function knownPath(path: string): boolean {
+  return METHODS.some((method) => matchRoute(method, path) !== null);
 }
 
 function safeJson(bytes: Buffer): unknown {
