@@ -45,6 +45,7 @@ test("a retracted voice turn is discarded, its chunks dropped, and only its own 
   stored = [row(5, "assistant", "Earlier"), { ...row(6, "user", "call mom"), request_id: "elsewhere" }, { ...row(7, "user", "call mom"), request_id: sent.request_id as string }];
   act(() => result.current.retractVoice());
   act(() => ws.receive({ type: "stream_chunk", payload: { type: "content_delta", request_id: sent.request_id, content: "Calling" } }));
+  expect(result.current.engine.streamingText).toBe("");
   await act(async () => {
     await vi.advanceTimersByTimeAsync(2000);
   });
