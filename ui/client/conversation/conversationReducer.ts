@@ -1,5 +1,5 @@
 import type { ConversationEffect } from "./effects";
-import { initialState, reloadHistory, resetStream, type Step } from "./engineState";
+import { initialState, nextSeq, reloadHistory, resetStream, type Step } from "./engineState";
 import { mergeNewestPage, mergeOlderPage } from "./historyMerge";
 import type { ConversationInput } from "./inputs";
 import { applyRealtimeMessage } from "./realtimeMessage";
@@ -100,5 +100,24 @@ export function conversationReducer(state: ConversationState, input: Conversatio
       return unchanged({ ...state, attachmentError: null });
     case "clearQueueRefusal":
       return unchanged({ ...state, queueRefusal: null });
+    case "chipPlaced":
+      return unchanged({ ...state, chip: input.chip, queueRefusal: null });
+    case "chipEdited":
+      return unchanged(state.chip ? { ...state, chip: { ...state.chip, ...input.patch } } : state);
+    case "chipDropped": {
+      const chip = state.chip;
+      if (!chip) return unchanged(state);
+      const dropped = { ...state, chip: null };
+      if (!input.giveBack) return unchanged(dropped);
+      const [next, seq] = nextSeq(dropped);
+      return unchanged({ ...next, restored: { text: chip.text, files: [], replyTo: null, seq } });
+    }
+    case "stopShown":
+      if (input.mode === "discard") return { state: resetStream(state, effects), effects };
+      return unchanged({ ...state, pendingStop: "keep" });
+    case "giveBack": {
+      const [next, seq] = nextSeq(state);
+      return unchanged({ ...next, restored: { text: input.text, files: input.files, replyTo: input.replyTo, seq } });
+    }
   }
 }

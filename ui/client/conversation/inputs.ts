@@ -44,7 +44,16 @@ export type ConversationInput =
   | { type: "ignoreSession"; sessionId: string }
   | { type: "clearStream" }
   | { type: "clearAttachmentError" }
-  | { type: "clearQueueRefusal" };
+  | { type: "clearQueueRefusal" }
+  // Conversations that queue and stop over REST (a channel's thread) tell the engine what
+  // they did instead of having it send on the socket.
+  | { type: "chipPlaced"; chip: QueuedChip }
+  | { type: "chipEdited"; patch: Partial<Pick<QueuedChip, "text" | "when">> }
+  /** The chip goes; with `giveBack` its text returns to the draft (the queueing failed). */
+  | { type: "chipDropped"; giveBack: boolean }
+  | { type: "stopShown"; mode: StopMode | string }
+  /** Something written did not get through another way: it goes back to the draft. */
+  | { type: "giveBack"; text: string; files: readonly File[]; replyTo: ReplyTarget | null };
 
 /** Which of the engine's own sends a socket result belongs to. */
 export type SendTag = { kind: "message"; clientId: string } | { kind: "queue"; queuedId: string };

@@ -56,6 +56,14 @@ export interface ConversationController extends ConversationState {
   clearAttachmentError: () => void;
   clearQueueRefusal: () => void;
   canWrite: boolean;
+  /** For conversations that queue, stop and post over REST: what they did, for the engine to show. */
+  local: {
+    placeChip: (chip: QueuedChip) => void;
+    editChip: (patch: Partial<Pick<QueuedChip, "text" | "when">>) => void;
+    dropChip: (giveBack: boolean) => void;
+    showStop: (mode: StopMode) => void;
+    giveBack: (text: string, files: readonly File[], replyTo: ReplyTarget | null) => void;
+  };
 }
 
 /** The socket's credential: the stored API key, else an empty key for a cookie session, else none. */
@@ -252,6 +260,14 @@ export function useConversation(options: ConversationOptions): ConversationContr
       clearStream: () => dispatch({ type: "clearStream" }),
       clearAttachmentError: () => dispatch({ type: "clearAttachmentError" }),
       clearQueueRefusal: () => dispatch({ type: "clearQueueRefusal" }),
+      local: {
+        placeChip: (chip: QueuedChip) => dispatch({ type: "chipPlaced", chip }),
+        editChip: (patch: Partial<Pick<QueuedChip, "text" | "when">>) => dispatch({ type: "chipEdited", patch }),
+        dropChip: (giveBack: boolean) => dispatch({ type: "chipDropped", giveBack }),
+        showStop: (mode: StopMode) => dispatch({ type: "stopShown", mode }),
+        giveBack: (text: string, files: readonly File[], replyTo: ReplyTarget | null) =>
+          dispatch({ type: "giveBack", text, files, replyTo }),
+      },
     }),
     [dispatch, loadOlder, send],
   );
