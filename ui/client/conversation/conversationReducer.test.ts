@@ -34,6 +34,16 @@ describe("stream chunks", () => {
     expect(engine.count("loadNewest")).toBe(1);
   });
 
+  test("a forwarded answer to a reply sent here leaves a note under that reply", () => {
+    const engine = new EngineScript();
+    engine.apply({ type: "send", clientId: "c1", requestId: "r1", text: "yes", replyTo: { messageId: 41 } });
+    engine.chunk("answer_forwarded", { request_id: "r1", metadata: { waiting_session_title: "Taxes" } });
+    engine.chunk("answer_forwarded", { request_id: "r9" });
+    expect(engine.state.forwardedNotes).toEqual([{ key: "r1", messageId: 41, title: "Taxes" }]);
+    engine.apply({ type: "open", convId: "s2", socketKey: null });
+    expect(engine.state.forwardedNotes).toEqual([]);
+  });
+
   test("a declined turn shows until its timer fires, and an older timer does nothing", () => {
     const engine = new EngineScript();
     engine.chunk("content_start", { request_id: "r1" }).chunk("content_delta", { content: "Hm" });

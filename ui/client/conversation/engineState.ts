@@ -43,6 +43,8 @@ export function initialState(convId: string, socketKey: string | null, epoch = 0
     restored: null,
     suppressed: new Set(),
     ignored: new Set(),
+    replies: {},
+    forwardedNotes: [],
     sent: [],
     connected: false,
     acks: 0,

@@ -49,6 +49,7 @@ export function applySend(state: ConversationState, input: SendInput, now: numbe
   const next: ConversationState = {
     ...state,
     messages: [...state.messages, echo],
+    replies: replyTo ? { ...state.replies, [input.requestId]: replyTo.messageId } : state.replies,
     sent: [
       ...state.sent,
       { clientId: input.clientId, requestId: input.requestId, text: input.text, files: input.files ?? [], replyTo },

@@ -1,5 +1,6 @@
 import type { ConversationEffect } from "./effects";
 import { nextSeq, reloadHistory, resetStream, type Step } from "./engineState";
+import { noteForwarded } from "./forwardedNotes";
 import { flag, record, text, type Payload } from "./payload";
 import type { ConversationState, StreamBlock } from "./types";
 
@@ -66,15 +67,17 @@ export function applyStreamChunk(state: ConversationState, payload: Payload, now
     const seen = state.forwardedKinds[key];
     if (seen === undefined || (seen === false && asChunk)) {
       const [counted, seq] = nextSeq(next);
+      const forwarded = {
+        requestId: key,
+        waitingSessionId: (metadata && text(metadata, "waiting_session_id")) ?? "",
+        waitingSessionTitle: (metadata && text(metadata, "waiting_session_title")) ?? "",
+        seq,
+      };
       next = {
         ...counted,
-        forwarded: {
-          requestId: key,
-          waitingSessionId: (metadata && text(metadata, "waiting_session_id")) ?? "",
-          waitingSessionTitle: (metadata && text(metadata, "waiting_session_title")) ?? "",
-          seq,
-        },
+        forwarded,
         forwardedKinds: { ...state.forwardedKinds, [key]: asChunk },
+        forwardedNotes: noteForwarded(state.forwardedNotes, forwarded, new Map(Object.entries(state.replies))),
       };
       if (seen === undefined) next = reloadHistory(next, effects);
     }

@@ -3,6 +3,8 @@
 // engine's view of the live turn, the queued message and what the server
 // refused.
 
+import type { ForwardedNote } from "./forwardedNotes";
+
 export type Role = "user" | "assistant";
 
 /** One row as the server returns it in history pages and feeds, or a local echo. */
@@ -202,6 +204,11 @@ export interface ConversationState {
 
   suppressed: ReadonlySet<string>;
   ignored: ReadonlySet<string>;
+
+  /** Request id → the message a reply sent from here answers. */
+  replies: Readonly<Record<string, number>>;
+  /** "→ passed to …" notes under replies whose answer went to the work that asked. */
+  forwardedNotes: readonly ForwardedNote[];
 
   /** Sends not yet confirmed, oldest first. */
   sent: readonly SentMessage[];
