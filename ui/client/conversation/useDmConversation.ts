@@ -9,6 +9,7 @@ import {
   type ConversationController,
   type SendOptions,
 } from "./useConversation";
+import { useDeliveryRefresh } from "./useDeliveryRefresh";
 import { retractVoiceTurn, type VoiceTurn } from "./voiceRetraction";
 
 export interface DmApi extends ConversationApi {
@@ -83,6 +84,7 @@ export function useDmConversation(sessionId: string, api: DmApi, callbacks: Conv
   });
   const engineRef = useRef(engine);
   engineRef.current = engine;
+  useDeliveryRefresh(engine.messages, engine.reload);
 
   // Nothing of a voice turn outlives its conversation.
   useEffect(

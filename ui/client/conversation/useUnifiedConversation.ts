@@ -14,6 +14,7 @@ import {
   type UnifiedReplyTarget,
   type UnifiedState,
 } from "./unifiedFeed";
+import { useDeliveryRefresh } from "./useDeliveryRefresh";
 import { useConversation, type ConversationCallbacks, type ConversationController, type SendOptions } from "./useConversation";
 
 export interface UnifiedApi extends ConversationApi {
@@ -110,6 +111,7 @@ export function useUnifiedConversation(agentId: string, api: UnifiedApi, callbac
     },
   });
   engineRef.current = engine;
+  useDeliveryRefresh(unified.rows, refresh);
 
   const sendTo = async (sessionId: string, text: string, options: SendOptions = {}, replyTo: UnifiedReplyTarget | null = null) => {
     const requestId = newUuid();
