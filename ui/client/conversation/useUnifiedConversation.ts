@@ -151,6 +151,14 @@ export function useUnifiedConversation(agentId: string, api: UnifiedApi, callbac
   useEffect(() => {
     if (engine.refusedMove) dispatch({ type: "refusedMove", sessionId: engine.refusedMove.sessionId });
   }, [engine.refusedMove, dispatch]);
+  // A queued reply sent again as a message shows in the feed once the server has it.
+  const resentIds = useRef(new Set<string>());
+  useEffect(() => {
+    if (engine.resent) resentIds.current.add(engine.resent.requestId);
+  }, [engine.resent]);
+  useEffect(() => {
+    if (engine.acked && resentIds.current.delete(engine.acked.requestId)) refresh();
+  }, [engine.acked, refresh]);
 
   const signalActivity = useCallback(
     (threadId?: string) => {
