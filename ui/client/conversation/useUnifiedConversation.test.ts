@@ -67,3 +67,28 @@ test("follows the routed session, and undo corrects the routing and sends the pr
   expect(again).toMatchObject({ session_id: "s1", prompt: "file my taxes", unified: true });
   expect(again.request_id).not.toBe(first.request_id);
 });
+
+test("a queued reply whose run had ended goes out again, and the feed is read once the server has it", async () => {
+  const api: UnifiedApi = {
+    getMessages: vi.fn(async () => ({ messages: [] })),
+    getUnifiedDmFeed: vi.fn(async () => ({ messages: [] })),
+    correctRouting: vi.fn(async () => ({})),
+    markThreadRead: vi.fn(async () => ({})),
+  };
+  const { result } = renderHook(() => useUnifiedConversation("a1", api));
+  const ws = FakeWebSocket.latest();
+  act(() => {
+    ws.open();
+    ws.receive({ type: "connection_ack", payload: {} });
+  });
+  await settle();
+  act(() => result.current.engine.queue("yes, book it", "on_complete", { messageId: 3 }));
+  const queuedId = ws.sent.find((frame) => frame.type === "queue_message")!.payload.queued_id;
+  act(() => ws.receive({ type: "queued_ack", payload: { queued_id: queuedId, no_active_run: true } }));
+  const resent = ws.sent.filter((frame) => frame.type === "send_message").at(-1)!.payload;
+  expect(resent).toMatchObject({ prompt: "yes, book it", reply_to_message_id: 3 });
+  const reads = vi.mocked(api.getUnifiedDmFeed).mock.calls.length;
+  act(() => ws.receive({ type: "message_received", payload: { request_id: resent.request_id } }));
+  await settle();
+  expect(api.getUnifiedDmFeed).toHaveBeenCalledTimes(reads + 1);
+});
