@@ -5,6 +5,9 @@ import type { ConversationState, Message } from "./types";
 
 type SendInput = Extract<ConversationInput, { type: "send" }>;
 
+// A server that never acknowledges must not make the list of remembered sends grow for ever.
+const SENT_LIMIT = 20;
+
 /** The "send_message" payload of one send. */
 export function sendPayload(state: ConversationState, input: SendInput): Record<string, unknown> {
   const payload: Record<string, unknown> = {
@@ -53,7 +56,7 @@ export function applySend(state: ConversationState, input: SendInput, now: numbe
     sent: [
       ...state.sent,
       { clientId: input.clientId, requestId: input.requestId, text: input.text, files: input.files ?? [], replyTo },
-    ],
+    ].slice(-SENT_LIMIT),
   };
   const tag: SendTag = { kind: "message", clientId: input.clientId };
   return { state: next, effects: [{ type: "socketSend", messageType: "send_message", payload: sendPayload(state, input), tag }] };
