@@ -1,8 +1,8 @@
 import { beforeAll, beforeEach, describe, expect, test } from "vitest";
 import { setCurrentLanguage } from "../../client/i18n/currentLanguage";
 import { createBridgeTransport } from "./bridgeTransport";
-import { deferred } from "../../client/api/fakeTransport";
-import { fakeCommands, type FakeCommands } from "./fakeCommands";
+import { deferred } from "../../testing/fakeTransport";
+import { fakeCommands, type FakeCommands } from "../../testing/fakeCommands";
 
 const MiB8 = 8 * 1024 * 1024;
 const decoded = (text: unknown) => new Uint8Array(Buffer.from(String(text), "base64"));

@@ -4,6 +4,7 @@ import { bodyBytes } from "./bodyBytes";
 import { callAgent, errorText, type BridgeCommands, type ReplyObject } from "./bridgeCommands";
 import type { AgentEvent, EdgeEventHub } from "./edgeEventHub";
 import { nextId, splitAddress } from "./requestIds";
+import { isPlainObject } from "../../client/kit/isPlainObject";
 
 /** Bodies longer than this are staged slice by slice; no agent line carries more. */
 export const STAGING_LIMIT = 8 * 1024 * 1024;
@@ -32,7 +33,7 @@ function responseHeaders(value: unknown): Headers {
   const headers = new Headers();
   const entries: [string, unknown][] = Array.isArray(value)
     ? value.filter((pair): pair is [string, unknown] => Array.isArray(pair) && typeof pair[0] === "string")
-    : typeof value === "object" && value !== null
+    : isPlainObject(value)
       ? Object.entries(value)
       : [];
   for (const [name, content] of entries) {
@@ -203,7 +204,7 @@ export function createBridgedFetch(commands: BridgeCommands, hub: EdgeEventHub) 
 async function confirmed(commands: BridgeCommands, request: ReplyObject): Promise<ReplyObject> {
   try {
     const reply = await commands.ovraHttpConfirmed(request);
-    return typeof reply === "object" && reply !== null && !Array.isArray(reply) ? (reply as ReplyObject) : {};
+    return isPlainObject(reply) ? reply : {};
   } catch {
     return { ok: false };
   }

@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, test } from "vitest";
 import { setCurrentLanguage } from "../../client/i18n/currentLanguage";
-import { deferred } from "../../client/api/fakeTransport";
+import { deferred } from "../../testing/fakeTransport";
 import { createBridgeTransport } from "./bridgeTransport";
-import { fakeCommands, type FakeCommands } from "./fakeCommands";
+import { fakeCommands, type FakeCommands } from "../../testing/fakeCommands";
 
 type Socket = WebSocket & { socketId: string };
 
