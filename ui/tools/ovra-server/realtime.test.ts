@@ -126,6 +126,33 @@ describe("the realtime socket", () => {
     expect(String(kept.content).startsWith("Half")).toBe(true);
   });
 
+  const long = [{ type: "content_start" }, { type: "content_delta", content: "Part" }, ...Array.from({ length: 40 }, () => ({ type: "content_delta", content: " more", delay_ms: 25 })), { type: "complete" }];
+  const endings: [string, Record<string, unknown>[], [string, Record<string, unknown>] | null, boolean][] = [
+    ["a plain complete", [{ type: "content_delta", content: "Done." }, { type: "complete" }], null, true],
+    ["a declined turn", [{ type: "complete", metadata: { skipped: true } }], null, false],
+    ["a forwarded answer", [{ type: "answer_forwarded", metadata: { waiting_session_id: "session-build", waiting_session_title: "Fix the failing build" } }, { type: "complete", metadata: { answer_forwarded: true } }], null, false],
+    ["an error", [{ type: "content_delta", content: "Oops" }, { type: "error", content: "model failed" }], null, false],
+    ["a discarding stop", long, ["stop_agent", { mode: "discard" }], false],
+    ["a cancelled message", long, ["cancel_message", {}], false],
+  ];
+  test.each(endings)("%s decides whether a reply is stored", async (_name, chunks, interrupt, stored) => {
+    await server.controls.turn({ chunks });
+    const socket = await connect("/api/ws?session_id=session-trip");
+    const before = (await (await fetch(`${server.origin}/api/sessions/session-trip/messages`)).json()).messages.length;
+    socket.send("send_message", { session_id: "session-trip", prompt: "Well?", stream: true });
+    if (interrupt) {
+      await socket.until((frames) => chunkTypes(frames).includes("content_delta"));
+      socket.send(interrupt[0], { session_id: "session-trip", ...interrupt[1] });
+    }
+    const ends = new Set(["complete", "error"]);
+    await socket.until((frames) => chunkTypes(frames).some((type) => ends.has(String(type))));
+    await new Promise((settle) => setTimeout(settle, 100));
+    expect(socket.frames.some((frame) => frame.type === "agent_response")).toBe(stored);
+    const after = (await (await fetch(`${server.origin}/api/sessions/session-trip/messages`)).json()).messages.length;
+    expect(after - before).toBe(stored ? 2 : 1);
+    if (interrupt) expect(socket.frames.filter((frame) => frame.type === "stream_chunk").at(-1)!.payload.metadata).toEqual({ interrupted: true });
+  });
+
   test("a message queued during a turn lands after it; without a turn the ack says so", async () => {
     await server.controls.turn({ chunks: [{ type: "content_start" }, { type: "content_delta", content: "Working", delay_ms: 150 }, { type: "complete" }] });
     const socket = await connect("/api/ws?session_id=session-build");

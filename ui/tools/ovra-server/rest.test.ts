@@ -114,6 +114,13 @@ describe("history pages", () => {
 });
 
 describe("approvals", () => {
+  test("an approval is read fresh every time", async () => {
+    const first = await call("GET", "/approvals/approval-fado");
+    expect(first.headers.get("cache-control")).toBe("no-store");
+    await call("POST", "/approvals/approval-fado/reject");
+    expect((await call("GET", "/approvals/approval-fado")).body.status).toBe("rejected");
+  });
+
   test("a decision settles once; the second answers 409", async () => {
     expect((await call("POST", "/approvals/approval-fado/approve")).body).toEqual({ settled: "approved" });
     expect((await call("GET", "/approvals/approval-fado")).body.status).toBe("applied");
