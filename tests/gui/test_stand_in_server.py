@@ -1,20 +1,14 @@
 """The web client's server path through the real window: the page's bridged transport, the
 agent link, the stand-in agent, and the stand-in Ovra server as its upstream."""
-import json
 import os
 import unittest
 
 from ovra_server import OvraServer
 from stub import StubAgent
+from test_bridge import run
 from webdriver import app_session
 
 APP = os.environ["OVRA_APP"]
-
-
-def run(session, body, timeout=60):
-    """Runs an async function body in the page; answers ['ok', value] or ['err', message]."""
-    script = "(async () => {%s})().then(v => done(['ok', v]), e => done(['err', e.name + ': ' + e.message]));" % body
-    return session.execute_async(script, timeout=timeout)
 
 
 # Opens the realtime socket through the bridge and keeps every frame it receives.
