@@ -5,7 +5,8 @@
 
 export interface User {
   id: string;
-  name: string;
+  display_name: string;
+  email: string;
 }
 
 export interface Agent {
@@ -114,7 +115,7 @@ export interface ThreadNotified {
 }
 
 /** The person the demo is signed in as, and the API key and cookie that name them. */
-export const DEMO_USER: User = { id: "user-ana", name: "Ana Rivera" };
+export const DEMO_USER: User = { id: "user-ana", display_name: "Ana Rivera", email: "ana@example.org" };
 export const DEMO_API_KEY = "ovra-demo-key";
 export const DEMO_SESSION_COOKIE = "ovra_session";
 

@@ -38,6 +38,10 @@ interface RunningTurn {
 
 const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
 
+// A turn that ends with one of these marks leaves no reply of its own in the history:
+// it was declined, cut short, or its answer went to the conversation that asked.
+const NOT_STORED = ["skipped", "interrupted", "partial", "answer_forwarded"];
+
 /**
  * The realtime socket "/api/ws": greets with "connection_ack", follows one session per
  * socket, accepts sends, queues and stops, and streams the agent's turns to every socket
@@ -289,7 +293,7 @@ export class RealtimeHub {
     if (turn.stopped) {
       this.emit(turn, { type: "complete", metadata: { interrupted: true } });
       if (turn.stopped === "keep" && turn.text !== "") this.storeReply(turn, { stopped: "keep" });
-    } else if (ending?.type === "complete" && !isPlainObject(ending.metadata?.skipped) && !ending.metadata?.skipped && !ending.metadata?.interrupted) {
+    } else if (ending?.type === "complete" && !NOT_STORED.some((mark) => ending.metadata?.[mark])) {
       this.storeReply(turn, {});
     }
     for (const queued of turn.queued) {

@@ -25,6 +25,8 @@ export interface OvraServerOptions {
   tokenDelayMs?: number;
   /** Serves this folder (a built client) at every path outside "/api". */
   staticDir?: string;
+  /** The Content-Security-Policy sent with every HTML page of `staticDir`. */
+  pagePolicy?: string;
   /** Starts from this data instead of the demo account. */
   data?: () => DemoData;
 }
@@ -182,7 +184,10 @@ export async function startOvraServer(options: OvraServerOptions = {}): Promise<
       send(response, { status: 404, body: { detail: "Not Found" } });
       return;
     }
-    send(response, { status: 200, bytes: readFileSync(file), headers: { "Content-Type": CONTENT_TYPES[extname(file)] ?? "application/octet-stream" } });
+    const type = CONTENT_TYPES[extname(file)] ?? "application/octet-stream";
+    const headers: Record<string, string> = { "Content-Type": type };
+    if (options.pagePolicy && type.startsWith("text/html")) headers["Content-Security-Policy"] = options.pagePolicy;
+    send(response, { status: 200, bytes: readFileSync(file), headers });
   };
 
   const server = createServer((request, response) => {

@@ -48,7 +48,7 @@ const pulse = { enabled: true, cadence_minutes: 60, probe: { type: "command", va
 const entry = { name: "README.md", path: "README.md", is_dir: false };
 
 export const REPLY_EXAMPLES: Record<string, ExampleCall> = {
-  getMe: { method: "GET", path: "/me", example: { id: "user-ana", name: "Ana Rivera" } },
+  getMe: { method: "GET", path: "/me", example: { id: "user-ana", display_name: "Ana Rivera", email: "ana@example.org" } },
   listAgents: { method: "GET", path: "/agents", example: [agent] },
   getAgent: { method: "GET", path: "/agents/agent-forge", example: agent },
   getUnifiedDmFeed: {
