@@ -15,6 +15,8 @@
 #include <mutex>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "dialogs.hpp"
 #include "runtime.hpp"
 
@@ -161,6 +163,23 @@ TEST(ValidApi, AcceptsOnlyTheNormalisedHttpsApiAddress) {
         {"", false},
     };
     for (const auto& [text, accepted] : cases) EXPECT_EQ(onboarding::valid_api(text), accepted) << text;
+}
+
+// The setup form in the page reviews addresses by its own rule before the native side
+// checks them; both read this one table, so the form never offers an address the setup
+// would refuse, nor refuses one it would take. A reviewed address reaches the setup as
+// its origin + "/api"; a refused one is checked here exactly as it was typed.
+TEST(ValidApi, AgreesWithTheSetupFormOnEveryTypedAddress) {
+    std::ifstream file(OVRA_ADDRESS_CASES);
+    ASSERT_TRUE(file) << OVRA_ADDRESS_CASES;
+    const auto table = nlohmann::json::parse(file);
+    ASSERT_FALSE(table.at("cases").empty());
+    for (const auto& row : table.at("cases")) {
+        const auto typed = row.at("typed").get<std::string>();
+        const bool reviewed = row.at("origin").is_string();
+        const std::string sent = reviewed ? row.at("origin").get<std::string>() + "/api" : typed;
+        EXPECT_EQ(onboarding::valid_api(sent), reviewed) << typed << " sent as " << sent;
+    }
 }
 
 // --- profile and pending ------------------------------------------------------------------
