@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { StrictMode } from "react";
-import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, test } from "vitest";
 import { installFakePageBridge, type FakePageBridge } from "../../testing/fakePageBridge";
 import { CloseHeldNotice } from "./CloseHeldNotice";
 import { DesktopLanguage } from "./DesktopLanguage";
