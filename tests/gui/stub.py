@@ -10,13 +10,19 @@ import weakref
 
 
 class StubAgent:
-    def __init__(self, demo=False, extra_args=(), state_dir=None):
+    def __init__(self, demo=False, extra_args=(), state_dir=None, configured=False):
         self.root = tempfile.mkdtemp(prefix="ovra-stub-", dir="/tmp")
         # Outlives stop(), which a test may follow with start(); goes with the object or
         # at the latest when the tests end.
         weakref.finalize(self, shutil.rmtree, self.root, True)
         self.state_dir = state_dir or os.path.join(self.root, "state")
         os.makedirs(self.state_dir, exist_ok=True)
+        if configured:
+            # Set up as the first run leaves it, so the window goes past the installer.
+            os.chmod(self.state_dir, 0o700)
+            config = os.path.join(self.state_dir, "config.json")
+            with open(os.open(config, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:
+                f.write('{"ovra_api": "https://ovra.example.com/api"}')
         self.control_path = os.path.join(self.root, "control")
         self.record_path = os.path.join(self.root, "record")
         self.args = [os.environ["OVRA_STUB_AGENT"], "--state-dir", self.state_dir, "--control", self.control_path,

@@ -198,17 +198,29 @@ class Bridge(unittest.TestCase):
 
 
 class DemoScreen(unittest.TestCase):
-    """What the README's run command shows: the stand-in server the demo agent starts, reached through the bridge."""
+    """What the README's run command shows: the demo agent is signed in, so the window goes
+    from the starting screen to the shell, and the stand-in server it starts answers a
+    request and a socket through the bridge."""
 
-    def test_the_window_shows_a_bridged_request_and_socket(self):
-        agent = StubAgent(demo=True)
+    def test_the_demo_opens_the_shell_and_its_server_answers_through_the_bridge(self):
+        agent = StubAgent(demo=True, configured=True)
         try:
             with app_session(APP, env=agent.environment()) as session:
-                session.wait_for("const b = document.querySelector('#bridge-try'); return b && !b.disabled", timeout=20)
-                session.execute("document.querySelector('#bridge-try').click()")
-                session.wait_for("return document.querySelector('#bridge-socket')?.textContent === 'connection_ack'",
-                                 timeout=30)
-                me = session.execute("return document.querySelector('#bridge-http').textContent")
+                session.wait_for("return document.querySelector('main.app-web-shell') !== null", timeout=20)
+                self.assertIsNone(session.execute("return document.querySelector('.app-web-starting')"))
+                session.execute("""
+                    const transport = window.__OVRA_TRANSPORT__;
+                    window.__me = undefined; window.__greeting = undefined;
+                    transport.fetch('/api/me').then(async r => { window.__me = r.status + ' ' + await r.text(); },
+                                                    e => { window.__me = 'error ' + e; });
+                    const socket = new transport.WebSocket('/api/ws');
+                    socket.onmessage = event => {
+                        if (window.__greeting === undefined) window.__greeting = JSON.parse(event.data).type;
+                        socket.close();
+                    };
+                """)
+                self.assertEqual(session.wait_for("return window.__greeting", timeout=30), "connection_ack")
+                me = session.wait_for("return window.__me", timeout=30)
                 self.assertTrue(me.startswith("200 "), me)
                 self.assertIn('"id":"user-ana"', me)
         finally:

@@ -18,7 +18,7 @@ class Realtime(unittest.TestCase):
 
     def test_the_socket_survives_an_agent_restart(self):
         server = OvraServer()
-        agent = StubAgent(extra_args=["--upstream", server.url])
+        agent = StubAgent(extra_args=["--upstream", server.url], configured=True)
         try:
             with app_session(APP, env=agent.environment()) as s:
                 s.execute("localStorage.setItem('ovra_api_key', 'ovra-demo-key');")

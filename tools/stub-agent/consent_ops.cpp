@@ -1,5 +1,6 @@
 #include "consent_ops.hpp"
 
+#include <fstream>
 #include <string_view>
 
 namespace stub_agent::consent {
@@ -14,6 +15,27 @@ constexpr std::pair<std::string_view, std::string_view> WIDENING[]{
 // The pairing code and password the stand-in accepts.
 constexpr std::string_view GOOD_CODE = "123456";
 constexpr std::string_view GOOD_PASSWORD = "right password";
+
+// Signed in unless started signed out; the directory is set only then.
+struct Account {
+    bool signed_in = true;
+    std::filesystem::path state_dir;
+};
+Account& account() {
+    static Account value;
+    return value;
+}
+
+// The address the setup wrote, or the stand-in's own placeholder.
+std::string configured_address() {
+    const auto& directory = account().state_dir;
+    if (!directory.empty()) {
+        std::ifstream file(directory / "config.json");
+        json value = json::parse(file, nullptr, false);
+        if (value.is_object() && value.contains("ovra_api") && value["ovra_api"].is_string()) return value["ovra_api"];
+    }
+    return "https://ovra.invalid";
+}
 
 // The app sends an operation's parameters as members of the request itself.
 const json& params_of(const json& request) { return request; }
@@ -63,10 +85,11 @@ std::optional<json> config_get(const json&, const std::shared_ptr<Peer>&) {
     json schema = json::array();
     for (auto [key, label] : WIDENING) schema.push_back({{"key", key}, {"label", label}});
     schema.push_back({{"key", "language"}, {"label", "Language"}});
+    const std::string address = configured_address();
     return json{{"ok", true},
-                {"config", {{"language", "en"}, {"server", "https://ovra.invalid"}}},
+                {"config", {{"language", "en"}, {"server", address}}},
                 {"schema", schema},
-                {"values", {{"language", "en"}, {"ovra_api", "https://ovra.invalid"}}}};
+                {"values", {{"language", "en"}, {"ovra_api", address}}}};
 }
 
 // The check names the changed settings that widen; the save answers what it saved.
@@ -87,9 +110,12 @@ std::optional<json> config_set(const json& request, const std::shared_ptr<Peer>&
 }
 
 // Never repeats what it was given: the password stays in the request.
-std::optional<json> sign_in(const json& request, const std::shared_ptr<Peer>&) {
+// An accepted sign-in changes the status, which the agent announces.
+std::optional<json> sign_in(const json& request, const std::shared_ptr<Peer>& peer) {
     const bool accepted = string_param(request, "code") == GOOD_CODE || string_param(request, "password") == GOOD_PASSWORD;
     if (!accepted) return json{{"ok", false}, {"error", "That sign-in was not accepted."}};
+    account().signed_in = true;
+    if (peer) peer->send(json{{"event", "status"}});
     return json{{"ok", true}, {"signed_in", true}};
 }
 
@@ -117,5 +143,12 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
     };
     return table;
 }
+
+void start_signed_out(std::filesystem::path state_dir) {
+    account().signed_in = false;
+    account().state_dir = std::move(state_dir);
+}
+
+bool signed_in() { return account().signed_in; }
 
 }  // namespace stub_agent::consent

@@ -9,8 +9,14 @@ namespace stub_agent {
 namespace {
 
 json status_reply() {
-    return {{"ok", true},          {"connected", true}, {"signed_in", true}, {"busy", json::array()},
-            {"terminals", json::array()}, {"agent", "stand-in"}, {"version", "0.0.0"}};
+    return {{"ok", true},
+            {"connected", true},
+            {"signed_in", consent::signed_in()},
+            {"busy", json::array()},
+            {"restart_pending", json::array()},
+            {"terminals", json::array()},
+            {"agent", "stand-in"},
+            {"version", "0.0.0"}};
 }
 
 std::optional<json> ok(const json&, const std::shared_ptr<Peer>&) { return json{{"ok", true}}; }

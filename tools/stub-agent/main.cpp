@@ -7,6 +7,7 @@
 #include "edge.hpp"
 #include "bridge_ops.hpp"
 #include "stand_in_server.hpp"
+#include "consent_ops.hpp"
 #include "handlers.hpp"
 #include "websocket.hpp"
 
@@ -42,12 +43,13 @@ struct Options {
     std::optional<std::filesystem::path> record;
     std::optional<std::string> upstream;
     bool demo = false;
+    bool signed_out = false;
     bool exit_on_stdin_close = false;
 };
 
 void usage() {
     std::fputs(
-        "usage: stub-agent [--state-dir DIR] [--demo] [--control PATH] [--record FILE] [--upstream http://HOST:PORT] [--exit-on-stdin-close]\n",
+        "usage: stub-agent [--state-dir DIR] [--demo] [--signed-out] [--control PATH] [--record FILE] [--upstream http://HOST:PORT] [--exit-on-stdin-close]\n",
         stderr);
 }
 
@@ -61,6 +63,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
         };
         if (argument == "--demo") {
             options.demo = true;
+        } else if (argument == "--signed-out") {
+            options.signed_out = true;
         } else if (argument == "--exit-on-stdin-close") {
             options.exit_on_stdin_close = true;
         } else if (argument == "--state-dir") {
@@ -502,6 +506,7 @@ int main(int argc, char** argv) {
 
     auto state = options->state_dir ? *options->state_dir : edge::state_dir();
     auto socket_path = edge::control_path(state);
+    if (options->signed_out) consent::start_signed_out(state);
 
     asio::io_context io(1);
     // Bridged calls go to the given server; in demo mode without one, to the stand-in server.

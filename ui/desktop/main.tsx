@@ -1,14 +1,5 @@
 import "./bridge/installTransport";
 import "../client/styles/look.css";
-import { StrictMode } from "react";
-import { createRoot } from "react-dom/client";
-import { App } from "./App";
+import { startPage } from "./boot/startPage";
 
-const root = document.getElementById("root");
-if (root) {
-  createRoot(root).render(
-    <StrictMode>
-      <App />
-    </StrictMode>,
-  );
-}
+startPage(document.getElementById("root"));

@@ -1,3 +1,4 @@
+import { RealtimeStatus } from "../RealtimeStatus";
 import type { DesktopStatus } from "../status/desktopStatusContext";
 import type { RestartCoordinator } from "../status/restartCoordinatorContext";
 
@@ -7,7 +8,14 @@ export interface DesktopShellProps {
   ready: boolean;
 }
 
-/** The signed-in product: the web client's shell, extended by the desktop layer. */
+/**
+ * The signed-in product. Until the web client's shell lands here it holds the realtime
+ * socket of the signed-in account with its banner, which the real-window tests follow.
+ */
 export function DesktopShell(_props: DesktopShellProps) {
-  return <main className="app-web-shell" />;
+  return (
+    <main className="app-web-shell">
+      <RealtimeStatus />
+    </main>
+  );
 }
