@@ -16,7 +16,7 @@ STUB = os.environ["OVRA_STUB_AGENT"]
 ADDRESS = "https://ovra.example.com/api"
 
 
-def portable_layout(test):
+def portable_layout(test, agent_args="--demo"):
     """A copy of the app laid out like the portable build, with the stand-in agent as its
     bundled agent (the interpreter it starts is a shim that runs the stand-in); removed
     when `test` ends."""
@@ -30,7 +30,7 @@ def portable_layout(test):
     open(os.path.join(edge, "service.py"), "w").close()
     shim = os.path.join(edge, "python", "bin", "python3.14")
     with open(shim, "w") as f:
-        f.write(f'#!/bin/sh\nexec "{STUB}" --demo --exit-on-stdin-close\n')
+        f.write(f'#!/bin/sh\nexec "{STUB}" {agent_args} --exit-on-stdin-close\n')
     os.chmod(shim, os.stat(shim).st_mode | stat.S_IEXEC)
     state = os.path.join(root, "state")
     os.makedirs(state, mode=0o700)
@@ -48,6 +48,58 @@ def start_invoke(session, command, args, slot="answer"):
 
 def result(session, slot="answer", timeout=30):
     return session.wait_for("return window.__%s" % slot, timeout=timeout)
+
+
+def button(text):
+    return f"//button[normalize-space()='{text}']"
+
+
+def field(label):
+    """The input labelled `label`, by a wrapping label or one pointing at it."""
+    return (f'//label[normalize-space()="{label}"]//input | '
+            f'//input[@id=//label[normalize-space()="{label}"]/@for]')
+
+
+class FirstRun(unittest.TestCase):
+    """A new person's first start, as they go through it on screen."""
+
+    def test_from_the_address_form_to_the_signed_in_shell(self):
+        binary, state = portable_layout(self, agent_args="--demo --signed-out")
+        with app_session(binary, env={"OVRA_EDGE_STATE_DIR": state}) as s:
+            s.wait_for("return document.querySelector('h1')?.textContent === 'Enter your Ovra address'")
+            s.type_into(field("Ovra address"), "HTTPS://Ovra.Example.COM/api/")
+            s.click(button("Review address"))
+            s.element("//dd[normalize-space()='https://ovra.example.com']")
+            s.click(button("Continue"))
+            dialogs.allow("Use this Ovra address?")
+
+            # The setup is committed and the bundled agent (the stand-in, signed out)
+            # started; once it serves the address the wizard asks for the sign-in.
+            s.wait_for("return document.querySelector('.app-setup-destination')?.textContent"
+                       " === 'Signing in to https://ovra.example.com'", timeout=40)
+            with open(os.path.join(state, "config.json")) as f:
+                self.assertEqual(json.load(f), {"ovra_api": ADDRESS})
+            s.type_into(field("Email"), "ana@example.com")
+            s.type_into(field("Password"), "right password")
+            s.click(button("Sign in"))
+            dialogs.allow("Sign in this computer?")
+
+            s.wait_for("return document.querySelector('h1 + form label')?.textContent === \"This computer's name\"",
+                       timeout=20)
+            s.type_into(field("This computer's name"), "studio")
+            s.click(button("Next"))
+            s.wait_for("return document.body.textContent.includes('What can your agents use on this computer?')")
+            s.click("(//input[@type='checkbox'])[1]")
+            s.click(button("Next"))
+            s.element("//p[normalize-space()='All set. You can change any of this in Settings.']")
+            s.click(button("Start"))
+
+            s.wait_for("return document.querySelector('main.app-web-shell') !== null", timeout=20)
+            me = s.execute_async("""
+                window.__OVRA_TRANSPORT__.fetch('/api/me').then(r => r.text()).then(done, e => done(String(e)));
+            """)
+            self.assertIn('"id":"user-ana"', me)
+            self.assertNotIn("right password", s.log())
 
 
 class Setup(unittest.TestCase):

@@ -61,6 +61,19 @@ class Session:
                 raise AssertionError(f"timed out waiting for: {script}")
             time.sleep(interval)
 
+    def element(self, xpath, timeout=20):
+        """The page element at `xpath`, waiting for it to appear."""
+        self.command("POST", "/timeouts", {"implicit": int(timeout * 1000)})
+        found = self.command("POST", "/element", {"using": "xpath", "value": xpath})
+        return next(iter(found.values()))
+
+    def type_into(self, xpath, text):
+        """Types `text` into the field at `xpath` as keystrokes, as a person would."""
+        self.command("POST", f"/element/{self.element(xpath)}/value", {"text": text})
+
+    def click(self, xpath):
+        self.command("POST", f"/element/{self.element(xpath)}/click", {})
+
     def enter_foreign_frame(self):
         """Adds a sandboxed frame (an opaque origin, like any page not of the app) and
         switches into it; `leave_frame` switches back."""
