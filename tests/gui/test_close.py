@@ -64,6 +64,19 @@ class CloseCheck(unittest.TestCase):
             self.assertEqual(len([l for l in self.agent.recorded() if l.get("op") == "status"]), 3)
             self.assertEqual(s.execute("return document.visibilityState"), "visible")
 
+    def test_the_page_says_why_the_window_stayed_open(self):
+        self.agent.stop()
+        self.agent = StubAgent(configured=True)
+        self.agent.reply("status", {"ok": True, "signed_in": True, "busy": [], "status": {"working": True}})
+        with app_session(APP, env=self.agent.environment()) as s:
+            s.wait_for("return document.querySelector('main.app-web-shell') !== null", timeout=20)
+            close_main_window()
+            notice = s.wait_for("return document.querySelector('.app-close-notice')?.textContent", timeout=10)
+            self.assertEqual(notice, "Ovra stayed open to avoid interrupting a reply in progress. "
+                                     "You can minimize this window. Got it")
+            s.click("//button[normalize-space()='Got it']")
+            s.wait_for("return document.querySelector('.app-close-notice') === null")
+
     def test_idle_agent_lets_the_window_close_and_the_app_exit(self):
         self.agent.reply("status", {"ok": True, "busy": []})
         home = tempfile.mkdtemp(prefix="ovra-close-")

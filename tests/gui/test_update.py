@@ -100,7 +100,8 @@ class Update(unittest.TestCase):
                           f"exec '{program}' \"$@\"\n").encode()
         self.server = FeedServer()
         self.server.files["/new.AppImage"] = self.new_build
-        self.agent = StubAgent()
+        # Set up and signed in, so the window shows the shell and its update notice.
+        self.agent = StubAgent(configured=True)
         env = self.agent.environment()
         env.update({"APPIMAGE": self.image, "APPDIR": self.mount, "OVRA_UPDATE_URL": self.server.url("/feed.json")})
         env.pop("WEBKIT_DMABUF_RENDERER_FORCE_SHM", None)
@@ -158,6 +159,25 @@ class Update(unittest.TestCase):
             self.assertEqual(f.read().splitlines(), arguments + ["shm=unset", "held=0"])
         with open(f"/proc/{app_pid()}/cmdline", "rb") as f:
             self.assertEqual(f.read().split(b"\0")[0].decode(), self.program)
+
+    def test_the_notice_offers_downloads_and_restarts(self):
+        self.offer(signature_of(self.new_build))
+        # A fresh page mounts the shell again, whose notice checks the feed once.
+        self.session.command("POST", "/refresh", {})
+        notice = "return document.querySelector('.app-update-notice')?.textContent"
+        self.assertIn("Ovra 0.2.0 is available.", self.session.wait_for(notice, timeout=30))
+        self.session.click("//button[normalize-space()='Download update']")
+        self.session.wait_for("return document.querySelector('.app-update-notice.is-ready') !== null", timeout=30)
+        self.assertIn("Ovra 0.2.0 is ready. Restart to use it.", self.session.execute(notice))
+        with open(self.image, "rb") as f:
+            self.assertEqual(f.read(), self.new_build)
+        old = app_pid()
+        with contextlib.suppress(WebDriverError):
+            self.session.click("//button[normalize-space()='Restart Ovra']")
+        deadline = time.monotonic() + 30
+        while not (os.path.exists(self.record) and app_pid() not in (None, old)):
+            self.assertLess(time.monotonic(), deadline, "the restart offered by the notice did not happen")
+            time.sleep(0.1)
 
 
 if __name__ == "__main__":
