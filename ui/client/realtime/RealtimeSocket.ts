@@ -108,6 +108,10 @@ export class RealtimeSocket {
   connect(sessionId?: string): Promise<void> {
     this.closing = false;
     this.refused = false;
+    // A switch ends with the connect that follows it, whichever path makes
+    // that connect; a flag left over would take the next real drop for the
+    // switch, and nobody would hear of it.
+    this.switching = false;
     RealtimeSocket.live.add(this);
     this.listen();
 
