@@ -1,5 +1,5 @@
 import { expect, test } from "vitest";
-import { avatarColour, idHash } from "./avatar";
+import { avatarColour, avatarImageSource, idHash } from "./avatar";
 
 test.each([
   ["", 0],
@@ -18,4 +18,17 @@ test.each([
   ["agent-ovra", "var(--color-accent-cyan)"],
 ])("the colour of author %j", (id, expected) => {
   expect(avatarColour(id, "agent-ovra")).toBe(expected);
+});
+
+test.each([
+  ["https://pics.example/a.png", "https://pics.example/a.png"],
+  ["//pics.example/a.png", "https://pics.example/a.png"],
+  ["/api/avatars/a.png", "/api/avatars/a.png"],
+  ["/\\evil.example/a.png", null],
+  ["javascript:alert(1)", null],
+  ["data:image/svg+xml,<svg onload=alert(1)>", null],
+  ["🔧", null],
+  ["", null],
+])("the avatar %j loads %j", (avatar, expected) => {
+  expect(avatarImageSource(avatar)).toBe(expected);
 });

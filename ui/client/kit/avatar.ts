@@ -1,3 +1,5 @@
+import { safeWebUrl } from "./safeLink";
+
 // One colour per author, the same on every screen: a small hash of the author's
 // id picks one of ten hues.
 
@@ -23,7 +25,15 @@ export function avatarColour(id: string | null | undefined, currentAgentId?: str
   return `hsl(${avatarHue(id)} 80% 66%)`;
 }
 
-/** True when the avatar is a picture's address rather than text to show. */
-export function isAvatarAddress(avatar: string): boolean {
-  return /^(https?:|data:)/i.test(avatar) || avatar.startsWith("/");
+/**
+ * The picture to load for an avatar, or null when the avatar is text to show.
+ * Only a web address or a path on the page's own server is loaded; "//host"
+ * counts as a web address, never as a local path.
+ */
+export function avatarImageSource(avatar: string | null | undefined): string | null {
+  if (!avatar) return null;
+  const web = safeWebUrl(avatar);
+  if (web) return web;
+  if (avatar.startsWith("/") && !avatar.startsWith("//") && !avatar.startsWith("/\\")) return avatar;
+  return null;
 }
