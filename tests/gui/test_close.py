@@ -1,5 +1,6 @@
 """Closing the main window waits for the agent's running work."""
 import os
+import shutil
 import subprocess
 import tempfile
 import time
@@ -67,10 +68,11 @@ class CloseCheck(unittest.TestCase):
     def test_idle_agent_lets_the_window_close_and_the_app_exit(self):
         self.agent.reply("status", {"ok": True, "busy": []})
         home = tempfile.mkdtemp(prefix="ovra-close-")
+        self.addCleanup(shutil.rmtree, home, True)
         env = dict(os.environ, XDG_DATA_HOME=home + "/data", XDG_CACHE_HOME=home + "/cache",
                    **self.agent.environment())
         wait_until_gone()
-        app = subprocess.Popen([APP], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        app = subprocess.Popen([APP], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             self.agent.wait(op="subscribe", timeout_ms=20000)
             self.agent.wait(op="status")  # the tray's, once the link is up

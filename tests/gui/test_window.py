@@ -2,6 +2,7 @@
 origin under its policy, the command grant, and the hand-over of a second launch."""
 import http.server
 import os
+import shutil
 import subprocess
 import tempfile
 import threading
@@ -157,6 +158,7 @@ class Events(unittest.TestCase):
 class Storage(unittest.TestCase):
     def test_local_storage_and_indexeddb_survive_a_restart(self):
         home = tempfile.mkdtemp(prefix="ovra-gui-")
+        self.addCleanup(shutil.rmtree, home, True)
         with app_session(APP, home=home) as s:
             outcome = s.execute_async("""
                 localStorage.setItem('ovra_language', 'es');
