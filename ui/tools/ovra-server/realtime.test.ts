@@ -92,6 +92,15 @@ describe("the realtime socket", () => {
     expect(chunkTypes(shell.frames)).toEqual([]);
   });
 
+  test("a unified send is routed to the agent's newest conversation before its turn streams", async () => {
+    const socket = await connect("/api/ws?session_id=unified:agent-forge");
+    socket.send("send_message", { session_id: "unified:agent-forge", prompt: "Anything new?", stream: true, unified: true, agent_id: "agent-forge", request_id: "u1" });
+    await socket.until((frames) => frames.some((frame) => frame.type === "agent_response"));
+    const [routing] = socket.frames.filter((frame) => frame.type === "stream_chunk");
+    expect(routing!.payload).toMatchObject({ type: "routing", session_id: "session-build", request_id: "u1", metadata: { kind: "continue", session_title: "Fix the failing build" } });
+    expect(socket.frames.find((frame) => frame.type === "agent_response")!.payload.session_id).toBe("session-build");
+  });
+
   test("following a missing conversation is refused with its id", async () => {
     const socket = await connect();
     socket.send("subscribe_session", { session_id: "session-gone", request_id: "r" });

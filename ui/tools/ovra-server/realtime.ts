@@ -38,6 +38,9 @@ interface RunningTurn {
 
 const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
 
+// The conversation key of an agent's unified conversation: the prefix and the agent id.
+const UNIFIED = "unified:";
+
 // A turn that ends with one of these marks leaves no reply of its own in the history:
 // it was declined, cut short, or its answer went to the conversation that asked.
 const NOT_STORED = ["skipped", "interrupted", "partial", "answer_forwarded"];
@@ -108,11 +111,25 @@ export class RealtimeHub {
   push(message: { type: string; payload?: Record<string, unknown> }, sessionId?: string): number {
     let sent = 0;
     for (const follower of this.followers) {
-      if (sessionId !== undefined && follower.following !== sessionId) continue;
+      if (sessionId !== undefined && !this.follows(follower, sessionId)) continue;
       this.sendTo(follower, message.type, message.payload ?? {});
       sent += 1;
     }
     return sent;
+  }
+
+  /** A socket follows a session itself, or "unified:" + its agent (all of that agent's). */
+  private follows(follower: Follower, sessionId: string): boolean {
+    if (follower.following === sessionId) return true;
+    if (!follower.following?.startsWith(UNIFIED) || !this.store.hasSession(sessionId)) return false;
+    return follower.following.slice(UNIFIED.length) === this.store.session(sessionId).agent_id;
+  }
+
+  /** A session id or "unified:" + an agent id that the store knows. */
+  private followable(id: string | undefined): id is string {
+    if (!id) return false;
+    if (id.startsWith(UNIFIED)) return this.store.data.agents.some((agent) => agent.id === id.slice(UNIFIED.length));
+    return this.store.hasSession(id);
   }
 
   script(turn: ScriptedTurn): void {
@@ -160,7 +177,7 @@ export class RealtimeHub {
       case "bridge_subscribe":
         return;
       case "subscribe_session":
-        if (!sessionId || !this.store.hasSession(sessionId)) return missing(sessionId);
+        if (!this.followable(sessionId)) return missing(sessionId);
         follower.following = sessionId;
         this.sendTo(follower, "session_subscribed", { session_id: sessionId, ...(requestId ? { request_id: requestId } : {}) });
         return;

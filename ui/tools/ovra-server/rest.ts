@@ -312,6 +312,42 @@ export const handlers: Record<string, Handler> = {
     return ok(thread.notified);
   },
 
+  listChannels: (call) => ok(call.store.data.channels),
+  listThreads: (call) => {
+    const threads = call.store.data.threads[call.params.channel!];
+    if (!threads) throw new HttpFailure(404, "No such channel");
+    return ok(threads);
+  },
+  markThreadRead: (call) => {
+    const known = call.store.hasSession(call.params.thread!) || Object.values(call.store.data.threads).some((threads) => threads.some((thread) => thread.id === call.params.thread));
+    if (!known) throw new HttpFailure(404, "No such thread");
+    call.inboxChanged(call.params.thread!, true);
+    return { status: 204 };
+  },
+  listWorkSessions: () => ok([]),
+  getAgentDmsAvailability: () => ok({ enabled: false }),
+  getSessionBlock: (call) => {
+    const session = call.store.session(call.params.session!);
+    const block = call.store
+      .messagesOf(session.id)
+      .flatMap((message) => message.blocks)
+      .find((candidate) => candidate.id === call.params.block);
+    if (!block) throw new HttpFailure(404, "No such block");
+    return ok(block);
+  },
+  getSettings: (call) => ok(call.store.data.settings),
+  updateSettings: (call) => {
+    const body = objectBody(call);
+    const changed = { ...call.store.data.settings };
+    for (const key of ["language", "instance_language"] as const) {
+      if (body[key] === undefined) continue;
+      if (body[key] !== "en" && body[key] !== "es") throw new HttpFailure(422, `${key} must be "en" or "es"`);
+      changed[key] = body[key];
+    }
+    call.store.data.settings = changed;
+    return ok(changed);
+  },
+
   getTTSConfig: () => ok({ tts_enabled: true }),
   synthesizeStream: (call) => {
     const body = objectBody(call);
