@@ -4,14 +4,17 @@ in automation builds), and a canvas page framed the way the canvas pane frames i
 refused."""
 import os
 import shutil
+import subprocess
 import tempfile
 import time
 import unittest
 
+from ovra_server import app_with_server
 from stub import StubAgent
 from webdriver import app_session
 
 APP = os.environ["OVRA_APP"]
+UI = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ui"))
 CANVAS_DIR = tempfile.mkdtemp(prefix="ovra-canvas-", dir="/tmp")
 os.environ["OVRA_STUB_CANVAS_DIR"] = CANVAS_DIR
 
@@ -93,6 +96,42 @@ class Microphone(unittest.TestCase):
             self.session.command("POST", "/frame/parent", {})
         # The app page itself still may.
         self.assertEqual(self.session.execute_async(ASK), "granted")
+
+
+
+def build_dictation():
+    """The dictation test as one script, built from the test area of the front end."""
+    out = tempfile.mkdtemp(prefix="ovra-speech-view-")
+    try:
+        subprocess.run(["npx", "vite", "build", "-c", "e2e/speechInWindow.config.ts", "--outDir", out], cwd=UI,
+                       check=True, stdout=subprocess.DEVNULL)
+        with open(os.path.join(out, "speech-in-window.js"), encoding="utf-8") as script:
+            return script.read()
+    finally:
+        shutil.rmtree(out, ignore_errors=True)
+
+
+class DictationInWindow(unittest.TestCase):
+    def test_dictation_streams_the_microphone_through_the_bridge_and_gets_the_words_back(self):
+        script = build_dictation()
+        with app_with_server(APP) as (server, agent, session):
+            session.execute("localStorage.setItem('ovra_api_key', 'ovra-demo-key');")
+            session.execute(script)
+            result = session.execute_async("window.dictateInWindow(1800).then(done, e => done(String(e)));",
+                                           timeout=40)
+            self.assertEqual(result["errors"], [])
+            frames = [frame for frame in server.received()["frames"] if frame["socket"] == "transcribe"]
+            ops = [frame["message"]["op"] for frame in frames
+                   if isinstance(frame["message"], dict) and "op" in frame["message"]]
+            self.assertEqual(ops[0], "reset")
+            self.assertEqual(ops[-1], "finalize")
+            audio = [frame["message"]["binary"] for frame in frames
+                     if isinstance(frame["message"], dict) and "binary" in frame["message"]]
+            # 16-bit samples at 16 kHz: about 1.8 s of sound, in whole samples.
+            self.assertTrue(all(size % 2 == 0 for size in audio), audio)
+            self.assertGreater(sum(audio), 16000 * 2)
+            self.assertEqual(len(result["finals"]), 1)
+            self.assertTrue(result["finals"][0].startswith("please read me"), result["finals"])
 
 
 if __name__ == "__main__":
