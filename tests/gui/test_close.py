@@ -1,6 +1,5 @@
 """Closing the main window waits for the agent's running work."""
 import os
-import shutil
 import subprocess
 import tempfile
 import time
@@ -8,7 +7,7 @@ import unittest
 
 import xclose
 from stub import StubAgent
-from webdriver import app_session, wait_until_gone
+from webdriver import app_session, remove_home, wait_until_gone
 
 APP = os.environ["OVRA_APP"]
 
@@ -68,7 +67,7 @@ class CloseCheck(unittest.TestCase):
     def test_idle_agent_lets_the_window_close_and_the_app_exit(self):
         self.agent.reply("status", {"ok": True, "busy": []})
         home = tempfile.mkdtemp(prefix="ovra-close-")
-        self.addCleanup(shutil.rmtree, home, True)
+        self.addCleanup(remove_home, home)
         env = dict(os.environ, XDG_DATA_HOME=home + "/data", XDG_CACHE_HOME=home + "/cache",
                    **self.agent.environment())
         wait_until_gone()

@@ -190,7 +190,25 @@ def app_session(binary, args=(), env=None, home=None):
         if os.environ.get("OVRA_GUI_VERBOSE") and output:
             print(output)
         if own_home:
-            shutil.rmtree(home, ignore_errors=True)
+            remove_home(home)
+
+
+def remove_home(home, timeout=10):
+    """Removes a session's home once no process runs with it any more: the web view's
+    helper processes outlive the app for a moment and would make its folders again."""
+    marker = ("XDG_CACHE_HOME=" + os.path.join(home, "cache")).encode() + b"\0"
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline and any(marker in environ for environ in process_environments()):
+        time.sleep(0.1)
+    shutil.rmtree(home, ignore_errors=True)
+
+
+def process_environments():
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            with contextlib.suppress(OSError):
+                with open(f"/proc/{entry}/environ", "rb") as file:
+                    yield file.read()
 
 
 def read_text(path):

@@ -1,7 +1,7 @@
 import { expect, test, vi } from "vitest";
 import { AllowanceRefusedError } from "../api/errors";
 import { ReadAloudEngine } from "./ReadAloudEngine";
-import { FakePlayback, scriptedSpeech, taggedWav } from "./testing/fakePlayback";
+import { FakePlayback, scriptedSpeech, taggedWav } from "../../testing/fakePlayback";
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 

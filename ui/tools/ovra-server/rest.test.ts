@@ -81,7 +81,11 @@ describe("refusals", () => {
   });
 
   test("an unknown agent carries the code the client forgets a stored agent by", async () => {
-    expect((await call("GET", "/agents/agent-gone")).body).toEqual({ detail: "Agent not found", code: "errors.agent_not_found" });
+    const gone = { detail: "Agent not found", code: "errors.agent_not_found" };
+    expect((await call("GET", "/agents/agent-gone")).body).toEqual(gone);
+    const actingFor = await call("GET", "/sessions", undefined, { "X-Ovra-Agent": "agent-gone" });
+    expect([actingFor.status, actingFor.body]).toEqual([404, gone]);
+    expect((await call("GET", "/sessions", undefined, { "X-Ovra-Agent": "agent-forge" })).status).toBe(200);
   });
 });
 

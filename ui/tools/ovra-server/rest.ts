@@ -186,22 +186,25 @@ export const handlers: Record<string, Handler> = {
     return ok(listDirectory(files, path));
   },
   getFileContent: (call) => {
-    const { files, path } = workspacePath(call);
-    if (!(path in files)) throw new HttpFailure(404, "No such file");
-    return ok({ path, content: files[path] });
+    const { path } = workspacePath(call);
+    const bytes = call.store.readFile(call.params.session!, path);
+    if (!bytes) throw new HttpFailure(404, "No such file");
+    return ok({ path, content: bytes.toString("utf8") });
   },
   fetchSessionMedia: (call) => {
-    const { files, path } = workspacePath(call);
-    if (!(path in files)) throw new HttpFailure(404, "No such file");
-    return { status: 200, bytes: path.endsWith(".png") ? PIXEL : Buffer.from(files[path]!), headers: { "Content-Type": path.endsWith(".png") ? "image/png" : "application/octet-stream" } };
+    const { path } = workspacePath(call);
+    const bytes = call.store.readFile(call.params.session!, path);
+    if (!bytes) throw new HttpFailure(404, "No such file");
+    const picture = /\.png$/i.test(path);
+    // A demo picture without bytes of its own shows as one transparent pixel.
+    return { status: 200, bytes: picture && bytes.length === 0 ? PIXEL : bytes, headers: { "Content-Type": picture ? "image/png" : "application/octet-stream" } };
   },
   uploadFiles: (call) => {
     const session = call.store.session(call.params.session!);
     const part = multipartPart(call.headers["content-type"], call.raw, "files");
     if (!part) throw new HttpFailure(422, "No files in the form");
-    const files = (call.store.data.files[session.id] ??= {});
-    const name = part.filename || "upload";
-    files[`uploads/${name}`] = part.data.toString("utf8");
+    const name = part.filename.split("/").pop() || "upload";
+    call.store.writeFile(session.id, `uploads/${name}`, part.data);
     return ok({ uploaded: [{ name, path: `uploads/${name}` }] });
   },
 

@@ -1,4 +1,4 @@
-import type { PlaybackContext, SpeechService } from "../ReadAloudEngine";
+import type { PlaybackContext, SpeechService } from "../client/speech/ReadAloudEngine";
 
 /** A WAV header with a sample rate and a first data byte naming the piece. */
 export function taggedWav(tag: number, rate = 16000): Blob {
