@@ -4,7 +4,7 @@ import type { ServicesMap } from "../services/servicesMap";
 import { PCM_WORKLET_URL } from "../services/servicesMap";
 import { openMicCapture, type MicCapture } from "./micCapture";
 import { KeptAudio, toPcm16 } from "./pcm";
-import { readTranscriptionFrame } from "./transcriptionFrames";
+import { finalizeAndWait, readTranscriptionFrame } from "./transcriptionFrames";
 
 export type DictationService = NonNullable<ServicesMap["dictation"]>;
 export type DictationPhase = "idle" | "starting" | "recording" | "processing";
@@ -181,23 +181,6 @@ export class ServerDictation {
     }
   }
 
-  private waitForFinal(socket: WebSocket): Promise<string | null> {
-    return new Promise((resolve) => {
-      const timer = setTimeout(() => finish(null), FINAL_WAIT_MS);
-      const finish = (text: string | null) => {
-        clearTimeout(timer);
-        this.finalWaiter = null;
-        resolve(text);
-      };
-      this.finalWaiter = finish;
-      try {
-        socket.send(JSON.stringify({ op: "finalize" }));
-      } catch {
-        finish(null);
-      }
-    });
-  }
-
   async stop(): Promise<void> {
     if (this.phase !== "recording") return;
     const recording = this.sessionId;
@@ -210,7 +193,7 @@ export class ServerDictation {
     this.set({ phase: "processing" });
     const socket = this.socket;
     if (this.sent && socket && socket.readyState === WebSocket.OPEN) {
-      const text = await this.waitForFinal(socket);
+      const text = await finalizeAndWait(socket, FINAL_WAIT_MS, (finish) => (this.finalWaiter = finish));
       if (recording !== this.sessionId) return;
       if (text !== null && text.trim() !== "") {
         this.closeSocket();

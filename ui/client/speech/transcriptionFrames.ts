@@ -55,3 +55,29 @@ export function wavSampleRate(bytes: Uint8Array): number | null {
   }
   return null;
 }
+
+/**
+ * Sends "finalize" and waits up to `ms` for the final text; null on time-out or when the
+ * send fails. `hold` receives the finisher (the socket's final frame or its closing calls
+ * it) and then null once the wait is over.
+ */
+export function finalizeAndWait(
+  socket: WebSocket,
+  ms: number,
+  hold: (finish: ((text: string | null) => void) | null) => void,
+): Promise<string | null> {
+  return new Promise((resolve) => {
+    const timer = setTimeout(() => finish(null), ms);
+    const finish = (text: string | null) => {
+      clearTimeout(timer);
+      hold(null);
+      resolve(text);
+    };
+    hold(finish);
+    try {
+      socket.send(JSON.stringify({ op: "finalize" }));
+    } catch {
+      finish(null);
+    }
+  });
+}

@@ -1,6 +1,6 @@
 import { AllowanceRefusedError } from "../api/errors";
 import { joinChunks, toPcm16 } from "../speech/pcm";
-import { readTranscriptionFrame } from "../speech/transcriptionFrames";
+import { finalizeAndWait, readTranscriptionFrame } from "../speech/transcriptionFrames";
 import {
   BARGE_IN,
   INITIAL_THRESHOLD,
@@ -236,29 +236,12 @@ export class VoiceEngine {
     }
   }
 
-  private waitForFinal(socket: WebSocket): Promise<string | null> {
-    return new Promise((resolve) => {
-      const timer = setTimeout(() => finish(null), STREAM_FINAL_MS);
-      const finish = (text: string | null) => {
-        clearTimeout(timer);
-        if (this.finalWaiter === finish) this.finalWaiter = null;
-        resolve(text);
-      };
-      this.finalWaiter = finish;
-      try {
-        socket.send(JSON.stringify({ op: "finalize" }));
-      } catch {
-        finish(null);
-      }
-    });
-  }
-
   private async finishUtterance(chunks: Float32Array[]): Promise<void> {
     const samples = chunks.reduce((sum, chunk) => sum + chunk.length, 0);
     const socket = this.socket;
     if (this.live && samples >= MIN_TRANSCRIBE_SAMPLES && socket && socket.readyState === WebSocket.OPEN) {
       this.live = false;
-      const text = await this.waitForFinal(socket);
+      const text = await finalizeAndWait(socket, STREAM_FINAL_MS, (finish) => (this.finalWaiter = finish));
       if (this.state !== "TRANSCRIBING") return;
       if (text !== null) {
         if (text.trim() === "") this.empty();
