@@ -132,6 +132,18 @@ describe("with a steady tone for a microphone", () => {
     await page.close();
   });
 
+  test("an allowance refusal on the socket ends the recording at once with an empty text, and nothing is uploaded", async () => {
+    await server.controls.call("POST", "/transcribe", {
+      refusal: { code: "ALLOWANCE_EXHAUSTED", message: "No transcription minutes left." },
+    });
+    const page = await openSpeechPage(browser);
+    const result = await page.evaluate(() => window.dictate(800));
+    expect(result).toMatchObject({ finals: [""], errors: [], refusal: "No transcription minutes left." });
+    const requests = (await server.controls.received()).requests;
+    expect(requests.filter((request) => request.operation === "transcribeRaw")).toEqual([]);
+    await page.close();
+  });
+
   test("read-aloud plays the streamed pieces in order, back to back, then tells that it ended", async () => {
     const page = await openSpeechPage(browser);
     const text = "A short one. This second sentence is a good deal longer than the first. Third.";

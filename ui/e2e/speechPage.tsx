@@ -17,7 +17,7 @@ const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 declare global {
   interface Window {
     sentFrames: (string | number[])[];
-    dictate(stopAfterFirstAudioMs: number): Promise<{ finals: string[]; partials: string[]; errors: string[] }>;
+    dictate(stopAfterFirstAudioMs: number): Promise<{ finals: string[]; partials: string[]; errors: string[]; refusal: string | null }>;
     readAloud(text: string): Promise<{ scheduled: [number, number][]; completed: boolean }>;
   }
 }
@@ -39,7 +39,7 @@ window.dictate = async (stopAfterFirstAudioMs) => {
   await pause(stopAfterFirstAudioMs);
   await dictation.stop();
   await Promise.race([done, pause(6000)]);
-  return { finals, partials, errors };
+  return { finals, partials, errors, refusal: dictation.refusal };
 };
 
 window.readAloud = async (text) => {

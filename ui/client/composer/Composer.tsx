@@ -30,6 +30,8 @@ export interface ComposerProps {
   onUpdateChip?(patch: Partial<Pick<QueuedChip, "text" | "when">>): void;
   onCancelChip?(): void;
   attachmentsEnabled?: boolean;
+  /** A dictation's allowance refusal, for the view's line under the composer (null when cleared). */
+  onDictationRefusal?(message: string | null): void;
 }
 
 const PLACEHOLDERS = ["shell.composer.placeholder", "shell.composer.placeholderShort", "shell.composer.placeholderTiny"];
@@ -92,6 +94,10 @@ export function Composer(props: ComposerProps) {
     },
   });
   useEffect(() => () => void (settleTimer.current && clearTimeout(settleTimer.current)), []);
+  const onDictationRefusal = props.onDictationRefusal;
+  useEffect(() => {
+    onDictationRefusal?.(dictation.refusal);
+  }, [dictation.refusal, onDictationRefusal]);
   useEffect(() => {
     // A new recording starts from the box as it is then.
     dictationBase.current = NO_BASE;
