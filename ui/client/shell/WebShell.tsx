@@ -13,7 +13,10 @@ import { TerminalDrawer } from "../panel/TerminalDrawer";
 import { ConnectionBanner } from "../realtime/ConnectionBanner";
 import { useRealtime } from "../realtime/useRealtime";
 import type { ServicesMap } from "../services/servicesMap";
+import { DraftStore } from "../composer/DraftStore";
+import { ServicesProvider } from "../services/ServicesProvider";
 import { showAppBadge } from "./appBadge";
+import { ShellComposer, ShellDraftsContext } from "./ShellComposer";
 import { DmConversationView, type ComposerSlotProps } from "./DmConversationView";
 import type { ShellHost } from "./shellHost";
 import { identityOf, panelTargetOf, renderTarget, selectedIdOf, terminalScopeOf } from "./shellTargets";
@@ -27,7 +30,7 @@ export interface WebShellProps {
   api: ApiClient;
   host?: ShellHost;
   services?: ServicesMap;
-  /** The composer for a conversation; the shell has a plain one of its own. */
+  /** The composer for a conversation, in place of the shell's own. */
   composer?: (props: ComposerSlotProps) => ReactNode;
   /** Wraps the shell's tree in providers that live as long as one sign-in (the drafts). */
   wrap?: (children: ReactNode) => ReactNode;
@@ -44,7 +47,15 @@ export function WebShell(props: WebShellProps) {
 
 function SignedInShell(props: WebShellProps & { generation: number }) {
   const setting = useLanguageSetting(props.api);
-  const inner = <ShellFrame {...props} />;
+  // Made once per mount, which is once per sign-in generation.
+  const [drafts] = useState(() => new DraftStore());
+  const inner = (
+    <ServicesProvider services={props.services ?? {}}>
+      <ShellDraftsContext.Provider value={drafts}>
+        <ShellFrame {...props} />
+      </ShellDraftsContext.Provider>
+    </ServicesProvider>
+  );
   return (
     <LanguageProvider
       language={setting.language}
@@ -159,7 +170,7 @@ function ShellFrame({ api, host, services, composer }: WebShellProps) {
         subtitle={target.subtitle}
         onBack={back}
         onToggleDetails={context.toggleDetails}
-        composer={composer}
+        composer={composer ?? ((slot) => <ShellComposer {...slot} />)}
         below={
           <>
             {context.toggleTerminal ? (
