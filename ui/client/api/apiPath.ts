@@ -8,7 +8,7 @@ const DECODE_ROUNDS = 8;
  * resolve to another endpoint (as would one that decodes to it, once or more
  * often), and an empty one would drop a level; such a value is refused.
  */
-function segment(value: PathParameter): string {
+export function segment(value: PathParameter): string {
   if (typeof value !== "string" && typeof value !== "number") {
     throw new TypeError("A path parameter must be text or a number.");
   }

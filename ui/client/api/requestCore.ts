@@ -3,13 +3,14 @@ import { AllowanceRefusedError, ApiError, SessionChangedError, StorageFullError,
 import { sharedRefresh } from "./sessionRefresh";
 import { signInGeneration } from "./signInGeneration";
 import { getTransport } from "./transport";
+import { isPlainObject } from "../kit/isPlainObject";
 
 const BASE = "/api";
 
 type JsonRecord = Record<string, unknown>;
 
 function asRecord(value: unknown): JsonRecord | undefined {
-  return value !== null && typeof value === "object" && !Array.isArray(value) ? (value as JsonRecord) : undefined;
+  return isPlainObject(value) ? value : undefined;
 }
 
 function asText(value: unknown): string | undefined {
@@ -167,8 +168,11 @@ export async function apiRequest<T = unknown>(
 }
 
 /** A media file as a blob; neither renews the session nor retries. */
-export async function apiMedia(path: string): Promise<Blob> {
-  const response = await getTransport().fetch(BASE + path, { credentials: "include", headers: agentHeaders() });
+export async function apiMedia(path: string, headers?: HeadersInit): Promise<Blob> {
+  const response = await getTransport().fetch(BASE + path, {
+    credentials: "include",
+    headers: mergeHeaders(agentHeaders(), headers),
+  });
   if (!response.ok) {
     const refusal = readRefusal(await readText(response));
     throw new ApiError(refusal.textDetail ?? `Media error: ${response.status}`, response.status, refusal.code);
@@ -229,8 +233,11 @@ export function saveBlob(blob: Blob, name: string): void {
 }
 
 /** Fetches a file with the agent headers and offers it as a download. */
-export async function downloadTo(path: string, name: string): Promise<void> {
-  const response = await getTransport().fetch(BASE + path, { credentials: "include", headers: agentHeaders() });
+export async function downloadTo(path: string, name: string, headers?: HeadersInit): Promise<void> {
+  const response = await getTransport().fetch(BASE + path, {
+    credentials: "include",
+    headers: mergeHeaders(agentHeaders(), headers),
+  });
   if (!response.ok) throw new Error(`Download failed: ${response.statusText}`);
   saveBlob(await response.blob(), name);
 }

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setTransport } from "../api/transport";
-import { FakeWebSocket, fakeSocketTransport } from "./fakeWebSocket";
+import { FakeWebSocket, fakeSocketTransport } from "../../testing/fakeWebSocket";
 import { RealtimeSocket, type RealtimeMessage } from "./RealtimeSocket";
 
 const sockets: RealtimeSocket[] = [];
@@ -373,6 +373,26 @@ describe("following a conversation", () => {
     expect(switched).toBe(true);
     expect(drops).not.toHaveBeenCalled();
     expect(socket.getCurrentSessionId()).toBe("b");
+  });
+
+  it("reports a real drop after a switch whose close was overtaken by a retry", async () => {
+    const { socket, ws } = await openSocket("a");
+    const drops = vi.fn();
+    socket.onDrop(drops);
+    const switching = socket.subscribeToSession("b");
+    switching.catch(() => {});
+    // The page comes back online before the old socket's close arrives.
+    socket.retryNow();
+    expect(ws.closedByClient).toBe(true);
+    const reopened = FakeWebSocket.latest();
+    expect(reopened.query.get("session_id")).toBe("b");
+    reopened.open();
+    await vi.advanceTimersByTimeAsync(200);
+    await switching;
+    expect(drops).not.toHaveBeenCalled();
+
+    reopened.fail();
+    expect(drops).toHaveBeenCalledTimes(1);
   });
 
   it.each([

@@ -1,7 +1,7 @@
 import { act, cleanup, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setTransport } from "../api/transport";
-import { FakeWebSocket, fakeSocketTransport } from "./fakeWebSocket";
+import { FakeWebSocket, fakeSocketTransport } from "../../testing/fakeWebSocket";
 import { RealtimeSocket } from "./RealtimeSocket";
 import { useRealtime } from "./useRealtime";
 
@@ -69,6 +69,25 @@ describe("useRealtime", () => {
       setupFailed: true,
       error: "no account",
     });
+  });
+
+  it("lets the shell drop its signed-in user when the socket is refused, through the newest callback", () => {
+    const first = vi.fn();
+    const newest = vi.fn();
+    const { rerender } = renderHook(({ onRefused }) => useRealtime("key", { onRefused }), {
+      initialProps: { onRefused: first },
+    });
+    const ws = FakeWebSocket.latest();
+    act(() => ws.open());
+    rerender({ onRefused: newest });
+    expect(FakeWebSocket.sockets).toHaveLength(1);
+    act(() => ws.fail());
+    act(() => vi.advanceTimersByTime(1000));
+    expect(newest).not.toHaveBeenCalled();
+
+    act(() => FakeWebSocket.latest().serverClose(4403, "signed out"));
+    expect(newest).toHaveBeenCalledWith(4403, "signed out");
+    expect(first).not.toHaveBeenCalled();
   });
 
   it("keeps handlers registered before the socket existed and across a new credential", () => {

@@ -25,12 +25,23 @@ const INITIAL: SocketState = { connected: false, refused: false, setupFailed: fa
 
 const SETUP_FAILED_CODE = 4503;
 
+export interface RealtimeOptions {
+  /**
+   * The server refused the socket for good (close code 4403, 4503 or 1008):
+   * the signed-in user the shell holds may be gone, so the shell drops it.
+   */
+  onRefused?: (code: number, reason: string) => void;
+}
+
 /**
  * The shell's one realtime socket, opened without a conversation while a
  * credential is present; a new credential replaces the socket.
  */
-export function useRealtime(credential: string): RealtimeConnection {
+export function useRealtime(credential: string, options: RealtimeOptions = {}): RealtimeConnection {
   const [state, setState] = useState<SocketState>(INITIAL);
+  // The newest callback, without rebuilding the socket when the shell passes another one.
+  const onRefusedRef = useRef(options.onRefused);
+  onRefusedRef.current = options.onRefused;
   const socketRef = useRef<RealtimeSocket | null>(null);
   // Handlers live here as well as on the socket: children register in their
   // effects, which run before this hook's effect has made the socket, and they
@@ -65,8 +76,9 @@ export function useRealtime(credential: string): RealtimeConnection {
       droppedSinceAck = true;
       update({ connected: false });
     });
-    socket.onRefused((code) => {
+    socket.onRefused((code, reason) => {
       update({ connected: false, refused: true, setupFailed: code === SETUP_FAILED_CODE });
+      if (active) onRefusedRef.current?.(code, reason);
     });
     for (const [type, handlers] of handlersRef.current) {
       for (const handler of handlers) socket.on(type, handler);
