@@ -17,6 +17,6 @@ export default defineConfig({
   },
   test: {
     environment: "jsdom",
-    include: ["client/**/*.test.{ts,tsx}", "desktop/**/*.test.{ts,tsx}"],
+    include: ["client/**/*.test.{ts,tsx}", "desktop/**/*.test.{ts,tsx}", "tools/**/*.test.ts"],
   },
 });

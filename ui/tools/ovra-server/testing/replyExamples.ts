@@ -1,0 +1,160 @@
+import type { Message } from "../demoData";
+
+// One example reply per operation, as the stand-in serves it from the demo data. Keys
+// ending in "?" may be absent; an empty object stands for any object; null for any value.
+// The tests check every reply against these, so a field the server does not send cannot
+// be read by a screen without a failing test first, and the server cannot grow a field
+// nobody named.
+
+export type Example = unknown;
+
+export interface ExampleCall {
+  method: "GET" | "POST" | "PUT" | "PATCH" | "DELETE";
+  path: string;
+  body?: unknown;
+  status?: number;
+  example: Example;
+}
+
+const message = {
+  id: 1,
+  session_id: "session-trip",
+  role: "user",
+  content: "text",
+  created_at: "2026-01-01T00:00:00.000Z",
+  author_agent_id: null,
+  blocks: [{ id: "t0", type: "text", content: "", "tool_input?": null, "tool_result?": null, index: 0 }],
+  metadata: {},
+  "awaiting_reply?": true,
+} satisfies Record<string, unknown> & Partial<Record<keyof Message, unknown>>;
+
+const session = { id: "session-trip", title: "Lisbon trip", agent_id: "agent-ovra", memory_policy: "normal", created_at: "", last_active: "" };
+const agent = { id: "agent-ovra", name: "Ovra", avatar: "O", description: "", purpose: "", is_default: true };
+const approval = {
+  id: "approval-fado",
+  tool_name: "message_send",
+  agent_id: "agent-ovra",
+  description: "",
+  details: {},
+  mode: "async",
+  status: "pending",
+  created_at: "",
+  session_id: "session-trip",
+  "settled_by?": "",
+  "settled_at?": "",
+};
+const process = { process_id: "process-dev", command: "npm run dev", kind: "serve", where: "computer", status: "running", started_at: "", exit_code: null, end_reason: null };
+const pulse = { enabled: true, cadence_minutes: 60, probe: { type: "command", value: "", "extract?": "" }, post_on: "change", last_run: null };
+const entry = { name: "README.md", path: "README.md", is_dir: false };
+
+export const REPLY_EXAMPLES: Record<string, ExampleCall> = {
+  getMe: { method: "GET", path: "/me", example: { id: "user-ana", display_name: "Ana Rivera", email: "ana@example.org" } },
+  listAgents: { method: "GET", path: "/agents", example: [agent] },
+  getAgent: { method: "GET", path: "/agents/agent-forge", example: agent },
+  getUnifiedDmFeed: {
+    method: "GET",
+    path: "/agents/agent-ovra/feed?limit=5",
+    example: { messages: [{ ...message, session_title: "Lisbon trip" }], has_more: true },
+  },
+  getUnifiedDmsAvailability: { method: "GET", path: "/unified-dms/availability", example: { enabled: true } },
+  getDmChatViewAvailability: { method: "GET", path: "/dm-chat-view/availability", example: { enabled: true } },
+  getAttachmentsAvailability: { method: "GET", path: "/attachments/availability", example: { enabled: true } },
+  getTerminalAvailability: { method: "GET", path: "/terminal/availability", example: { enabled: true } },
+  listSessions: { method: "GET", path: "/sessions", example: [session] },
+  getSession: { method: "GET", path: "/sessions/session-build", example: session },
+  createSession: { method: "POST", path: "/sessions", body: { agent_id: "agent-scout", memory_policy: "fresh" }, status: 201, example: session },
+  updateSession: { method: "PATCH", path: "/sessions/session-trip", body: { title: "Porto instead" }, example: session },
+  deleteSession: { method: "DELETE", path: "/sessions/session-log", status: 204, example: undefined },
+  getMessages: { method: "GET", path: "/sessions/session-build/messages", example: { messages: [message], has_more: false } },
+  sendMessage: { method: "POST", path: "/sessions/session-trip/messages", body: { content: "And the museums?" }, status: 201, example: message },
+  deleteMessage: { method: "DELETE", path: "/sessions/session-trip/messages/121", status: 204, example: undefined },
+  getWorkspaceFiles: { method: "GET", path: "/sessions/session-build/workspace", example: [entry] },
+  getWorkspaceDir: { method: "GET", path: "/sessions/session-build/workspace/dir?path=src", example: [entry] },
+  getFileContent: { method: "GET", path: "/sessions/session-build/workspace/content?path=README.md", example: { path: "README.md", content: "" } },
+  getThreadContext: { method: "GET", path: "/sessions/session-build/context", example: { instructions: "", files: [""] } },
+  setThreadContext: { method: "PUT", path: "/sessions/session-build/context", body: { instructions: "Be brief.", files: [] }, example: { instructions: "", files: [] } },
+  getHeartbeat: { method: "GET", path: "/sessions/session-build/heartbeat", example: pulse },
+  setHeartbeat: {
+    method: "PUT",
+    path: "/sessions/session-build/heartbeat",
+    body: { enabled: false, cadence_minutes: 15, probe: { type: "http", value: "http://localhost/status" }, post_on: "always" },
+    example: pulse,
+  },
+  listProcesses: { method: "GET", path: "/sessions/session-build/processes", example: [process] },
+  "listProcesses (by agent)": { method: "GET", path: "/processes?agent_id=agent-forge", example: [process] },
+  processOutput: { method: "GET", path: "/processes/process-dev/output?lines=200", example: { output: "" } },
+  stopProcess: { method: "POST", path: "/processes/process-dev/stop", example: process },
+  getApprovals: { method: "GET", path: "/approvals", example: [approval] },
+  getApproval: { method: "GET", path: "/approvals/approval-fado", example: approval },
+  settleApproval: { method: "POST", path: "/approvals/approval-fado/reject", example: { settled: "rejected" } },
+  getInbox: {
+    method: "GET",
+    path: "/inbox",
+    example: [
+      {
+        "action_id?": "",
+        "tool_name?": "",
+        "description?": "",
+        "details?": {},
+        "mode?": "",
+        "session_id?": "",
+        "title?": "",
+        "agent_id?": "",
+        "snippet?": "",
+        "unread_count?": 1,
+        "first_unread_message_id?": null,
+        last_active: "",
+      },
+    ],
+  },
+  getThreadNotified: { method: "GET", path: "/channels/channel-launch/threads/thread-plan/notified", example: { notified: null, members: [""] } },
+  setThreadNotified: {
+    method: "POST",
+    path: "/channels/channel-launch/threads/thread-plan/notified",
+    body: { op: "set", agent_ids: ["agent-scout"] },
+    example: { notified: [""], members: [""] },
+  },
+  listChannels: { method: "GET", path: "/channels", example: [{ id: "channel-launch", name: "launch", description: "" }] },
+  listThreads: { method: "GET", path: "/channels/channel-launch/threads", example: [{ id: "thread-plan", title: "Launch plan" }] },
+  markThreadRead: { method: "POST", path: "/threads/session-trip/read", status: 204, example: undefined },
+  listWorkSessions: { method: "GET", path: "/work-sessions", example: [session] },
+  getAgentDmsAvailability: { method: "GET", path: "/agent-dms/availability", example: { enabled: false } },
+  getSessionBlock: { method: "GET", path: "/sessions/session-build/blocks/tool0", example: message.blocks[0] },
+  getSettings: { method: "GET", path: "/settings", example: { language: "en", instance_language: "en" } },
+  updateSettings: { method: "PATCH", path: "/settings", body: { language: "es" }, example: { language: "es", instance_language: "en" } },
+  getTTSConfig: { method: "GET", path: "/tts/config", example: { tts_enabled: true } },
+  getTranscribeConfig: { method: "GET", path: "/transcribe/config", example: { stt_enabled: true } },
+};
+
+/**
+ * The ways a reply departs from its example: a missing key, a key the example does not
+ * name, or a value of another kind. Empty when the reply has the example's shape.
+ */
+export function shapeProblems(actual: unknown, example: Example, at = "reply"): string[] {
+  if (example === null) return [];
+  if (Array.isArray(example)) {
+    if (!Array.isArray(actual)) return [`${at} is not a list`];
+    return actual.flatMap((item, index) => shapeProblems(item, example[0], `${at}[${index}]`));
+  }
+  if (typeof example === "object" && example !== undefined) {
+    if (typeof actual !== "object" || actual === null || Array.isArray(actual)) return [`${at} is not an object`];
+    const keys = Object.keys(example);
+    if (keys.length === 0) return [];
+    const problems: string[] = [];
+    const allowed = new Map(keys.map((key) => [key.replace(/\?$/, ""), key]));
+    for (const key of Object.keys(actual)) {
+      if (!allowed.has(key)) problems.push(`${at}.${key} is not a named field`);
+    }
+    for (const [name, key] of allowed) {
+      const value = (actual as Record<string, unknown>)[name];
+      if (value === undefined) {
+        if (!key.endsWith("?")) problems.push(`${at}.${name} is missing`);
+        continue;
+      }
+      problems.push(...shapeProblems(value, (example as Record<string, unknown>)[key], `${at}.${name}`));
+    }
+    return problems;
+  }
+  if (actual === null) return [];
+  return typeof actual === typeof example ? [] : [`${at} is ${typeof actual}, not ${typeof example}`];
+}
