@@ -15,7 +15,6 @@ const NOT_WRITTEN_YET = [
   "panel",
   "tools",
   "mission",
-  "approvals",
   "agentEditor",
   "templates",
   "teams",
