@@ -32,7 +32,12 @@ export async function buildFrontEnd(): Promise<{ dir: string; remove: () => void
     build: {
       outDir: dir,
       emptyOutDir: false,
-      rolldownOptions: { input: { realtime: resolve(uiRoot, "e2e", "realtime.html") } },
+      rolldownOptions: {
+        input: {
+          realtime: resolve(uiRoot, "e2e", "realtime.html"),
+          conversation: resolve(uiRoot, "e2e", "conversation.html"),
+        },
+      },
     },
   });
   return { dir, remove: () => rmSync(dir, { recursive: true, force: true }) };
