@@ -29,7 +29,8 @@ export interface TrackerView {
   card: ApprovalRecord | undefined;
   /** "Reject" and "Approve" may be offered. */
   decidable: boolean;
-  retry: ApprovalChoice | null;
+  /** The one decision that may be repeated now, if any. */
+  retryChoice: ApprovalChoice | null;
   status: StatusLine | null;
 }
 
@@ -76,7 +77,16 @@ export function trackerView(entry: ApprovalEntry | undefined, context: TrackerVi
     entry?.choice === undefined &&
     entry?.blocked !== true &&
     !recorded;
-  return { phase, offline: context.offline, busy, finished, card, decidable, retry, status: statusLine(entry, phase, finished, retry, context) };
+  return {
+    phase,
+    offline: context.offline,
+    busy,
+    finished,
+    card,
+    decidable,
+    retryChoice: retry,
+    status: statusLine(entry, phase, finished, retry, context),
+  };
 }
 
 function statusLine(
