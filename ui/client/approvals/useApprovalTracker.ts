@@ -6,15 +6,11 @@ import { useApprovalStore } from "./approvalStoreContext";
 import { advanceApproval, type TrackerEffect, type TrackerEvent, type TrackerFailure } from "./approvalTracker";
 import { trackerView, type TrackerView } from "./trackerView";
 import type { ApprovalChoice, ApprovalEntry, ApprovalInboxItem, ApprovalsService } from "./types";
+import { APPROVAL_TIMEOUT_MS, TimedOut, withinTime } from "./timeLimit";
 import { useOnline } from "./useOnline";
-
-/** How long a status read or a decision may take before it counts as unanswered. */
-export const APPROVAL_TIMEOUT_MS = 20_000;
 
 let lastToken = 0;
 const nextToken = () => (lastToken += 1);
-
-class TimedOut extends Error {}
 
 function failureOf(error: unknown, useMessage: boolean): TrackerFailure {
   if (error instanceof SessionChangedError) return { kind: "sessionChanged" };
@@ -25,15 +21,6 @@ function failureOf(error: unknown, useMessage: boolean): TrackerFailure {
     return { kind: "http", status, detail: text };
   }
   return { kind: "network" };
-}
-
-/** The promise, or a failure once the time is up: a late answer counts as none. */
-function withinTime<T>(promise: Promise<T>): Promise<T> {
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  const late = new Promise<never>((_, reject) => {
-    timer = setTimeout(() => reject(new TimedOut()), APPROVAL_TIMEOUT_MS);
-  });
-  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
 }
 
 export interface ApprovalTrackerOptions {
@@ -169,7 +156,7 @@ function dispatchTo(store: ApprovalStore, id: string, event: TrackerEvent, live:
         const onUnauthorized = () => {
           if (live().onScreen) again({ type: "readUnauthorized", read: effect.read, from: effect.from });
         };
-        withinTime(Promise.resolve().then(() => service.getApproval(id, onUnauthorized))).then(
+        withinTime(() => service.getApproval(id, onUnauthorized)).then(
           (reply) => {
             if (live().onScreen) again({ type: "readReply", read: effect.read, by: effect.by, reply });
           },

@@ -1,0 +1,8 @@
+// The approvals test page for the browser tests, served by the stand-in server from its
+// own origin. Built into a temporary folder, never into dist/.
+import { createRoot } from "react-dom/client";
+import { ApprovalsHarness } from "./ApprovalsHarness";
+
+const sessionId = new URLSearchParams(window.location.search).get("session") ?? "";
+const root = document.getElementById("root");
+if (root) createRoot(root).render(<ApprovalsHarness sessionId={sessionId} />);
