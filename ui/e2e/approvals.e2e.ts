@@ -96,3 +96,27 @@ test("a decision answered 409 keeps the server's words and reads the status once
   expect(await calls("settleApproval")).toBe(1);
   await context.close();
 });
+
+test("in its pane an approval is read first, approved, and its queued message cannot be cancelled once it is sending", async () => {
+  await server.controls.reply({ operation: "chats.send", status: 200, body: { state: "pending" } });
+  await server.controls.reply({ operation: "chats.cancelSend", status: 409, body: { detail: "Already sending" }, times: 1 });
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.addInitScript((key) => localStorage.setItem("ovra_api_key", key), DEMO_API_KEY);
+  await page.goto(`${server.origin}/e2e/approvals.html?session=session-trip&pane=${APPROVAL}`);
+  const pane = `.approval-pane[data-approval="${APPROVAL}"]`;
+  await page.waitForSelector(`${pane} .approval-card__approve`, { timeout: 10000 });
+  expect(await page.locator(`${pane} .approval-pane__subtitle`).textContent()).toBe("Pending approval");
+  expect(await calls("getApproval")).toBe(1);
+
+  await page.click(`${pane} .approval-card__approve`);
+  await expect.poll(() => page.locator(`${pane} .approval-pane__outcome`).textContent()).toBe("Approved — the change was applied.");
+  expect(await page.locator(`${pane} .approval-pane__subtitle`).textContent()).toBe("Approved");
+  await expect.poll(() => page.locator(`${pane} .approval-send__state`).textContent()).toBe("Message queued.");
+
+  await page.getByRole("button", { name: "Cancel this message" }).click();
+  await expect.poll(() => page.locator(`${pane} .approval-send__note`).textContent()).toBe("Too late to cancel: it is being sent now.");
+  expect(await calls("chats.cancelSend")).toBe(1);
+  expect(await calls("settleApproval")).toBe(1);
+  await context.close();
+});

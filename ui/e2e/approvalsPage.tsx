@@ -3,6 +3,8 @@
 import { createRoot } from "react-dom/client";
 import { ApprovalsHarness } from "./ApprovalsHarness";
 
-const sessionId = new URLSearchParams(window.location.search).get("session") ?? "";
+const query = new URLSearchParams(window.location.search);
+const sessionId = query.get("session") ?? "";
+const paneId = query.get("pane") ?? undefined;
 const root = document.getElementById("root");
-if (root) createRoot(root).render(<ApprovalsHarness sessionId={sessionId} />);
+if (root) createRoot(root).render(<ApprovalsHarness sessionId={sessionId} paneId={paneId} />);

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { ApprovalStore } from "./ApprovalStore";
 import { ApprovalStoreContext } from "./approvalStoreContext";
 import { APPROVAL_TIMEOUT_MS } from "./timeLimit";
-import type { ApprovalInboxItem } from "./types";
+import type { ApprovalInboxItem, ApprovalsService } from "./types";
 import { useApprovalTracker } from "./useApprovalTracker";
 
 const item: ApprovalInboxItem = { action_id: "a-1", tool_name: "message_send", description: "Book", session_id: "s-1" };
@@ -17,7 +17,7 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-function tracked(service: { getApproval: ReturnType<typeof vi.fn>; settleApproval: ReturnType<typeof vi.fn> }) {
+function tracked(service: ApprovalsService) {
   const store = new ApprovalStore();
   const wrapper = ({ children }: { children: ReactNode }) => (
     <ApprovalStoreContext.Provider value={store}>{children}</ApprovalStoreContext.Provider>
@@ -28,7 +28,10 @@ function tracked(service: { getApproval: ReturnType<typeof vi.fn>; settleApprova
 describe("the tracker's clocks", () => {
   test("a decision without an answer for 20 s is unconfirmed, and its late answer still settles it", async () => {
     let answer: (reply: unknown) => void = () => {};
-    const service = { getApproval: vi.fn(), settleApproval: vi.fn(() => new Promise((resolve) => (answer = resolve))) };
+    const service = {
+      getApproval: vi.fn<ApprovalsService["getApproval"]>(),
+      settleApproval: vi.fn<ApprovalsService["settleApproval"]>(() => new Promise((resolve) => (answer = resolve))),
+    };
     const { result } = tracked(service);
     act(() => result.current.settle("a-1", "approve"));
     expect(result.current.phase).toBe("sending");
@@ -45,7 +48,10 @@ describe("the tracker's clocks", () => {
 
   test("a read that takes longer than 20 s fails, and its late answer is dropped", async () => {
     let answer: (reply: unknown) => void = () => {};
-    const service = { getApproval: vi.fn(() => new Promise((resolve) => (answer = resolve))), settleApproval: vi.fn() };
+    const service = {
+      getApproval: vi.fn<ApprovalsService["getApproval"]>(() => new Promise((resolve) => (answer = resolve))),
+      settleApproval: vi.fn<ApprovalsService["settleApproval"]>(),
+    };
     const { result } = tracked(service);
     act(() => result.current.check());
     expect(result.current.phase).toBe("checking");
