@@ -182,12 +182,12 @@ function Attachment({ actionId, index, name, size }: { actionId: string; index: 
   );
 }
 
-const failureKey = (error: unknown) =>
-  typeof error === "object" && error !== null && (error as { status?: unknown }).status === 404
-    ? "approvals.file.gone"
-    : /404/.test(String((error as { message?: unknown } | null)?.message ?? ""))
-      ? "approvals.file.gone"
-      : "approvals.file.failed";
+/** A file the server no longer has reads as gone; any other failure as not loaded. */
+function failureKey(error: unknown): string {
+  const status = typeof error === "object" && error !== null ? (error as { status?: unknown }).status : undefined;
+  const message = error instanceof Error ? error.message : "";
+  return status === 404 || /\b404\b/.test(message) ? "approvals.file.gone" : "approvals.file.failed";
+}
 
 function CallDetails({ details }: { details: Record<string, unknown> }) {
   const t = useTranslate();

@@ -3,7 +3,7 @@
 // feeds their results back as events. Nothing here ever sends a decision on its
 // own: after a drop, a time-out or an unclear answer it reads the status, and
 // only the user may repeat the same decision.
-import { readMatches, recordFromInboxItem, recordFromReply, FINAL_STATUSES } from "./approvalRecord";
+import { readMatches, recordFromInboxItem, recordFromReply } from "./approvalRecord";
 import type { ApprovalChoice, ApprovalEntry, ApprovalInboxItem, ApprovalPhase, ApprovalRecord } from "./types";
 
 /** Why a read or a decision did not come back with an answer. */
@@ -283,6 +283,3 @@ export function advanceApproval(
       return unchanged({ ...entry, dismissed: true });
   }
 }
-
-/** Whether the record is settled for good. */
-export const isFinalRecord = (record: ApprovalRecord | undefined) => record !== undefined && FINAL_STATUSES.has(record.status);
