@@ -13,7 +13,6 @@ const NOT_WRITTEN_YET = [
   "shell",
   "conversation",
   "mission",
-  "approvals",
   "agentEditor",
   "templates",
   "teams",
