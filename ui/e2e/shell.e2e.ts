@@ -150,3 +150,13 @@ test("with a stored key the terminal's address carries none: the key is its firs
   for (const request of requests) expect(request.query).not.toContain(DEMO_API_KEY);
   await page.close();
 });
+
+test("an approval in the inbox opens in its pane", async () => {
+  const page = await openShell();
+  const row = page.locator(".shell-list[data-section=inbox] .shell-row").first();
+  const id = await row.getAttribute("data-row");
+  await row.click();
+  await page.waitForSelector(`.shell-target[data-approval="${id}"] button`, { timeout: 10000 });
+  expect(await page.getAttribute(".shell-frame", "data-target")).toBe(`approval:${id}`);
+  await page.close();
+});
