@@ -3,7 +3,8 @@ import { approvals } from "./messages/approvals";
 import { common } from "./messages/common";
 import { connection } from "./messages/connection";
 import { panel } from "./messages/panel";
+import { shell } from "./messages/shell";
 import { tools } from "./messages/tools";
 
 /** The web client's own catalogs; the desktop layer's texts arrive as extra messages. */
-export const webCatalogs = buildCatalogs({ common, connection, panel, tools, approvals });
+export const webCatalogs = buildCatalogs({ common, connection, panel, shell, tools, approvals });
