@@ -13,7 +13,6 @@ const NOT_WRITTEN_YET = [
   "shell",
   "conversation",
   "panel",
-  "tools",
   "mission",
   "approvals",
   "agentEditor",
