@@ -1,6 +1,8 @@
 import { buildCatalogs } from "../../client/i18n/buildCatalogs";
 import type { ExtraMessages } from "../../client/i18n/types";
+import { canvas } from "./messages/canvas";
 import { close } from "./messages/close";
+import { common } from "./messages/common";
 import { connection } from "./messages/connection";
 import { firstrun } from "./messages/firstrun";
 import { folders } from "./messages/folders";
@@ -11,7 +13,9 @@ import { update } from "./messages/update";
 
 /** The desktop layer's texts, handed to the web client as extra messages. */
 export const desktopMessages: Required<ExtraMessages> = buildCatalogs({
+  "desktop.canvas": canvas,
   "desktop.close": close,
+  "desktop.common": common,
   "desktop.connection": connection,
   "desktop.firstrun": firstrun,
   "desktop.folders": folders,
