@@ -1,0 +1,118 @@
+"""The desktop host's views in the real window through the stand-in agent: the canvas
+pane showing the agent's page from the "ovra-canvas" scheme and its network bar asking
+the person natively before the page reaches its loopback server through the proxy."""
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+import dialogs
+import test_canvas as pages
+from stub import StubAgent
+from webdriver import app_session
+
+APP = os.environ["OVRA_APP"]
+UI = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ui"))
+NETWORK_TITLE = "Let this page reach the network?"
+VIEW = None
+
+
+def setUpModule():
+    global VIEW
+    out = tempfile.mkdtemp(prefix="ovra-host-view-")
+    try:
+        subprocess.run(["npx", "vite", "build", "-c", "e2e/hostInWindow.config.ts", "--outDir", out], cwd=UI, check=True,
+                       stdout=subprocess.DEVNULL)
+        with open(os.path.join(out, "host-in-window.js"), encoding="utf-8") as script:
+            VIEW = script.read()
+    finally:
+        shutil.rmtree(out, ignore_errors=True)
+
+
+def tearDownModule():
+    shutil.rmtree(pages.CANVAS_DIR, ignore_errors=True)
+
+
+class HostViews(unittest.TestCase):
+    def setUp(self):
+        self.server = pages.LoopbackServer()
+        self.agent = StubAgent()
+        self.context = app_session(APP, env=self.agent.environment())
+        self.session = self.context.__enter__()
+        deadline = time.monotonic() + 15
+        while "connected to the agent" not in self.session.log():
+            self.assertLess(time.monotonic(), deadline, "the app never connected to the stand-in agent")
+            time.sleep(0.1)
+        self.session.execute(VIEW)
+        self.session.wait_for("return document.getElementById('host-harness') !== null")
+
+    def tearDown(self):
+        self.context.__exit__(None, None, None)
+        self.agent.stop()
+        self.server.close()
+
+    def write(self, page_id, path, data):
+        file = os.path.join(pages.CANVAS_DIR, page_id, path)
+        os.makedirs(os.path.dirname(file), exist_ok=True)
+        with open(file, "w") as f:
+            f.write(data)
+        self.addCleanup(shutil.rmtree, os.path.join(pages.CANVAS_DIR, page_id), True)
+
+    def frame_loaded(self):
+        """Enters the pane's page frame once its script ran; returns the frame element."""
+        frame = self.session.wait_for("return document.querySelector('#canvas-pane iframe.app-canvas-frame')")
+        self.session.command("POST", "/frame", {"id": frame})
+        self.assertTrue(self.session.wait_for("return window.appLoaded === true"), "the page's script never ran")
+        return frame
+
+    def fetch(self, url):
+        return self.session.execute_async(
+            "fetch(arguments[0]).then(r => r.text().then(t => done([r.status, t])), e => done('failed'));", url)
+
+    def bar(self):
+        return self.session.execute("return document.querySelector('#canvas-pane .app-canvas-net').textContent")
+
+    def test_a_surfaced_page_shows_in_the_pane_and_reaches_its_server_once_allowed(self):
+        asked = pages.page("pane-page", grant=pages.hosts_grant(self.server.origin, granted=False))
+        asked["title"] = "Loopback page"
+        granted = json.loads(json.dumps(asked))
+        granted["content"]["network"]["granted"] = True
+        self.write("pane-page", "index.html", pages.INDEX)
+        self.write("pane-page", "app.js", pages.APP_JS)
+
+        self.agent.send({"event": "surface", "artifact": asked})
+        self.frame_loaded()
+        self.assertEqual(self.session.execute("return document.getElementById('text').textContent"), "canvas")
+        self.session.command("POST", "/frame/parent", {})
+        self.assertEqual([line["path"] for line in self.agent.recorded() if line.get("op") == "canvas.file"],
+                         ["index.html", "app.js"])
+        self.assertEqual(self.session.execute("return document.querySelector('#canvas-pane h2').textContent"),
+                         "Loopback page")
+        self.assertEqual(self.bar(), f"Wants to reach {self.server.origin}Allow…")
+
+        # The agent answers the grant with the page granted, as the real one does.
+        self.agent.reply("canvas.network.grant", {"ok": True}, events=[{"event": "surface", "artifact": granted}])
+        self.session.execute("document.querySelector('#canvas-pane .app-canvas-net button').click()")
+        dialogs.allow(NETWORK_TITLE)
+        self.session.wait_for("return document.querySelector('#canvas-pane .app-canvas-net').textContent"
+                              ".startsWith('Can reach')")
+        [grant] = [line for line in self.agent.recorded() if line.get("op") == "canvas.network.grant"]
+        self.assertEqual((grant["artifact_id"], grant["request"]), ("pane-page", asked["content"]["network"]["requested"]))
+
+        # The frame was loaded afresh for the granted page, which armed the proxy for it.
+        self.frame_loaded()
+        self.assertEqual(self.fetch(self.server.origin + "/from-the-pane"), [200, "hello"])
+        self.session.command("POST", "/frame/parent", {})
+        self.assertEqual([path for path, _ in self.server.seen], ["/from-the-pane"])
+
+        self.session.execute("document.querySelector('#canvas-pane .app-canvas-net button').click()")
+        self.agent.wait(op="canvas.network.revoke")
+        [revoke] = [line for line in self.agent.recorded() if line.get("op") == "canvas.network.revoke"]
+        self.assertEqual(revoke["artifact_id"], "pane-page")
+
+
+if __name__ == "__main__":
+    unittest.main()
