@@ -23,8 +23,6 @@ const NOT_WRITTEN_YET = [
   "mail",
   "whatsapp",
   "settings",
-  "desktop.computer",
-  "desktop.strip",
   "desktop.list",
   "desktop.tools",
   "desktop.voice",

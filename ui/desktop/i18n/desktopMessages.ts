@@ -4,6 +4,7 @@ import { approvals } from "./messages/approvals";
 import { canvas } from "./messages/canvas";
 import { close } from "./messages/close";
 import { common } from "./messages/common";
+import { computer } from "./messages/computer";
 import { connection } from "./messages/connection";
 import { firstrun } from "./messages/firstrun";
 import { folders } from "./messages/folders";
@@ -12,6 +13,7 @@ import { install } from "./messages/install";
 import { newFolder } from "./messages/newFolder";
 import { setting } from "./messages/setting";
 import { settings } from "./messages/settings";
+import { strip } from "./messages/strip";
 import { update } from "./messages/update";
 
 /** The desktop layer's texts, handed to the web client as extra messages. */
@@ -20,6 +22,7 @@ export const desktopMessages: Required<ExtraMessages> = buildCatalogs({
   "desktop.canvas": canvas,
   "desktop.close": close,
   "desktop.common": common,
+  "desktop.computer": computer,
   "desktop.connection": connection,
   "desktop.firstrun": firstrun,
   "desktop.folders": folders,
@@ -28,5 +31,6 @@ export const desktopMessages: Required<ExtraMessages> = buildCatalogs({
   "desktop.newFolder": newFolder,
   "desktop.setting": setting,
   "desktop.settings": settings,
+  "desktop.strip": strip,
   "desktop.update": update,
 });
