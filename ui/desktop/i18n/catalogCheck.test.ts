@@ -24,9 +24,6 @@ const NOT_WRITTEN_YET = [
   "whatsapp",
   "settings",
   "desktop.list",
-  "desktop.tools",
-  "desktop.voice",
-  "desktop.terminals",
 ];
 
 interface Inventory {

@@ -14,7 +14,10 @@ import { newFolder } from "./messages/newFolder";
 import { setting } from "./messages/setting";
 import { settings } from "./messages/settings";
 import { strip } from "./messages/strip";
+import { terminals } from "./messages/terminals";
+import { tools } from "./messages/tools";
 import { update } from "./messages/update";
+import { voice } from "./messages/voice";
 
 /** The desktop layer's texts, handed to the web client as extra messages. */
 export const desktopMessages: Required<ExtraMessages> = buildCatalogs({
@@ -32,5 +35,8 @@ export const desktopMessages: Required<ExtraMessages> = buildCatalogs({
   "desktop.setting": setting,
   "desktop.settings": settings,
   "desktop.strip": strip,
+  "desktop.terminals": terminals,
+  "desktop.tools": tools,
   "desktop.update": update,
+  "desktop.voice": voice,
 });

@@ -26,7 +26,7 @@ export const strip: NamespaceTexts = {
   stopLendingIn: { en: "Stop lending {name} to {conversation}", es: "Dejar de prestar {name} a {conversation}" },
   thatConversation: { en: "that conversation", es: "esa conversación" },
   aConversation: { en: "a conversation", es: "una conversación" },
-  lentInOne: { en: "Lent in one conversation", es: "Prestadas en una conversación" },
+  lentInOne: { en: "Lent in one conversation", es: "Prestado en una conversación" },
   folderNotUsed: { en: "That folder couldn't be used.", es: "No se pudo usar esa carpeta." },
   folderNotAdded: { en: "That folder couldn't be added.", es: "No se pudo agregar esa carpeta." },
   folderNotReleased: { en: "Couldn't stop lending that folder.", es: "No se pudo dejar de prestar esa carpeta." },
