@@ -234,7 +234,7 @@ export const ConversationLayout = memo(function ConversationLayout(props: Conver
         {props.work}
         {streaming && !streaming.declined ? <StreamingBar streaming={streaming} stop={props.stop} /> : null}
         <div className="shell-feed">
-          {items.length === 0 && historyLoaded ? (
+          {!historyLoaded ? null : items.length === 0 ? (
             <div className="shell-feed__empty">{t("conversation.empty")}</div>
           ) : (
             <Virtuoso
@@ -243,7 +243,7 @@ export const ConversationLayout = memo(function ConversationLayout(props: Conver
               className="shell-feed__list"
               data={items}
               firstItemIndex={memory.index}
-              initialTopMostItemIndex={Math.max(0, items.length - 1)}
+              initialTopMostItemIndex={{ index: "LAST", align: "end" }}
               increaseViewportBy={600}
               startReached={startReached}
               atBottomStateChange={(bottom) => {

@@ -12,7 +12,6 @@ import { desktopCatalogInventory } from "./desktopInventory";
 const NOT_WRITTEN_YET = [
   "shell",
   "conversation",
-  "panel",
   "mission",
   "approvals",
   "agentEditor",

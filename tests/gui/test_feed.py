@@ -1,0 +1,79 @@
+"""The feed in the real window: a conversation of the stand-in Ovra server, reached
+through the stand-in agent, renders its Markdown, code, table and diagram under the
+window's own content policy."""
+import base64
+import os
+import tempfile
+import unittest
+
+from stub import StubAgent
+from test_conversation import DEMO_API_KEY, UI, StandInServer
+from webdriver import app_session
+
+APP = os.environ["OVRA_APP"]
+
+
+def build_view():
+    """The feed test view as one script, built from the test area of the front end."""
+    import subprocess
+    out = tempfile.mkdtemp(prefix="ovra-feed-view-")
+    subprocess.run(["npx", "vite", "build", "-c", "e2e/feedInWindow.config.ts", "--outDir", out], cwd=UI, check=True,
+                   stdout=subprocess.DEVNULL)
+    with open(os.path.join(out, "feed-in-window.js"), encoding="utf-8") as script:
+        return script.read()
+
+
+def keep_screenshot(session, name):
+    """Saves what the window shows next to the test's other output, for a failed run."""
+    folder = os.environ.get("OVRA_TEST_ARTIFACTS") or os.path.join(tempfile.gettempdir(), "ovra-test-artifacts")
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, f"{name}.png")
+    with open(path, "wb") as picture:
+        picture.write(base64.b64decode(session.command("GET", "/screenshot")))
+    return path
+
+
+class Feed(unittest.TestCase):
+    def open_feed(self, s, view, session):
+        s.execute("localStorage.setItem('ovra_api_key', arguments[0]);"
+                  "window.__OVRA_TEST_CONVERSATION__ = arguments[1];", DEMO_API_KEY, session)
+        s.execute(view)
+        s.wait_for("return document.querySelector("
+                   "'#feed-harness .shell-conversation[data-history-loaded=true] [data-row-key]') !== null", timeout=30)
+
+    def test_the_demo_conversations_render_markdown_code_table_and_diagram(self):
+        view = build_view()
+        server = StandInServer()
+        agent = StubAgent(extra_args=["--upstream", server.origin])
+        try:
+            with app_session(APP, env=agent.environment()) as s:
+                step = "table"
+                try:
+                    self.open_feed(s, view, "session-trip")
+                    s.wait_for("return document.querySelectorAll('.markdown-content table tbody tr').length === 3")
+                    self.assertEqual(s.execute(
+                        "return document.querySelectorAll('.markdown-content input[type=checkbox]').length"), 2)
+                    step = "code"
+                    s.execute("document.querySelector('#feed-in-window').remove();")
+                    self.open_feed(s, view, "session-build")
+                    s.wait_for("return document.querySelector("
+                               "'.block-code[data-language=ts] code.hljs .hljs-keyword') !== null")
+                    step = "diagram"
+                    s.execute("document.querySelector('#feed-in-window').remove();")
+                    self.open_feed(s, view, "session-release")
+                    state = s.wait_for("const box = document.querySelector('.mermaid, .mermaid-error');"
+                                       "return box && box.dataset.state !== 'loading' ? box.dataset.state : null",
+                                       timeout=30)
+                    self.assertEqual(state, "drawn", s.execute(
+                        "return document.querySelector('.mermaid-error')?.textContent"))
+                    self.assertIn("Publish", s.execute("return document.querySelector('.mermaid svg').textContent"))
+                except Exception:
+                    print("screenshot:", keep_screenshot(s, f"feed-{step}"))
+                    raise
+        finally:
+            agent.stop()
+            server.stop()
+
+
+if __name__ == "__main__":
+    unittest.main()
