@@ -1,6 +1,8 @@
 """The desktop host's views in the real window through the stand-in agent: the canvas
 pane showing the agent's page from the "ovra-canvas" scheme and its network bar asking
-the person natively before the page reaches its loopback server through the proxy."""
+the person natively before the page reaches its loopback server through the proxy; a
+native approval answered through the native question; the strip of a folder
+conversation releasing its folder."""
 import json
 import os
 import shutil
@@ -46,6 +48,8 @@ class HostViews(unittest.TestCase):
         while "connected to the agent" not in self.session.log():
             self.assertLess(time.monotonic(), deadline, "the app never connected to the stand-in agent")
             time.sleep(0.1)
+
+    def open_view(self):
         self.session.execute(VIEW)
         self.session.wait_for("return document.getElementById('host-harness') !== null")
 
@@ -82,6 +86,7 @@ class HostViews(unittest.TestCase):
         granted["content"]["network"]["granted"] = True
         self.write("pane-page", "index.html", pages.INDEX)
         self.write("pane-page", "app.js", pages.APP_JS)
+        self.open_view()
 
         self.agent.send({"event": "surface", "artifact": asked})
         self.frame_loaded()
@@ -112,6 +117,36 @@ class HostViews(unittest.TestCase):
         self.agent.wait(op="canvas.network.revoke")
         [revoke] = [line for line in self.agent.recorded() if line.get("op") == "canvas.network.revoke"]
         self.assertEqual(revoke["artifact_id"], "pane-page")
+
+    def test_a_native_approval_is_answered_through_the_native_question(self):
+        self.agent.reply("approval.respond", {"ok": True})
+        self.open_view()
+        self.agent.send({"event": "approval", "request": {"id": "r1", "summary": " read the mail ", "agent": "Ada"}})
+        self.session.wait_for("const row = document.querySelector('[data-approval=r1] .summary');"
+                              "return row && row.textContent === 'Ada: read the mail'")
+        self.session.execute("document.querySelector('[data-approval=r1] .allow').click()")
+        dialogs.allow("Allow this?")
+        self.session.wait_for("return document.getElementById('host-harness').dataset.answers === '[{\"ok\":true}]'")
+        self.assertIsNone(self.session.execute("return document.querySelector('[data-approval=r1]')"))
+        [sent] = [line for line in self.agent.recorded() if line.get("op") == "approval.respond"]
+        self.assertEqual((sent["request_id"], sent["allowed"], sent["remember"]), ("r1", True, False))
+
+    def test_the_strip_shows_a_lent_folder_and_stops_lending_it(self):
+        folder = "/tmp/ovra-lent-folder"
+        self.agent.reply("status", {"ok": True, "folders": [
+            {"path": folder, "holders": ["session:s-folder"], "held_by": [{"holder": "session:s-folder", "home": True}]}]})
+        self.agent.reply("conversation.list", {"ok": True, "sessions": [{"id": "s-folder", "metadata": {"cwd": folder}}]})
+        self.agent.reply("folder.release", {"ok": True, "released": True})
+        self.open_view()
+        self.session.wait_for("const b = document.querySelector('#strip .app-strip-summary');"
+                              "return b && b.textContent === '💻 📁 ovra-lent-folder'")
+        self.session.execute("document.querySelector('#strip .app-strip-summary').click()")
+        self.session.wait_for("return document.querySelector('#strip button[aria-label=\"Stop lending ovra-lent-folder\"]')")
+        self.session.execute("document.querySelector('#strip button[aria-label=\"Stop lending ovra-lent-folder\"]').click()")
+        self.agent.wait(op="folder.release")
+        [released] = [line for line in self.agent.recorded() if line.get("op") == "folder.release"]
+        self.assertEqual((released["session_id"], released["path"]), ("s-folder", folder))
+        self.assertIsNone(self.session.execute("return document.querySelector('#strip [role=alert]')"))
 
 
 if __name__ == "__main__":

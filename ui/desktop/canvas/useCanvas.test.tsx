@@ -18,7 +18,7 @@ afterEach(() => {
 
 function Harness({ status }: { status?: unknown }) {
   api = useCanvas((message) => emitted.push(message), status);
-  return <div id="tab" data-dot={String(api.tab.dot)}>{api.tab.render()}</div>;
+  return <div id="tab" data-dot={String(api.tab.marked)}>{api.tab.render()}</div>;
 }
 
 const flush = () => act(async () => {});

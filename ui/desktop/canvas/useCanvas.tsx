@@ -1,4 +1,5 @@
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import type { HostTab } from "../../client/shell/shellHost";
 import { isPlainObject } from "../../client/kit/isPlainObject";
 import { edgeArtifact, edgeCall, onEdgeConnection, onEdgeEvent, windowShow, type Unlisten } from "../desktopCommands";
 import { useDesktopTranslate } from "../i18n/useDesktopTranslate";
@@ -16,12 +17,7 @@ export interface PaneMessage {
 }
 
 /** One tab of the shell's side pane, as the host hands it over. */
-export interface PaneTab {
-  key: string;
-  label: string;
-  dot: boolean;
-  render: () => ReactNode;
-}
+export type PaneTab = HostTab;
 
 /** Subscribes once the shell grants it; a subscription that lands after unmount is dropped at once. */
 export function subscribeWhileMounted(
@@ -154,7 +150,7 @@ export function useCanvas(emit: (message: PaneMessage) => void, status: unknown)
   const onPane = useCallback((key: string | null) => setShownPane(key), []);
   const label = t("desktop.canvas.title");
   const tab = useMemo<PaneTab>(
-    () => ({ key: "canvas", label, dot: unseen && !canvasVisible, render: () => <CanvasPane artifact={artifact} /> }),
+    () => ({ key: "canvas", label, marked: unseen && !canvasVisible, render: () => <CanvasPane artifact={artifact} /> }),
     [label, unseen, canvasVisible, artifact],
   );
   return { tab, onPane };

@@ -1,14 +1,11 @@
 import { isPlainObject } from "../../client/kit/isPlainObject";
+import type { ShownIdentity } from "../../client/shell/shellTargets";
 
 // The identity of what the shell shows, the keys of conversations, and what kind of
 // conversation a session of the agent is.
 
-export type ShellView =
-  | { kind: "unified"; agentId: string }
-  | { kind: "dm"; sessionId: string; agentId: string; marked: boolean }
-  | { kind: "channel"; id: string }
-  | { kind: "agent_dm" | "work"; id: string }
-  | { kind: "none" };
+/** The identity of the conversation the shell shows, as the shell reports it. */
+export type ShellView = ShownIdentity;
 
 /** Where the shell should go: one conversation, or an agent's unified stream. */
 export type OpenTarget = { sessionId: string } | { agentId: string };

@@ -27,7 +27,8 @@ export interface NativeApprovalItem {
   error: string | null;
 }
 
-export type AnswerChoice = "allow" | "always" | "deny";
+/** "deny", "allow" or "always"; anything but "deny" allows. */
+export type AnswerChoice = string;
 export type AnswerResult = { ok: true } | { ok: false; error?: string };
 
 export interface ApprovalCommands {

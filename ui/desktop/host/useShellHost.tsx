@@ -43,7 +43,7 @@ export interface DesktopShellHost {
   conversationStrip: (view: ShellView) => ReactNode;
   heldElsewhere: (view: ShellView) => HeldNote | null;
   railFooter: ReactNode;
-  onNewFolder: (agentId: string) => void;
+  onNewFolder: (agentId?: string) => void;
   approvals: { items: NativeApprovalItem[]; answer: (id: string, choice: AnswerChoice) => Promise<AnswerResult> };
   paneTabs: PaneTab[];
   onPane: (key: string | null) => void;
@@ -88,9 +88,14 @@ export function useShellHost(
   const terminalsText = JSON.stringify(terminals.map((terminal) => [terminal.pid, terminal.sessionId, terminal.cwd]));
   const stableTerminals = useMemo(() => terminals, [terminalsText]);
 
-  const onNewFolder = useCallback((agentId: string) => {
+  const onNewFolder = useCallback((agentId?: string) => {
     setNotice(null);
-    void runNewFolderFlow(agentId, newFolderCommands, translateDesktop).then(setNotice);
+    // Without an agent there is nothing to follow first: the chooser opens at once.
+    const flow =
+      agentId === undefined
+        ? runNewFolderFlow("", { ...newFolderCommands, edgeSession: async () => ({ agent_id: "" }) }, translateDesktop)
+        : runNewFolderFlow(agentId, newFolderCommands, translateDesktop);
+    void flow.then(setNotice);
   }, []);
 
   const railFooter = (
