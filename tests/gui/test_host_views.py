@@ -13,12 +13,14 @@ import unittest
 
 import dialogs
 import test_canvas as pages
+from ovra_server import OvraServer
 from stub import StubAgent
 from webdriver import app_session
 
 APP = os.environ["OVRA_APP"]
 UI = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ui"))
 NETWORK_TITLE = "Let this page reach the network?"
+DEMO_API_KEY = "ovra-demo-key"
 VIEW = None
 
 
@@ -147,6 +149,61 @@ class HostViews(unittest.TestCase):
         [released] = [line for line in self.agent.recorded() if line.get("op") == "folder.release"]
         self.assertEqual((released["session_id"], released["path"]), ("s-folder", folder))
         self.assertIsNone(self.session.execute("return document.querySelector('#strip [role=alert]')"))
+
+
+class ShellWithHost(unittest.TestCase):
+    """The whole shell with the host object, over the stand-in agent's bridge."""
+
+    def setUp(self):
+        self.server = OvraServer()
+        self.agent = StubAgent(extra_args=["--upstream", self.server.url])
+        self.context = app_session(APP, env=self.agent.environment())
+        self.session = self.context.__enter__()
+        self.session.execute("localStorage.setItem('ovra_api_key', arguments[0]);"
+                             "window.__OVRA_TEST_HOST_VIEW__ = 'shell';", DEMO_API_KEY)
+        self.session.execute(VIEW)
+        self.session.wait_for("return document.querySelector('.shell-frame[data-lists-loaded=true]') !== null", timeout=30)
+
+    def tearDown(self):
+        self.context.__exit__(None, None, None)
+        self.agent.stop()
+        self.server.stop()
+
+    def connected(self, session_id, agent_id):
+        self.agent.send({"event": "session.connected", "session_id": session_id, "agent_id": agent_id, "explicit": True,
+                         "agent_name": "Forge", "title": session_id})
+
+    def shown(self):
+        return self.session.execute("const t = document.querySelector('.shell-target[data-conversation]');"
+                                    "return t && t.dataset.conversation")
+
+    def wait_shown(self, session_id):
+        self.session.wait_for(f"return document.querySelector('.shell-target[data-conversation={session_id}]') !== null")
+
+    def opened_for_agent(self):
+        return [line.get("session_id") for line in self.agent.recorded() if line.get("op") == "conversation.open"]
+
+    def test_the_shell_follows_the_agent_without_chasing_its_own_echoes(self):
+        # The agent moves by itself: the shell opens that conversation and asks nothing back.
+        self.connected("session-build", "agent-forge")
+        self.wait_shown("session-build")
+
+        # The person opens another one: the agent is told, and the agent's moves within the
+        # guard (still on its way there) do not take the shell anywhere.
+        self.session.execute("document.querySelector('.shell-rail__entry[data-section=direct]').click();")
+        self.session.wait_for("return document.querySelector('.shell-row[data-row=session-trip]') !== null")
+        self.session.execute("document.querySelector('.shell-row[data-row=session-trip]').click();")
+        self.wait_shown("session-trip")
+        self.agent.wait(op="conversation.open")
+        self.connected("session-log", "agent-ovra")
+        time.sleep(0.5)
+        self.assertEqual(self.shown(), "session-trip")
+
+        # The agent's event for the wanted conversation ends the guard; its next move is followed.
+        self.connected("session-trip", "agent-ovra")
+        self.connected("session-release", "agent-scout")
+        self.wait_shown("session-release")
+        self.assertEqual(self.opened_for_agent(), ["session-trip"])
 
 
 if __name__ == "__main__":

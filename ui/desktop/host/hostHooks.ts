@@ -82,8 +82,13 @@ export function useSessionFollower(open: (target: OpenTarget) => void, ready: bo
     };
   }, [ready, update]);
 
+  const lastShown = useRef<string | null>(null);
   const onShown = useCallback(
     (view: ShellView) => {
+      // The shell may report the same view again (with a new host object): only a change counts.
+      const text = JSON.stringify(view);
+      if (text === lastShown.current) return;
+      lastShown.current = text;
       const step = followerOnShown(stateRef.current, view, Date.now());
       update(step.state);
       if (!step.open) return;

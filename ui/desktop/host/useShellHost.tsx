@@ -65,10 +65,13 @@ const newFolderCommands = {
 };
 
 export function useShellHost(
-  { connected, status }: DesktopStatus,
+  { connected, status: polledStatus }: DesktopStatus,
   { restarts, ready }: { restarts: RestartCoordinator; ready: boolean },
 ): DesktopShellHost {
   const t = useDesktopTranslate();
+  // The status is read again every few seconds; only a changed one rebuilds what shows it.
+  const statusText = JSON.stringify(polledStatus);
+  const status = useMemo(() => polledStatus, [statusText]);
   const channel = useHostChannel<HostMessage>();
   const openTarget = useCallback((target: OpenTarget) => channel.emit({ kind: "open", target }), [channel]);
   const follower = useSessionFollower(openTarget, ready);
@@ -98,11 +101,15 @@ export function useShellHost(
     void flow.then(setNotice);
   }, []);
 
-  const railFooter = (
-    <>
-      <VoiceEnrolmentBanner enrolments={enrolment} />
-      <ComputerPanel connected={connected} status={status} voiceTo={follower.voiceTo} notice={notice} dismiss={() => setNotice(null)} />
-    </>
+  const dismiss = useCallback(() => setNotice(null), []);
+  const railFooter = useMemo(
+    () => (
+      <>
+        <VoiceEnrolmentBanner enrolments={enrolment} />
+        <ComputerPanel connected={connected} status={status} voiceTo={follower.voiceTo} notice={notice} dismiss={dismiss} />
+      </>
+    ),
+    [enrolment, connected, status, follower.voiceTo, notice, dismiss],
   );
 
   const settingsTabs = useMemo<SettingsTab[]>(
@@ -120,24 +127,31 @@ export function useShellHost(
     [t, enrolment, restarts],
   );
 
-  return {
-    landing: follower.landing,
-    subscribe: channel.subscribe,
-    onShown: follower.onShown,
-    conversationStrip: (view) => <ConversationStrip key={viewInstanceKey(view)} view={view} facts={facts} />,
-    heldElsewhere: (view) => heldNote(view, stableTerminals, t),
-    railFooter,
-    onNewFolder,
-    approvals,
-    paneTabs: [canvas.tab],
-    onPane: canvas.onPane,
-    detailsTabs: (view) => [
-      {
-        key: "computer",
-        label: t("desktop.computer.title"),
-        render: () => <ComputerDetails key={viewInstanceKey(view)} view={view} facts={facts} status={status} />,
-      },
-    ],
-    settingsTabs,
-  };
+  const { landing, onShown } = follower;
+  const { tab: canvasTab, onPane } = canvas;
+  // Rebuilt only when one of its inputs changes: the shell reports the shown view again
+  // whenever it is handed a new host.
+  return useMemo<DesktopShellHost>(
+    () => ({
+      landing,
+      subscribe: channel.subscribe,
+      onShown,
+      conversationStrip: (view) => <ConversationStrip key={viewInstanceKey(view)} view={view} facts={facts} />,
+      heldElsewhere: (view) => heldNote(view, stableTerminals, t),
+      railFooter,
+      onNewFolder,
+      approvals,
+      paneTabs: [canvasTab],
+      onPane,
+      detailsTabs: (view) => [
+        {
+          key: "computer",
+          label: t("desktop.computer.title"),
+          render: () => <ComputerDetails key={viewInstanceKey(view)} view={view} facts={facts} status={status} />,
+        },
+      ],
+      settingsTabs,
+    }),
+    [landing, channel, onShown, facts, stableTerminals, t, railFooter, onNewFolder, approvals, canvasTab, onPane, status, settingsTabs],
+  );
 }
