@@ -206,7 +206,7 @@ class DemoScreen(unittest.TestCase):
         agent = StubAgent(demo=True, configured=True)
         try:
             with app_session(APP, env=agent.environment()) as session:
-                session.wait_for("return document.querySelector('main.app-web-shell') !== null", timeout=20)
+                session.wait_for("return document.querySelector('.app-web-shell') !== null", timeout=20)
                 self.assertIsNone(session.execute("return document.querySelector('.app-web-starting')"))
                 session.execute("""
                     const transport = window.__OVRA_TRANSPORT__;

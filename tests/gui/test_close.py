@@ -69,7 +69,7 @@ class CloseCheck(unittest.TestCase):
         self.agent = StubAgent(configured=True)
         self.agent.reply("status", {"ok": True, "signed_in": True, "busy": [], "status": {"working": True}})
         with app_session(APP, env=self.agent.environment()) as s:
-            s.wait_for("return document.querySelector('main.app-web-shell') !== null", timeout=20)
+            s.wait_for("return document.querySelector('.app-web-shell') !== null", timeout=20)
             close_main_window()
             notice = s.wait_for("return document.querySelector('.app-close-notice')?.textContent", timeout=10)
             self.assertEqual(notice, "Ovra stayed open to avoid interrupting a reply in progress. "

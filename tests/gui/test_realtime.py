@@ -23,18 +23,18 @@ class Realtime(unittest.TestCase):
             with app_session(APP, env=agent.environment()) as s:
                 s.execute("localStorage.setItem('ovra_api_key', 'ovra-demo-key');")
                 s.command("POST", "/refresh", {})
-                s.wait_for("return document.readyState === 'complete' && "
-                           "document.querySelector('#realtime[data-connected=true]') !== null", timeout=30)
-                self.assertEqual(self.socket_paths(server), ["/api/ws"])
+                s.wait_for("return document.querySelector('.app-web-shell .web-shell') !== null", timeout=30)
+                deadline = time.monotonic() + 30
+                while self.socket_paths(server) != ["/api/ws"]:
+                    self.assertLess(time.monotonic(), deadline, "the shell never opened its realtime socket")
+                    time.sleep(0.2)
 
+                # Back within the link's grace, the shell stays and its banner tells the story.
                 agent.stop()
-                s.wait_for("return document.querySelector('#realtime[data-connected=false]') !== null", timeout=15)
-                s.wait_for("return document.querySelector('#realtime').textContent.length > 0", timeout=10)
-                lost = s.execute("return document.querySelector('#realtime').textContent")
-
+                banner = "return document.querySelector('.connection-banner')?.textContent"
+                lost = s.wait_for(banner, timeout=15)
                 agent.start()
-                s.wait_for("return document.querySelector('#realtime[data-connected=true]') !== null", timeout=40)
-                back = s.execute("return document.querySelector('#realtime').textContent")
+                back = s.wait_for("return document.querySelector('.connection-banner--back')?.textContent", timeout=40)
                 self.assertIn("Can't reach Ovra. Trying again", lost)
                 self.assertIn("Connected again", back)
                 self.assertGreaterEqual(len(self.socket_paths(server)), 2)

@@ -94,7 +94,7 @@ class FirstRun(unittest.TestCase):
             s.element("//p[normalize-space()='All set. You can change any of this in Settings.']")
             s.click(button("Start"))
 
-            s.wait_for("return document.querySelector('main.app-web-shell') !== null", timeout=20)
+            s.wait_for("return document.querySelector('.app-web-shell') !== null", timeout=20)
             me = s.execute_async("""
                 window.__OVRA_TRANSPORT__.fetch('/api/me').then(r => r.text()).then(done, e => done(String(e)));
             """)
