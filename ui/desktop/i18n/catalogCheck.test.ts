@@ -23,7 +23,6 @@ const NOT_WRITTEN_YET = [
   "connect",
   "mail",
   "whatsapp",
-  "settings",
   "desktop.approvals",
   "desktop.newFolder",
   "desktop.follow",
