@@ -6,6 +6,7 @@ import { BackgroundTab } from "./BackgroundTab";
 import { CredentialsTab } from "./CredentialsTab";
 import { DiagnosticsTab } from "./DiagnosticsTab";
 import { LanguageTab } from "./LanguageTab";
+import { ServicesTab } from "./ServicesTab";
 import { errorText, SettingsContext, type AgentsStatus, type SettingsAgent, type SettingsData } from "./settingsContext";
 import {
   hostTabKey,
@@ -46,6 +47,7 @@ const OWN_TABS: Partial<Record<BuiltInTab, () => ReactNode>> = {
   voice: () => <VoiceTab />,
   diagnostics: () => <DiagnosticsTab />,
   credentials: () => <CredentialsTab />,
+  services: () => <ServicesTab />,
   background: () => <BackgroundTab />,
 };
 

@@ -3,6 +3,7 @@ import { normaliseDomains } from "./allowedDomains";
 import { encodeCredential, type CredentialForm } from "./credentialForm";
 import { modelKey, splitModelKey } from "./modelChoice";
 import { serviceAddressToSend } from "./serviceAddress";
+import { hintExample, vendorOffered } from "./serviceForm";
 import { openingTab, visibleTabs } from "./settingsTabs";
 
 describe("the tabs", () => {
@@ -99,4 +100,23 @@ test.each([
   [{ isAdmin: true, editing: true, needsKey: true, address: "", defaultAddress: "https://d" }, ""],
 ])("a service address from %j sends %j", (input, sent) => {
   expect(serviceAddressToSend(input)).toBe(sent);
+});
+
+describe("service vendors", () => {
+  test.each([
+    ["Model name (e.g. whisper-large-v3)", "whisper-large-v3"],
+    ["Region; e.g. eu-west-1; or leave empty", "eu-west-1"],
+    ["No example here", ""],
+    [undefined, ""],
+  ])("the hint %j gives the placeholder %j", (hint, placeholder) => {
+    expect(hintExample(hint)).toBe(placeholder);
+  });
+
+  test.each([
+    ["ovra-voice-stt", false, false],
+    ["ovra-voice-tts", true, true],
+    ["deepgram", false, true],
+  ])("the vendor %s is offered (administrator %s): %s", (id, isAdmin, offered) => {
+    expect(vendorOffered(id, isAdmin)).toBe(offered);
+  });
 });
