@@ -102,3 +102,44 @@ describe("credentials", () => {
     expect(screen.queryByRole("alert")).toBeNull();
   });
 });
+
+describe("notifications", () => {
+  const defaults = {
+    masterMuted: false,
+    badgeEnabled: true,
+    titleFlickerEnabled: true,
+    quietHoursEnabled: false,
+    quietStart: "22:00",
+    quietEnd: "08:00",
+    categories: { chat: { sound: true, vibrate: true, sticky: false }, scheduled: { sound: true, vibrate: true, sticky: true } },
+  };
+
+  test("saves each change at once, announces it, and disables the rest while muted", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const saved: unknown[] = [];
+    const tones: string[] = [];
+    const device = {
+      load: async () => defaults,
+      save: async (choices: unknown) => void saved.push(choices),
+      playTone: (kind: string) => void tones.push(kind),
+    };
+    const announced = vi.fn();
+    window.addEventListener("ovra-notification-prefs-changed", announced);
+    sessionStorage.setItem(SETTINGS_TAB_STORAGE_KEY, "notifications");
+    await open({ notifications: device });
+    fireEvent.click(screen.getByText("Test sound"));
+    expect(tones).toEqual(["chat"]);
+    await act(async () => await vi.advanceTimersByTimeAsync(700));
+    expect(tones).toEqual(["chat", "scheduled"]);
+
+    await act(async () => fireEvent.click(screen.getByLabelText("Chat replies: Pinned")));
+    expect(saved).toEqual([{ ...defaults, categories: { ...defaults.categories, chat: { sound: true, vibrate: true, sticky: true } } }]);
+    expect(announced).toHaveBeenCalledOnce();
+
+    await act(async () => fireEvent.click(screen.getByLabelText("Notifications enabled")));
+    const boxes = [...document.querySelectorAll<HTMLInputElement>(".settings-section input")];
+    expect(boxes.filter((box) => !box.disabled).map((box) => box.parentElement?.textContent)).toEqual(["Notifications enabled"]);
+    window.removeEventListener("ovra-notification-prefs-changed", announced);
+    vi.useRealTimers();
+  });
+});

@@ -6,6 +6,8 @@ import { BackgroundTab } from "./BackgroundTab";
 import { CredentialsTab } from "./CredentialsTab";
 import { DiagnosticsTab } from "./DiagnosticsTab";
 import { LanguageTab } from "./LanguageTab";
+import type { NotificationDevice } from "./notificationDevice";
+import { NotificationsTab } from "./NotificationsTab";
 import { ServicesTab } from "./ServicesTab";
 import { errorText, SettingsContext, type AgentsStatus, type SettingsAgent, type SettingsData } from "./settingsContext";
 import {
@@ -40,6 +42,8 @@ export interface SettingsModalProps {
   request?: Omit<OpeningRequest, "remembered">;
   onOpened?: () => void;
   slots?: SettingsSlots;
+  /** This device's notification store and tones; without one the tab says nothing can be set here. */
+  notifications?: NotificationDevice;
 }
 
 const OWN_TABS: Partial<Record<BuiltInTab, () => ReactNode>> = {
@@ -61,7 +65,7 @@ function enabled(answer: unknown): boolean {
 }
 
 /** The settings dialog: host tabs first, then the platform's own, with one error bar. */
-export function SettingsModal({ onClose, hostTabs = [], isAdmin = false, request = {}, onOpened, slots = {} }: SettingsModalProps) {
+export function SettingsModal({ onClose, hostTabs = [], isAdmin = false, request = {}, onOpened, slots = {}, notifications }: SettingsModalProps) {
   const translate = useTranslate();
   const open = useRef(true);
   const isOpen = useCallback(() => open.current, []);
@@ -191,6 +195,8 @@ export function SettingsModal({ onClose, hostTabs = [], isAdmin = false, request
   let body: ReactNode;
   if (hostTab) body = hostTab.render();
   else if (!loaded) body = <p role="status" className="settings-loading">…</p>;
+  else if (shown === "notifications")
+    body = notifications ? <NotificationsTab device={notifications} /> : <p className="settings-hint">{translate("settings.notif.desc")}</p>;
   else body = slots[shown as BuiltInTab]?.(data) ?? OWN_TABS[shown as BuiltInTab]?.() ?? null;
 
   return (
