@@ -65,6 +65,8 @@ class ComputerSettings(unittest.TestCase):
                                                       "tool_count": 2}]})
         self.context = app_session(APP, env=self.agent.environment())
         self.session = self.context.__enter__()
+        in_dialog = self._testMethodName.startswith("test_the_settings_dialog")
+        self.session.execute("window.__OVRA_TEST_IN_DIALOG__ = arguments[0];", in_dialog)
         self.session.execute(self.view)
         self.session.wait_for("return document.querySelector("
                               "'#computer[data-connected=true][data-status=true] .app-settings-page') !== null",
@@ -149,6 +151,22 @@ class ComputerSettings(unittest.TestCase):
         # asked the service; this window has no service of its own, so it reports that.
         self.session.wait_for("return document.querySelector('#computer').dataset.restart === 'failed'", timeout=10)
         self.assertGreater(len(self.sent("status")), restarts_so_far)
+
+    def test_the_settings_dialog_opens_on_this_computer_and_remembers_the_tab_chosen(self):
+        tabs = "return [...document.querySelectorAll('.settings-modal__nav button')].map(b => b.textContent);"
+        active = "return document.querySelector('.settings-modal__nav [aria-current=page]').textContent;"
+        self.assertEqual(self.session.execute(tabs)[:3], ["This computer", "Language · Idioma", "Teams"])
+        self.assertNotIn("People", self.session.execute(tabs))
+        self.assertEqual(self.session.execute(active), "This computer")
+        self.assertIn("~/src", self.text(".settings-modal__content .app-settings-folders"))
+
+        self.session.execute("[...document.querySelectorAll('.settings-modal__nav button')]"
+                             ".find(b => b.textContent === 'Language · Idioma').click();")
+        self.session.wait_for("return document.querySelectorAll('.settings-modal__content [type=radio]').length === 2")
+        self.click("#reopen")
+        self.session.wait_for("return document.querySelector('.settings-modal__nav [aria-current=page]')"
+                              ".textContent === 'Language · Idioma'")
+        self.assertEqual(self.session.execute("return sessionStorage.getItem('ovra_settings_tab');"), "language")
 
 
 if __name__ == "__main__":

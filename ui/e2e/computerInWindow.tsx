@@ -4,7 +4,8 @@
 import { createRoot } from "react-dom/client";
 import { ComputerHarness } from "./ComputerHarness";
 
+const page = window as unknown as { __OVRA_TEST_IN_DIALOG__?: boolean };
 const host = document.createElement("div");
 host.id = "computer-harness";
 document.body.append(host);
-createRoot(host).render(<ComputerHarness />);
+createRoot(host).render(<ComputerHarness inDialog={page.__OVRA_TEST_IN_DIALOG__ === true} />);
