@@ -65,7 +65,17 @@ function enabled(answer: unknown): boolean {
 }
 
 /** The settings dialog: host tabs first, then the platform's own, with one error bar. */
-export function SettingsModal({ onClose, hostTabs = [], isAdmin = false, request = {}, onOpened, slots = {}, notifications }: SettingsModalProps) {
+export function SettingsModal({
+  onClose,
+  onOpenTeam,
+  onCreateTeam,
+  hostTabs = [],
+  isAdmin = false,
+  request = {},
+  onOpened,
+  slots = {},
+  notifications,
+}: SettingsModalProps) {
   const translate = useTranslate();
   const open = useRef(true);
   const isOpen = useCallback(() => open.current, []);
@@ -186,6 +196,8 @@ export function SettingsModal({ onClose, hostTabs = [], isAdmin = false, request
     agentsStatus,
     retryAgents: () => void loadAgents(),
     reportError,
+    onOpenTeam,
+    onCreateTeam,
     isOpen,
   };
 

@@ -22,6 +22,9 @@ export interface SettingsData {
   agentsStatus: AgentsStatus;
   retryAgents(): void;
   reportError(message: string): void;
+  /** For the teams tab: opens a team (optionally on its members or invitations) or starts a new one. */
+  onOpenTeam?: (teamId: string, view?: "members" | "invites") => void;
+  onCreateTeam?: () => void;
   /** False once the dialog has closed: answers arriving later are dropped. */
   isOpen(): boolean;
 }
