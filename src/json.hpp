@@ -22,7 +22,9 @@ inline constexpr std::size_t max_json_values = std::size_t{1} << 19;
 
 // Reads one JSON text with exactly the result of json::parse(text, nullptr, false) (the
 // same values, the same texts refused (discarded), invalid UTF-8 included) for every
-// text within the limits above; texts beyond them are refused. Long plain strings are
+// text within the limits above; texts beyond them are refused, and so is a text holding
+// a NUL byte, which the library takes for the end of its input ("{}\0more" is "{}" to
+// it): an event's line travels on as it came, so what follows must never ride along. Long plain strings are
 // copied in bulk rather than character by character, which is what a line carrying a
 // streamed body is made of.
 json parse_json(std::string_view text);

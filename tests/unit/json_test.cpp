@@ -79,6 +79,15 @@ TEST(ParseJson, AgreesWithTheLibraryOnRandomTexts) {
     }
 }
 
+TEST(ParseJson, RefusesTextsWithANulByteThatTheLibraryCutsShort) {
+    // The library reads a NUL byte between tokens as the end of its input.
+    for (std::string_view text : {std::string_view("5\0junk", 6), std::string_view("{}\0", 3),
+                                  std::string_view("{\"a\":1} \0</script>", 19)}) {
+        EXPECT_FALSE(json::parse(text, nullptr, false).is_discarded());
+        EXPECT_TRUE(parse_json(text).is_discarded()) << testing::PrintToString(std::string(text));
+    }
+}
+
 TEST(ParseJson, RefusesTextsBeyondTheLimitsAndKeepsThoseWithin) {
     auto nested = [](int depth, char open, std::string_view inner, char close) {
         return std::string(depth, open) + std::string(inner) + std::string(depth, close);
