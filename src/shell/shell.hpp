@@ -92,7 +92,6 @@ private:
     std::shared_ptr<SchemeRequest> poll_;
     std::string undelivered_;
     std::uint64_t next_delivery_ = 0;
-    std::uint64_t script_number_ = UINT64_MAX;  // what the page takes the next script's number to be
     using Emitted = std::tuple<std::string, std::string, std::string>;  // label, event, payload JSON
     void deliver_events(const std::vector<Emitted>& batch, bool by_poll = true);
     std::string take_undelivered(std::string_view reply_json = {});

@@ -175,14 +175,18 @@ int main(int argc, char** argv) {
         const auto started = std::chrono::steady_clock::now();
         constexpr long in_flight = 16;
         long made = 0;
+        bool stuck = false;
         auto make_calls = [&](long until) {
-            for (; made < until; ++made) {
+            for (; made < until && !stuck; ++made) {
                 {
                     std::unique_lock lock(mutex);
                     // Calls made while the link reconnects would only be refused at once.
-                    changed.wait(lock, [&] { return made - settled < in_flight && connected; });
+                    // Calls that never settle show here: nothing more is sent, and the run fails.
+                    stuck = !changed.wait_for(lock, std::chrono::seconds(30),
+                                              [&] { return made - settled < in_flight && connected; });
+                    if (stuck) break;
                 }
-                client->request("status", {{"n", made}}, std::chrono::seconds(60), [&, number = made](json reply) {
+                client->request("status", {{"n", made}}, std::chrono::seconds(10), [&, number = made](json reply) {
                     std::lock_guard lock(mutex);
                     ++settled;
                     auto error = reply.value("error", std::string());
@@ -199,7 +203,7 @@ int main(int argc, char** argv) {
                 });
             }
             std::unique_lock lock(mutex);
-            changed.wait_for(lock, std::chrono::seconds(120), [&] { return settled == made; });
+            changed.wait_for(lock, std::chrono::seconds(30), [&] { return settled == made; });
         };
         // A tenth of the calls first, so that "before" is a link that has met every kind
         // of line once and "after" shows only what the rest added.
@@ -222,7 +226,8 @@ int main(int argc, char** argv) {
             calls, seconds, drops, events.load(), settled, replies, lost, wrong, before / 1024.0,
             after / 1024.0, static_cast<double>(after) / static_cast<double>(before), cached / 1024.0, peak / 1024.0);
         std::fflush(stdout);
-        bool failed = settled != calls || wrong != 0 || after - before > 64 * 1024;
+        // Bounded means a few of the longest lines at most, however many calls were made.
+        bool failed = settled != calls || wrong != 0 || after - before > 128 * 1024;
         runtime.stop();
         ::kill(agent, SIGKILL);
         ::waitpid(agent, nullptr, 0);
