@@ -2,8 +2,8 @@
 # Builds everything with warnings as errors and runs every test: the native unit tests,
 # the front end's tests, and the real window under Xvfb driven by WebKitWebDriver; then the
 # native unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer, in a tree
-# of their own, with every fuzz target run for a few seconds (scripts/fuzz.sh runs them
-# for longer).
+# of their own, with the link's soak and every fuzz target run for a few seconds
+# (scripts/fuzz.sh runs them for longer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh
@@ -14,4 +14,4 @@ ninja -C build/test
 cmake -G Ninja -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DOVRA_WERROR=ON -DOVRA_TESTS=ON -DOVRA_AUTOMATION=ON \
   -DOVRA_SANITIZE=ON -DOVRA_FUZZ=ON >/dev/null
 ninja -C build/sanitize
-(cd build/sanitize && ctest --output-on-failure --timeout 900 -j "$(nproc)" -L 'unit|fuzz')
+(cd build/sanitize && ctest --output-on-failure --timeout 900 -j "$(nproc)" -L 'unit|fuzz|soak')

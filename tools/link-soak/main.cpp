@@ -13,6 +13,7 @@
 
 #include <malloc.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <sys/un.h>
@@ -33,6 +34,18 @@
 #include <vector>
 
 namespace {
+
+// Under AddressSanitizer freed memory sits in its quarantine, so resident memory says
+// nothing about the link there; the soak still checks that every call settles.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool memory_measured = false;
+#else
+constexpr bool memory_measured = true;
+#endif
+#else
+constexpr bool memory_measured = true;
+#endif
 
 // Resident and peak resident memory of this process, in KiB.
 long status_kib(const char* field) {
@@ -147,7 +160,10 @@ int main(int argc, char** argv) {
     // The agent lives in a process of its own, so the figures are the link's alone.
     std::fflush(nullptr);
     pid_t agent = ::fork();
-    if (agent == 0) Agent(path, seed).serve();
+    if (agent == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the soak, whatever ends it
+        Agent(path, seed).serve();
+    }
     while (!std::filesystem::exists(path)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
     std::atomic<long> events{0};
@@ -218,19 +234,24 @@ int main(int argc, char** argv) {
         ::malloc_trim(0);
         const long after = status_kib("VmRSS:");
         const long peak = status_kib("VmHWM:");
-        std::lock_guard lock(mutex);
-        std::printf(
-            "link-soak: %ld calls in %.1f s, %ld agent drops, %ld events; settled %ld (%ld replies, %ld lost-connection "
-            "refusals, %ld wrong); resident %.1f MiB before, %.1f MiB after (ratio %.2f; %.1f MiB before the allocator's cache is "
-            "returned), peak %.1f MiB\n",
-            calls, seconds, drops, events.load(), settled, replies, lost, wrong, before / 1024.0,
-            after / 1024.0, static_cast<double>(after) / static_cast<double>(before), cached / 1024.0, peak / 1024.0);
-        std::fflush(stdout);
-        // Bounded means a few of the longest lines at most, however many calls were made.
-        bool failed = settled != calls || wrong != 0 || after - before > 128 * 1024;
-        runtime.stop();
+        bool failed;
+        {
+            std::lock_guard lock(mutex);
+            std::printf(
+                "link-soak: %ld calls in %.1f s, %ld agent drops, %ld events; settled %ld (%ld replies, %ld "
+                "lost-connection refusals, %ld wrong); resident %.1f MiB before, %.1f MiB after (ratio %.2f; %.1f MiB "
+                "before the allocator's cache is returned), peak %.1f MiB\n",
+                calls, seconds, drops, events.load(), settled, replies, lost, wrong, before / 1024.0, after / 1024.0,
+                static_cast<double>(after) / static_cast<double>(before), cached / 1024.0, peak / 1024.0);
+            std::fflush(stdout);
+            // Bounded means a few of the longest lines at most, however many calls were made.
+            failed = settled != calls || wrong != 0 || (memory_measured && after - before > 128 * 1024);
+        }
+        // The agent goes first, so the link stops reconnecting; the runtime's threads may
+        // still report the lost connection, which takes the lock released above.
         ::kill(agent, SIGKILL);
         ::waitpid(agent, nullptr, 0);
+        runtime.stop();
         std::filesystem::remove_all(dir);
         if (failed) std::_Exit(1);
     }
