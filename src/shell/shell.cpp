@@ -137,6 +137,10 @@ private:
 // The type of a command's answer that carries events too: [number, [events], reply].
 constexpr const char* REPLY_WITH_EVENTS = "application/x-ovra-reply-events+json";
 
+// Command bodies at least this long are read on the runtime: a page's staged request body
+// is megabytes of Base64, which takes the main thread long enough to stall the window.
+constexpr std::size_t runtime_body_size = 64 * 1024;
+
 // Event deliveries at least this long go to the page as a script rather than as the
 // answer to its poll.
 constexpr std::size_t script_delivery_size = 16 * 1024;
@@ -647,7 +651,28 @@ void Application::handle_ipc(WebKitURISchemeRequest* request) {
         reply->reject("command " + command + " not allowed");
         return;
     }
-    json args = parse_json(body);
+    std::string label = window->label();
+    if (body.size() < runtime_body_size && bodies_in_reading_ == 0) {
+        return dispatch_ipc(label, std::move(command), parse_json(body), wrapped, reply);
+    }
+    ++bodies_in_reading_;
+    asio::post(body_reader_, [this, alive = std::weak_ptr<void>(alive_), label = std::move(label),
+                              command = std::move(command), body = std::move(body), wrapped, reply]() mutable {
+        json args = parse_json(body);
+        on_main_thread([this, alive, label = std::move(label), command = std::move(command),
+                        args = std::move(args), wrapped, reply]() mutable {
+            // Gone with the application: the reply answers for itself as it is dropped.
+            if (alive.expired()) return;
+            --bodies_in_reading_;
+            dispatch_ipc(label, std::move(command), std::move(args), wrapped, reply);
+        });
+    });
+}
+
+void Application::dispatch_ipc(const std::string& label, std::string command, json args,
+                               const std::shared_ptr<SchemeRequest>& wrapped, const std::shared_ptr<Reply>& reply) {
+    Window* window = this->window(label);
+    if (!window) return reply->reject("the window of command " + command + " is gone");
     if (args.is_discarded() || !args.is_object()) {
         reply->reject("invalid arguments for command " + command + ": expected a JSON object");
         return;
@@ -662,7 +687,7 @@ void Application::handle_ipc(WebKitURISchemeRequest* request) {
             reply->reject("not the page that listens");
             return;
         }
-        reply->hand_over();
+        std::static_pointer_cast<IpcReply>(reply)->hand_over();
         if (auto older = std::move(window->poll_)) older->respond(409, ipc_headers("text/plain; charset=utf-8"), "a newer poll took over");
         window->poll_ = wrapped;
         window->deliver_events({});
