@@ -138,10 +138,10 @@ const std::string_view BRIDGE_SCRIPT = R"js((() => {
     round();
   };
 
-  // Large deliveries come as scripts, each with the page it is meant for and its own
-  // number; only this document's own are taken.
-  const deliver = (id, number, batch) => {
-    if (id === page) accept(number, batch);
+  // Large deliveries come as scripts, each [page, number, batch]: with the page it is meant
+  // for and its own number; only this document's own are taken.
+  const deliver = (delivery) => {
+    if (Array.isArray(delivery) && delivery[0] === page) accept(delivery[1], delivery[2]);
   };
 
   Object.defineProperty(window, "__OVRA_IPC__", {
