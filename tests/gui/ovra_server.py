@@ -1,10 +1,14 @@
 """The stand-in Ovra server (ui/tools/ovra-server) for GUI tests: started from the source
 tree on free loopback ports, driven over its control surface (plain JSON routes on a port
 of its own), and gone when the test's process ends (it watches its standard input)."""
+import contextlib
 import json
 import os
 import subprocess
 import urllib.request
+
+from stub import StubAgent
+from webdriver import app_session
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 SCRIPT = os.path.join(ROOT, "scripts", "ovra-server.sh")
@@ -55,3 +59,20 @@ class OvraServer:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+
+
+@contextlib.contextmanager
+def app_with_server(app, token_delay_ms=0):
+    """The real window, the stand-in agent, and the stand-in Ovra server as the agent's
+    upstream: yields (server, agent, session) once the page's bridged transport is there."""
+    server = OvraServer(token_delay_ms)
+    agent = None
+    try:
+        agent = StubAgent(extra_args=["--upstream", server.url])
+        with app_session(app, env=agent.environment()) as session:
+            session.wait_for("return typeof window.__OVRA_TRANSPORT__ === 'object'", timeout=20)
+            yield server, agent, session
+    finally:
+        if agent:
+            agent.stop()
+        server.stop()

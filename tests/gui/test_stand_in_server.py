@@ -3,10 +3,8 @@ agent link, the stand-in agent, and the stand-in Ovra server as its upstream."""
 import os
 import unittest
 
-from ovra_server import OvraServer
-from stub import StubAgent
+from ovra_server import app_with_server
 from test_bridge import run
-from webdriver import app_session
 
 APP = os.environ["OVRA_APP"]
 
@@ -23,16 +21,9 @@ await new Promise((opened, failed) => { socket.onopen = opened; socket.onerror =
 
 class StandInServer(unittest.TestCase):
     def setUp(self):
-        self.server = OvraServer()
-        self.agent = StubAgent(extra_args=["--upstream", self.server.url])
-        self.context = app_session(APP, env=self.agent.environment())
-        self.session = self.context.__enter__()
-        self.session.wait_for("return typeof window.__OVRA_TRANSPORT__ === 'object'", timeout=20)
-
-    def tearDown(self):
-        self.context.__exit__(None, None, None)
-        self.agent.stop()
-        self.server.stop()
+        context = app_with_server(APP)
+        self.server, self.agent, self.session = context.__enter__()
+        self.addCleanup(context.__exit__, None, None, None)
 
     def frames(self):
         return self.session.execute("return window.__realtime.frames")

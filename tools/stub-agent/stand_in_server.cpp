@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 extern char** environ;
@@ -80,9 +81,11 @@ std::optional<std::uint16_t> start_stand_in_server() {
     ::close(output[0]);
     std::optional<std::uint16_t> port;
     if (line) {
+        constexpr std::string_view loopback = "http://127.0.0.1:";
         auto announced = nlohmann::json::parse(*line, nullptr, false);
-        if (!announced.is_discarded() && announced.is_object() && announced.value("origin", "").rfind("http://127.0.0.1:", 0) == 0) {
-            auto number = std::strtoul(announced["origin"].get<std::string>().c_str() + 17, nullptr, 10);
+        auto origin = announced.is_object() && announced["origin"].is_string() ? announced["origin"].get<std::string>() : "";
+        if (origin.starts_with(loopback)) {
+            auto number = std::strtoul(origin.c_str() + loopback.size(), nullptr, 10);
             if (number > 0 && number < 65536) port = static_cast<std::uint16_t>(number);
         }
     }

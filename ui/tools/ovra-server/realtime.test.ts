@@ -92,6 +92,26 @@ describe("the realtime socket", () => {
     expect(chunkTypes(shell.frames)).toEqual([]);
   });
 
+  test("a unified send is routed to the agent's newest conversation before its turn streams", async () => {
+    const socket = await connect("/api/ws?session_id=unified:agent-forge");
+    socket.send("send_message", { session_id: "unified:agent-forge", prompt: "Anything new?", stream: true, unified: true, agent_id: "agent-forge", request_id: "u1" });
+    await socket.until((frames) => frames.some((frame) => frame.type === "agent_response"));
+    const [routing] = socket.frames.filter((frame) => frame.type === "stream_chunk");
+    expect(routing!.payload).toMatchObject({ type: "routing", session_id: "session-build", request_id: "u1", metadata: { kind: "continue", session_title: "Fix the failing build" } });
+    expect(socket.frames.find((frame) => frame.type === "agent_response")!.payload.session_id).toBe("session-build");
+  });
+
+  test("files attached to a send are kept with the message and served as media", async () => {
+    const socket = await connect("/api/ws?session_id=session-release");
+    const bytes = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0xff, 0x00]);
+    socket.send("send_message", { session_id: "session-release", prompt: "See the photo", stream: true, attachments: [{ name: "photo.png", content_base64: bytes.toString("base64") }] });
+    await socket.until((frames) => frames.some((frame) => frame.type === "agent_response"));
+    const page = await (await fetch(`${stand.server.origin}/api/sessions/session-release/messages?limit=2`)).json();
+    expect(page.messages[0].metadata.attachments).toEqual([{ kind: "image", name: "photo.png", path: "uploads/photo.png" }]);
+    const media = await fetch(`${stand.server.origin}/api/sessions/session-release/media?path=uploads/photo.png`);
+    expect([media.headers.get("content-type"), Buffer.from(await media.arrayBuffer()).equals(bytes)]).toEqual(["image/png", true]);
+  });
+
   test("following a missing conversation is refused with its id", async () => {
     const socket = await connect();
     socket.send("subscribe_session", { session_id: "session-gone", request_id: "r" });

@@ -68,6 +68,9 @@ describe("refusals", () => {
     ["stopping a finished process", "POST", "/processes/process-test/stop", undefined, 409],
     ["speech without text", "POST", "/tts/stream", { text: "" }, 422],
     ["a socket address fetched as a request", "GET", "/ws/terminal", undefined, 426],
+    ["an unknown channel's threads", "GET", "/channels/channel-gone/threads", undefined, 404],
+    ["an unknown block", "GET", "/sessions/session-build/blocks/tool9", undefined, 404],
+    ["a language the client has no catalog for", "PATCH", "/settings", { language: "fr" }, 422],
     ["an operation the stand-in does not serve yet", "GET", "/templates", undefined, 501],
   ];
   test.each(cases)("%s is refused", async (_name, method, path, body, status, detail) => {
@@ -78,7 +81,11 @@ describe("refusals", () => {
   });
 
   test("an unknown agent carries the code the client forgets a stored agent by", async () => {
-    expect((await call("GET", "/agents/agent-gone")).body).toEqual({ detail: "Agent not found", code: "errors.agent_not_found" });
+    const gone = { detail: "Agent not found", code: "errors.agent_not_found" };
+    expect((await call("GET", "/agents/agent-gone")).body).toEqual(gone);
+    const actingFor = await call("GET", "/sessions", undefined, { "X-Ovra-Agent": "agent-gone" });
+    expect([actingFor.status, actingFor.body]).toEqual([404, gone]);
+    expect((await call("GET", "/sessions", undefined, { "X-Ovra-Agent": "agent-forge" })).status).toBe(200);
   });
 });
 

@@ -151,6 +151,10 @@ export async function startOvraServer(options: OvraServerOptions = {}): Promise<
       if (url.pathname.startsWith("/api/auth/")) reply = signIn(request, url);
       else {
         authenticate(request, url);
+        // A call made for an agent names it in a header; an agent the server no longer
+        // knows is refused as the client expects, so that it forgets the stored one.
+        const actingAgent = request.headers["x-ovra-agent"];
+        if (typeof actingAgent === "string" && actingAgent !== "") store.agent(actingAgent);
         if (!match) throw knownPath(path) ? new HttpFailure(405, "Method Not Allowed") : new HttpFailure(404, "Not Found");
         else if (match.route.kind === "socket") throw new HttpFailure(426, "Upgrade Required");
         else {
