@@ -3,8 +3,9 @@ import { approvals } from "./messages/approvals";
 import { common } from "./messages/common";
 import { connection } from "./messages/connection";
 import { panel } from "./messages/panel";
+import { settings } from "./messages/settings";
 import { shell } from "./messages/shell";
 import { tools } from "./messages/tools";
 
 /** The web client's own catalogs; the desktop layer's texts arrive as extra messages. */
-export const webCatalogs = buildCatalogs({ common, connection, panel, shell, tools, approvals });
+export const webCatalogs = buildCatalogs({ common, connection, panel, settings, shell, tools, approvals });

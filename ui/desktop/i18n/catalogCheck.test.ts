@@ -19,7 +19,6 @@ const NOT_WRITTEN_YET = [
   "connect",
   "mail",
   "whatsapp",
-  "settings",
   "desktop.list",
 ];
 
