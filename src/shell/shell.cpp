@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "capture_permission.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/downloads.hpp"
 #include "shell/gobject_ref.hpp"
@@ -255,6 +256,34 @@ struct Application::Impl {
         } catch (const std::exception& e) {
             std::fprintf(stderr, "ovra-desktop: a navigation hook failed: %s\n", e.what());
             webkit_policy_decision_ignore(decision);
+        }
+        return TRUE;
+    }
+
+    // The microphone (and the list of capture devices) is for the app's own pages only.
+    // WebKit does not say which frame asked, so the rule is on the top-level document;
+    // a canvas page framed by the app is held back earlier by the frame's permissions
+    // policy, which the app never widens. Every request is answered here, exactly once;
+    // any other kind of request is left to WebKit's default, which refuses it.
+    static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+        if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) && !WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request))
+            return FALSE;
+        Ref<WebKitPermissionRequest> held = Ref<WebKitPermissionRequest>::retain(request);
+        bool allowed = false;
+        if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+            auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+            // Only sound: no camera and no screen.
+            allowed = webkit_user_media_permission_is_for_audio_device(media) &&
+                      !webkit_user_media_permission_is_for_video_device(media) &&
+                      !webkit_user_media_permission_is_for_display_device(media);
+        } else {
+            allowed = true;
+        }
+        allowed = allowed && capture_permission::allowed_for(to_string(webkit_web_view_get_uri(view)));
+        if (allowed) {
+            webkit_permission_request_allow(held.get());
+        } else {
+            webkit_permission_request_deny(held.get());
         }
         return TRUE;
     }
@@ -570,6 +599,12 @@ Window& Application::create_window(WindowOptions options) {
     webkit_settings_set_enable_webrtc(settings.get(), FALSE);
     webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+    // Dictation and the voice conversation capture the microphone through Web Audio and an
+    // audio worklet; who may capture is decided per request (on_permission_request).
+    webkit_settings_set_enable_media_stream(settings.get(), TRUE);
+    webkit_settings_set_enable_webaudio(settings.get(), TRUE);
+    // Automated tests have no sound card: WebKit's mock capture devices stand in for one.
+    if (context_.automation) webkit_settings_set_enable_mock_capture_devices(settings.get(), TRUE);
 
     auto window = std::make_unique<Window>();
     window->label_ = options.label;
@@ -603,6 +638,7 @@ Window& Application::create_window(WindowOptions options) {
     g_signal_connect(view, "create", G_CALLBACK(Impl::on_create), raw);
     g_signal_connect(view, "load-changed", G_CALLBACK(Impl::on_load_changed), raw);
     handle_script_dialogs(view);
+    g_signal_connect(view, "permission-request", G_CALLBACK(Impl::on_permission_request), raw);
     windows_.push_back(std::move(window));
 
     std::string url = options.url;

@@ -58,9 +58,9 @@ class Shell(unittest.TestCase):
                 s.wait_for("return document.querySelector("
                            "'.shell-target[data-conversation=session-build][data-history-loaded=true]') !== null",
                            timeout=20)
-                set_text(s, ".shell-plain-composer__draft", "Is the build fixed?")
-                s.wait_for("return document.querySelector('.shell-plain-composer__draft').value === 'Is the build fixed?'")
-                s.execute("document.querySelector('.shell-plain-composer__send').click();")
+                set_text(s, ".shell-composer__input", "Is the build fixed?")
+                s.wait_for("return document.querySelector('.shell-composer__input').value === 'Is the build fixed?'")
+                s.execute("document.querySelector('.shell-composer__send').click();")
                 s.wait_for("return document.querySelector('.shell-target').textContent.includes('The build is green again.')",
                            timeout=20)
 

@@ -62,15 +62,15 @@ test("the first Back closes the open conversation and the second leaves the page
 test("another user signing in remounts the shell and drops the last one's draft and open conversation", async () => {
   const page = await openShell();
   await openTrip(page);
-  await page.fill(".shell-plain-composer__draft", "half a thought");
+  await page.fill(".shell-composer__input", "half a thought");
   const before = await page.getAttribute(".web-shell", "data-generation");
   await server.controls.reply({ operation: "getMe", status: 200, body: { id: "user-ben", display_name: "Ben", email: "ben@example.org" } });
   await page.evaluate(() => (window as unknown as { __shellTest: { readMe: () => Promise<unknown> } }).__shellTest.readMe());
   await page.waitForFunction((old) => document.querySelector(".web-shell")?.getAttribute("data-generation") !== old, before);
   await page.waitForSelector('.shell-frame[data-lists-loaded="true"][data-target=""]');
-  expect(await page.locator(".shell-plain-composer__draft").count()).toBe(0);
+  expect(await page.locator(".shell-composer__input").count()).toBe(0);
   await openTrip(page);
-  expect(await page.inputValue(".shell-plain-composer__draft")).toBe("");
+  expect(await page.inputValue(".shell-composer__input")).toBe("");
   await page.close();
 });
 
@@ -86,8 +86,8 @@ test("a reply streams into the conversation the shell opened", async () => {
   });
   const page = await openShell();
   await openTrip(page);
-  await page.fill(".shell-plain-composer__draft", "When does the tram leave?");
-  await page.click(".shell-plain-composer__send");
+  await page.fill(".shell-composer__input", "When does the tram leave?");
+  await page.click(".shell-composer__send");
   await page.waitForFunction(() => document.querySelector(".shell-target")?.textContent?.includes("Tram 28 leaves at nine."), undefined, {
     timeout: 10000,
   });
@@ -148,5 +148,15 @@ test("with a stored key the terminal's address carries none: the key is its firs
   const requests = (await server.controls.received()).requests.filter((request) => request.path === "/api/ws/terminal");
   expect(requests.length).toBeGreaterThan(0);
   for (const request of requests) expect(request.query).not.toContain(DEMO_API_KEY);
+  await page.close();
+});
+
+test("an approval in the inbox opens in its pane", async () => {
+  const page = await openShell();
+  const row = page.locator(".shell-list[data-section=inbox] .shell-row").first();
+  const id = await row.getAttribute("data-row");
+  await row.click();
+  await page.waitForSelector(`.shell-target[data-approval="${id}"] button`, { timeout: 10000 });
+  expect(await page.getAttribute(".shell-frame", "data-target")).toBe(`approval:${id}`);
   await page.close();
 });

@@ -1,8 +1,10 @@
 import { buildCatalogs } from "./buildCatalogs";
+import { approvals } from "./messages/approvals";
 import { common } from "./messages/common";
 import { connection } from "./messages/connection";
 import { panel } from "./messages/panel";
+import { shell } from "./messages/shell";
 import { tools } from "./messages/tools";
 
 /** The web client's own catalogs; the desktop layer's texts arrive as extra messages. */
-export const webCatalogs = buildCatalogs({ common, connection, panel, tools });
+export const webCatalogs = buildCatalogs({ common, connection, panel, shell, tools, approvals });

@@ -13,6 +13,7 @@ export interface ComposerSlotProps {
   conversationId: string;
   send: (text: string) => Promise<boolean>;
   canWrite: boolean;
+  busy: boolean;
 }
 
 interface DmConversationViewProps {
@@ -23,8 +24,7 @@ interface DmConversationViewProps {
   subtitle?: string;
   onBack: () => void;
   onToggleDetails: () => void;
-  /** The composer the shell is given; a plain box until one is. */
-  composer?: (props: ComposerSlotProps) => ReactNode;
+  composer: (props: ComposerSlotProps) => ReactNode;
   approvals?: ReactNode;
   below?: ReactNode;
 }
@@ -67,7 +67,12 @@ export function DmConversationView(props: DmConversationViewProps) {
         step: conversation.step,
       }
     : null;
-  const composerProps: ComposerSlotProps = { conversationId: sessionId, send: conversation.send, canWrite: conversation.canWrite };
+  const composerProps: ComposerSlotProps = {
+    conversationId: sessionId,
+    send: conversation.send,
+    canWrite: conversation.canWrite,
+    busy: conversation.streaming,
+  };
   return (
     <div className="shell-target" data-conversation={sessionId} data-history-loaded={String(conversation.historyLoaded)}>
       <ConversationLayout
@@ -87,35 +92,9 @@ export function DmConversationView(props: DmConversationViewProps) {
         chatView={{ mode, onToggle: () => setMode(mode === "chat" ? "transcript" : "chat") }}
         onToggleDetails={props.onToggleDetails}
         approvals={props.approvals}
-        composer={props.composer ? props.composer(composerProps) : <PlainComposer {...composerProps} />}
+        composer={props.composer(composerProps)}
       />
       {props.below}
     </div>
-  );
-}
-
-/** A text box and a send button, for a shell that was given no composer. */
-function PlainComposer({ send, canWrite, conversationId }: ComposerSlotProps) {
-  const [draft, setDraft] = useState("");
-  const t = useTranslate();
-  return (
-    <form
-      className="shell-plain-composer"
-      data-conversation={conversationId}
-      onSubmit={(event) => {
-        event.preventDefault();
-        const text = draft.trim();
-        if (text === "" || !canWrite) return;
-        setDraft("");
-        void send(text).then((sent) => {
-          if (!sent) setDraft((current) => (current.trim() === "" ? text : current));
-        });
-      }}
-    >
-      <textarea className="shell-plain-composer__draft" value={draft} onChange={(event) => setDraft(event.target.value)} />
-      <button type="submit" className="kit-btn shell-plain-composer__send">
-        {t("shell.composer.send")}
-      </button>
-    </form>
   );
 }

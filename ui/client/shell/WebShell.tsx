@@ -13,7 +13,14 @@ import { TerminalDrawer } from "../panel/TerminalDrawer";
 import { ConnectionBanner } from "../realtime/ConnectionBanner";
 import { useRealtime } from "../realtime/useRealtime";
 import type { ServicesMap } from "../services/servicesMap";
+import { ApprovalPane } from "../approvals/ApprovalPane";
+import { ApprovalStore } from "../approvals/ApprovalStore";
+import { ApprovalStoreContext } from "../approvals/approvalStoreContext";
+import type { ApprovalInboxItem } from "../approvals/types";
+import { DraftStore } from "../composer/DraftStore";
+import { ServicesProvider } from "../services/ServicesProvider";
 import { showAppBadge } from "./appBadge";
+import { ShellComposer, ShellDraftsContext } from "./ShellComposer";
 import { DmConversationView, type ComposerSlotProps } from "./DmConversationView";
 import type { ShellHost } from "./shellHost";
 import { identityOf, panelTargetOf, renderTarget, selectedIdOf, terminalScopeOf } from "./shellTargets";
@@ -27,7 +34,7 @@ export interface WebShellProps {
   api: ApiClient;
   host?: ShellHost;
   services?: ServicesMap;
-  /** The composer for a conversation; the shell has a plain one of its own. */
+  /** The composer for a conversation, in place of the shell's own. */
   composer?: (props: ComposerSlotProps) => ReactNode;
   /** Wraps the shell's tree in providers that live as long as one sign-in (the drafts). */
   wrap?: (children: ReactNode) => ReactNode;
@@ -44,7 +51,18 @@ export function WebShell(props: WebShellProps) {
 
 function SignedInShell(props: WebShellProps & { generation: number }) {
   const setting = useLanguageSetting(props.api);
-  const inner = <ShellFrame {...props} />;
+  // Made once per mount, which is once per sign-in generation.
+  const [drafts] = useState(() => new DraftStore());
+  const [approvals] = useState(() => new ApprovalStore());
+  const inner = (
+    <ServicesProvider services={props.services ?? {}}>
+      <ApprovalStoreContext.Provider value={approvals}>
+        <ShellDraftsContext.Provider value={drafts}>
+          <ShellFrame {...props} approvals={approvals} />
+        </ShellDraftsContext.Provider>
+      </ApprovalStoreContext.Provider>
+    </ServicesProvider>
+  );
   return (
     <LanguageProvider
       language={setting.language}
@@ -62,7 +80,7 @@ function SignedInShell(props: WebShellProps & { generation: number }) {
 const agentName = (agents: readonly Agent[], id: string | null | undefined, fallback: string) =>
   agents.find((agent) => agent.id === id)?.name ?? fallback;
 
-function ShellFrame({ api, host, services, composer }: WebShellProps) {
+function ShellFrame({ api, host, services, composer, approvals }: WebShellProps & { approvals: ApprovalStore }) {
   const t = useTranslate();
   const realtime = useRealtime(storedApiKey() ?? "");
   const { target, open, close, back } = useShellHistory();
@@ -73,7 +91,7 @@ function ShellFrame({ api, host, services, composer }: WebShellProps) {
   const [railCollapsed, setRailCollapsed] = useState(() => readCollapsed("rail"));
   const [listCollapsed, setListCollapsed] = useState(() => readCollapsed("list"));
   const openSessionId = target?.kind === "dm" ? target.sessionId : target?.kind === "channel" ? target.threadId : null;
-  const { lists, reload } = useShellLists(api, realtime, openSessionId);
+  const { lists, reload } = useShellLists(api, realtime, openSessionId, approvals);
   const me = useCurrentUser(api, realtime.refused);
   const brand = t("common.brand");
 
@@ -159,7 +177,7 @@ function ShellFrame({ api, host, services, composer }: WebShellProps) {
         subtitle={target.subtitle}
         onBack={back}
         onToggleDetails={context.toggleDetails}
-        composer={composer}
+        composer={composer ?? ((slot) => <ShellComposer {...slot} />)}
         below={
           <>
             {context.toggleTerminal ? (
@@ -171,6 +189,21 @@ function ShellFrame({ api, host, services, composer }: WebShellProps) {
           </>
         }
       />
+    );
+  } else if (target.kind === "approval") {
+    const row = lists.inbox.find((candidate) => candidate.action_id === target.actionId);
+    main = (
+      <div className="shell-target" data-approval={target.actionId}>
+        <ApprovalPane
+          key={target.actionId}
+          item={(row as ApprovalInboxItem | undefined) ?? { action_id: target.actionId }}
+          service={services?.approvals}
+          agentName={agentName(lists.agents, row?.agent_id as string | undefined, brand)}
+          realtimeConnected={realtime.connected}
+          onChange={() => void reload()}
+          onBack={back}
+        />
+      </div>
     );
   } else {
     main = renderTarget(target, context) ?? (

@@ -2,6 +2,8 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import type { ApiClient } from "../api/apiClient";
 import type { Agent, Channel, Session } from "../api/types";
 import { useRequestGuard } from "../kit/useRequestGuard";
+import type { ApprovalStore } from "../approvals/ApprovalStore";
+import type { ApprovalInboxItem } from "../approvals/types";
 import type { RealtimeConnection } from "../realtime/useRealtime";
 import { useOnReconnect } from "../realtime/useOnReconnect";
 
@@ -41,9 +43,10 @@ const visible = () => document.visibilityState !== "hidden";
  * A load that a newer one overtook, or that belongs to another sign-in, is dropped; a
  * failed one leaves the lists as they were.
  */
-export function useShellLists(api: ApiClient, realtime: RealtimeConnection, openSessionId: string | null) {
+export function useShellLists(api: ApiClient, realtime: RealtimeConnection, openSessionId: string | null, approvals: ApprovalStore) {
   const [lists, setLists] = useState<ShellLists>(EMPTY);
   const begin = useRequestGuard();
+  const previousApprovals = useRef<ApprovalInboxItem[]>([]);
 
   const reload = useCallback(async () => {
     const stillCurrent = begin();
@@ -55,21 +58,38 @@ export function useShellLists(api: ApiClient, realtime: RealtimeConnection, open
         api.listSessions(),
       ]);
       if (!stillCurrent()) return;
+      // Approvals pass through this sign-in's store: one decided here leaves at once, and
+      // one whose decision is still on its way stays in view.
+      const rows = Array.isArray(inbox) ? inbox : [];
+      const approvalRows = approvals.inbox(
+        rows.filter((row): row is InboxRow & ApprovalInboxItem => typeof row.action_id === "string"),
+        previousApprovals.current,
+      );
+      previousApprovals.current = approvalRows;
       setLists({
         agents: [...agents],
         channels: [...channels],
-        inbox: Array.isArray(inbox) ? inbox : [],
+        inbox: [...(approvalRows as InboxRow[]), ...rows.filter((row) => typeof row.action_id !== "string")],
         sessions: [...sessions].filter((session) => !session.channel_id),
         loaded: true,
       });
     } catch {
       // The previous lists stay; a lost sign-in is the session logic's to handle.
     }
-  }, [api, begin]);
+  }, [api, begin, approvals]);
 
   useEffect(() => {
     void reload();
   }, [reload]);
+
+  useEffect(
+    () =>
+      approvals.observe({
+        reload: () => void reload(),
+        filterInbox: () => setLists((current) => ({ ...current, inbox: current.inbox.filter((row) => typeof row.action_id !== "string" || approvals.pending(row.action_id)) })),
+      }),
+    [approvals, reload],
+  );
 
   // The open conversation is read as it changes; everything else waits for a burst to end.
   const openRef = useRef(openSessionId);
