@@ -6,8 +6,8 @@ import os
 import tempfile
 import unittest
 
-from stub import StubAgent
 from ovra_server import OvraServer
+from stub import StubAgent
 from test_conversation import DEMO_API_KEY, UI
 from webdriver import app_session
 
@@ -44,7 +44,7 @@ class Feed(unittest.TestCase):
 
     def test_the_demo_conversations_render_markdown_code_table_and_diagram(self):
         view = build_view()
-        server = OvraServer()
+        server = OvraServer(token_delay_ms=5)
         agent = StubAgent(extra_args=["--upstream", server.url])
         try:
             with app_session(APP, env=agent.environment()) as s:
