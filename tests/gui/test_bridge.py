@@ -206,7 +206,10 @@ class DemoScreen(unittest.TestCase):
         agent = StubAgent(demo=True, configured=True)
         try:
             with app_session(APP, env=agent.environment()) as session:
-                session.wait_for("return document.querySelector('.app-web-shell') !== null", timeout=20)
+                session.wait_for("return document.querySelector("
+                                 "'.app-web-shell .shell-frame[data-lists-loaded=true]') !== null", timeout=30)
+                session.execute("document.querySelector('.shell-rail__entry[data-section=direct]').click();")
+                session.wait_for("return document.querySelector('.shell-row[data-row=session-build]') !== null")
                 self.assertIsNone(session.execute("return document.querySelector('.app-web-starting')"))
                 session.execute("""
                     const transport = window.__OVRA_TRANSPORT__;

@@ -94,11 +94,11 @@ class FirstRun(unittest.TestCase):
             s.element("//p[normalize-space()='All set. You can change any of this in Settings.']")
             s.click(button("Start"))
 
-            s.wait_for("return document.querySelector('.app-web-shell') !== null", timeout=20)
-            me = s.execute_async("""
-                window.__OVRA_TRANSPORT__.fetch('/api/me').then(r => r.text()).then(done, e => done(String(e)));
-            """)
-            self.assertIn('"id":"user-ana"', me)
+            # The signed-in shell, its lists from the stand-in server's demo account.
+            s.wait_for("return document.querySelector('.app-web-shell .shell-frame[data-lists-loaded=true]') !== null",
+                       timeout=30)
+            s.execute("document.querySelector('.shell-rail__entry[data-section=direct]').click();")
+            s.wait_for("return document.querySelector('.shell-row[data-row=session-build]') !== null")
             self.assertNotIn("right password", s.log())
 
 
