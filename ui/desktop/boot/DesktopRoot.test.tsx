@@ -1,6 +1,7 @@
 import { act, cleanup, render, renderHook, screen } from "@testing-library/react";
 import { StrictMode } from "react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { isCookieAuthActive, setCookieAuthActive } from "../../client/api/authSession";
 import { installFakePageBridge, type FakePageBridge } from "../../testing/fakePageBridge";
 import type { DesktopStatus } from "../status/desktopStatusContext";
 import { DesktopRoot } from "./DesktopRoot";
@@ -14,6 +15,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   cleanup();
+  setCookieAuthActive(false);
   bridge.remove();
   vi.useRealTimers();
 });
@@ -51,8 +53,11 @@ describe("the desktop root", () => {
     await advance(0);
     expect(shown()).toEqual(["starting"]);
     expect(screen.getByRole("status").textContent).toContain("Starting Ovra…");
+    expect(isCookieAuthActive()).toBe(false);
     await act(async () => answer({ ok: true, signed_in: true, busy: [] }));
     expect(shown()).toEqual(["shell"]);
+    // The shell's requests ride on the agent's sign-in, not on a key of the page's own.
+    expect(isCookieAuthActive()).toBe(true);
   });
 
   test("a signed-out agent opens the wizard at once", async () => {

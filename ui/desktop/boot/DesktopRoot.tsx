@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useState } from "react";
 import { setCookieAuthActive } from "../../client/api/authSession";
 import { isPlainObject } from "../../client/kit/isPlainObject";
 import { useDesktopTranslate } from "../i18n/useDesktopTranslate";
@@ -43,9 +43,10 @@ export function DesktopRoot({ canCorrect }: { canCorrect: boolean }) {
   const shell = ready || (wasReady && !wizard);
   const starting = !wizard && !shell && (status.connected !== true || status.status === null);
 
-  useEffect(() => {
-    if (ready) setCookieAuthActive(true);
-  });
+  // The agent holds this computer's sign-in and the bridge carries it, so the web client
+  // runs on cookie sign-in. Set while rendering, before the shell's first requests (its
+  // effects run before ours would).
+  if (ready) setCookieAuthActive(true);
 
   const onDone = useCallback(() => setOpened(false), []);
   const onRetire = useCallback(() => setRetired(true), []);
