@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -95,17 +94,28 @@ TEST(AssetTable, EntryPagePolicyCarriesOneCorrectHashPerScript) {
     ASSERT_FALSE(expected.empty());
 
     std::string policy = assets::policy_for_page(assets::TABLE, app_config::SECURITY_POLICY, "/index.html");
-    std::smatch directive;
-    ASSERT_TRUE(std::regex_search(policy, directive, std::regex("script-src ([^;]*);")));
+    // Read with plain string scans: the page has one hash per script chunk, and a regular
+    // expression over that many recurses deeper than a sanitizer build's stack allows.
+    const std::string directive = "script-src ";
+    const std::size_t start = policy.find(directive);
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = policy.find(';', start);
+    ASSERT_NE(end, std::string::npos);
+    const std::string sources = policy.substr(start + directive.size(), end - start - directive.size());
     std::set<std::string> found;
-    std::string sources = directive[1];
-    const std::regex hash_source("'sha256-[^']*'");
-    for (auto it = std::sregex_iterator(sources.begin(), sources.end(), hash_source);
-         it != std::sregex_iterator(); ++it)
-        EXPECT_TRUE(found.insert(it->str()).second) << "duplicate " << it->str();
+    std::string without_hashes = policy;
+    for (std::size_t at = sources.find("'sha256-"); at != std::string::npos; at = sources.find("'sha256-", at + 1)) {
+        const std::size_t close = sources.find('\'', at + 1);
+        ASSERT_NE(close, std::string::npos);
+        const std::string hash = sources.substr(at, close - at + 1);
+        EXPECT_TRUE(found.insert(hash).second) << "duplicate " << hash;
+        const std::size_t in_policy = without_hashes.find(" " + hash);
+        ASSERT_NE(in_policy, std::string::npos);
+        without_hashes.erase(in_policy, hash.size() + 1);
+    }
     EXPECT_EQ(found, expected);
     // Only script-src grows; the rest of the policy is served as configured.
-    EXPECT_EQ(std::regex_replace(policy, std::regex(" 'sha256-[^']*'"), ""), app_config::SECURITY_POLICY);
+    EXPECT_EQ(without_hashes, app_config::SECURITY_POLICY);
 }
 
 TEST(AppConfig, MatchesTheBuiltInContext) {
