@@ -7,7 +7,8 @@ import tempfile
 import unittest
 
 from stub import StubAgent
-from test_conversation import DEMO_API_KEY, UI, StandInServer
+from ovra_server import OvraServer
+from test_conversation import DEMO_API_KEY, UI
 from webdriver import app_session
 
 APP = os.environ["OVRA_APP"]
@@ -43,8 +44,8 @@ class Feed(unittest.TestCase):
 
     def test_the_demo_conversations_render_markdown_code_table_and_diagram(self):
         view = build_view()
-        server = StandInServer()
-        agent = StubAgent(extra_args=["--upstream", server.origin])
+        server = OvraServer()
+        agent = StubAgent(extra_args=["--upstream", server.url])
         try:
             with app_session(APP, env=agent.environment()) as s:
                 step = "table"
