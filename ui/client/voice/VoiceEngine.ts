@@ -89,7 +89,11 @@ export class VoiceEngine {
 
   private transition(event: VoiceEvent): boolean {
     const next = nextVoiceState(this.state, event);
-    if (next === null) return false;
+    if (next === null) {
+      // Diagnostics only: an event that does not apply in this state changes nothing.
+      console.debug(`voice conversation: ${event} ignored in ${this.state}`);
+      return false;
+    }
     this.state = next;
     this.deps.onChange();
     return true;
