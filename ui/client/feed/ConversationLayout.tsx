@@ -39,13 +39,13 @@ export interface ConversationLayoutProps {
   loadOlder?: () => Promise<unknown>;
   stop?: (mode: StopMode) => void;
   chatView?: { mode: ViewMode; onToggle: () => void } | null;
+  /** Offered when the conversation can be spoken with. */
+  voice?: { active: boolean; onToggle: () => void } | null;
   autoReadAloud?: { on: boolean; onToggle: () => void } | null;
   onToggleDetails?: () => void;
   onAgentSettings?: () => void;
   onRename?: () => void;
   onDelete?: () => void;
-  /** No voice conversation runs: auto read-aloud may play. */
-  voiceActive?: boolean;
   /** Shown above the list (the desktop host's strip). */
   hostStrip?: ReactNode;
   /** The work rows under the busy line. */
@@ -112,6 +112,11 @@ function Header(props: ConversationLayoutProps & { total: { input: number; outpu
         {props.subtitle ? <div className="shell-conversation__subtitle">{props.subtitle}</div> : null}
       </div>
       <div className="shell-conversation__actions">
+        {props.voice ? (
+          <button type="button" className={`kit-btn${props.voice.active ? " is-active" : ""}`} title={t("conversation.header.voiceToggle")} onClick={props.voice.onToggle}>
+            {props.voice.active ? t("conversation.header.voiceEnd") : t("conversation.header.voiceStart")}
+          </button>
+        ) : null}
         {props.autoReadAloud ? (
           <button type="button" className={`kit-btn${props.autoReadAloud.on ? " is-active" : ""}`} onClick={props.autoReadAloud.onToggle} title={t("conversation.header.readAloudToggle")}>
             {props.autoReadAloud.on ? t("conversation.header.readAloudOn") : t("conversation.header.readAloudOff")}
@@ -185,7 +190,8 @@ function PhaseLine({ phase }: { phase: StreamPhase }) {
  */
 function useAutoReadAloud(props: ConversationLayoutProps, shown: readonly FeedRow[]) {
   const baseline = useRef<{ key: string; id: number } | null>(null);
-  const { historyLoaded, conversationKey, streaming, autoReadAloud, voiceActive } = props;
+  const { historyLoaded, conversationKey, streaming, autoReadAloud } = props;
+  const voiceActive = props.voice?.active === true;
   const play = props.actions.readAloud?.enabled ? props.actions.readAloud.play : undefined;
   const streamingText = streaming?.text ?? null;
   const streamingRef = useRef(streamingText);
