@@ -31,17 +31,26 @@ file(GLOB_RECURSE OVRA_UI_SOURCES CONFIGURE_DEPENDS
   ${OVRA_UI_DIR}/client/* ${OVRA_UI_DIR}/desktop/* ${OVRA_UI_DIR}/public/*)
 list(APPEND OVRA_UI_SOURCES ${OVRA_UI_DIR}/index.html ${OVRA_UI_DIR}/package.json ${OVRA_UI_DIR}/vite.config.ts)
 option(OVRA_SKIP_UI_BUILD "Embed ui/dist as it is, without rebuilding the front end" OFF)
+# An automation build's front end hands the window's automation the bridge; a release
+# build's bundle does not contain that handle at all.
+if(OVRA_AUTOMATION)
+  set(OVRA_UI_MODE automation)
+else()
+  set(OVRA_UI_MODE production)
+endif()
+# Changes when the mode does, so switching it rebuilds the front end.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/ui-build-mode.txt CONTENT "${OVRA_UI_MODE}\n")
 if(OVRA_SKIP_UI_BUILD)
   set(OVRA_UI_BUILD_COMMAND ${CMAKE_COMMAND} -E true)
 else()
-  set(OVRA_UI_BUILD_COMMAND ${OVRA_NPM} run --silent build)
+  set(OVRA_UI_BUILD_COMMAND ${OVRA_NPM} run --silent build -- --mode ${OVRA_UI_MODE})
 endif()
 add_custom_command(
   OUTPUT ${PROJECT_BINARY_DIR}/ui-build.stamp
   COMMAND ${OVRA_UI_BUILD_COMMAND}
   COMMAND ${CMAKE_COMMAND} -E touch ${PROJECT_BINARY_DIR}/ui-build.stamp
   WORKING_DIRECTORY ${OVRA_UI_DIR}
-  DEPENDS ${OVRA_UI_SOURCES}
+  DEPENDS ${OVRA_UI_SOURCES} ${PROJECT_BINARY_DIR}/ui-build-mode.txt
   COMMENT "Building the front end"
   USES_TERMINAL)
 add_custom_command(

@@ -105,7 +105,6 @@ private:
 
 using AsyncTask = std::function<asio::awaitable<json>()>;
 
-asio::awaitable<json> refuse_now(std::string message) { co_return edge::refusal(message); }
 
 std::shared_ptr<edge::EdgeClient> edge_client(shell::Application& application) {
     auto client = application.state<edge::EdgeClient>();
@@ -140,6 +139,58 @@ struct Command {
     // runtime and back.
     std::function<void(shell::Application&, const Args&, std::shared_ptr<shell::Reply>)> started;
 };
+
+// Folder lending, local tool servers, the canvas's network, sign-in, voice enrolment,
+// the agent service and terminal focus.
+void add_consent_commands(std::map<std::string, Command, std::less<>>& table) {
+    table["folder_pick"].async = [](shell::Application& application, const Args& args) -> AsyncTask {
+        return [client = edge_client(application), questions = dialogs(application),
+                session = args.optional_string("sessionId")]() mutable {
+            return host::folder_pick(*client, *questions, std::move(session));
+        };
+    };
+    table["folder_add"].async = [](shell::Application& application, const Args& args) -> AsyncTask {
+        return [client = edge_client(application), questions = dialogs(application), session = args.string("sessionId"),
+                agent = args.optional_string("agentId")]() mutable {
+            return host::folder_add(*client, *questions, std::move(session), std::move(agent));
+        };
+    };
+    table["mcp_change"].async = [](shell::Application& application, const Args& args) -> AsyncTask {
+        return [client = edge_client(application), questions = dialogs(application), op = args.string("op"),
+                params = args.any("params")]() mutable {
+            return host::mcp_change(*client, *questions, std::move(op), std::move(params));
+        };
+    };
+    table["canvas_network"].async = [](shell::Application& application, const Args& args) -> AsyncTask {
+        return [client = edge_client(application), questions = dialogs(application),
+                id = args.string("artifactId")]() mutable {
+            return host::canvas_network(*client, *questions, std::move(id));
+        };
+    };
+    table["sign_in"].async = [](shell::Application& application, const Args& args) -> AsyncTask {
+        return [client = edge_client(application), questions = dialogs(application),
+                params = args.required_any("params")]() mutable {
+            return host::sign_in(*client, *questions, std::move(params), edge::state_dir());
+        };
+    };
+    table["voice_enroll"].async = [](shell::Application& application, const Args& args) -> AsyncTask {
+        return [client = edge_client(application), questions = dialogs(application), name = args.string("name")]() mutable {
+            return host::voice_enroll(*client, *questions, std::move(name));
+        };
+    };
+    table["agent_service"].async = [](shell::Application& application, const Args& args) -> AsyncTask {
+        return [client = edge_client(application), pool = &application.runtime().blocking_pool(),
+                action = args.string("action"), interrupt = args.optional_boolean("interrupt").value_or(false)]() mutable {
+            return host::agent_service(*client, *pool, portable::service, std::move(action), interrupt);
+        };
+    };
+    table["terminal_focus"].async = [](shell::Application& application, const Args& args) -> AsyncTask {
+        return [client = edge_client(application), pool = &application.runtime().blocking_pool(),
+                pid = args.unsigned32("pid")]() mutable {
+            return host::terminal_focus(*client, *pool, host::focus_terminal, pid);
+        };
+    };
+}
 
 std::map<std::string, Command, std::less<>> command_table() {
     std::map<std::string, Command, std::less<>> table;
@@ -185,7 +236,10 @@ std::map<std::string, Command, std::less<>> command_table() {
         auto language = args.optional_string("setupLanguage");
         auto previous = args.optional_string("setupPrevious");
         if (!language) {
-            return [] { return refuse_now("Saving settings is not available in the app yet."); };
+            return [client = edge_client(application), questions = dialogs(application),
+                    changes = std::move(changes)]() mutable {
+                return host::config_save(*client, *questions, std::move(changes));
+            };
         }
         auto context = std::make_shared<onboarding::SetupContext>(onboarding::SetupContext{
             *dialogs(application), application.runtime().blocking_pool(), [] { return MAIN_WINDOW_EXISTS.load(); },
@@ -213,6 +267,7 @@ std::map<std::string, Command, std::less<>> command_table() {
         hooks.exit_application = [&application] { application.quit(); };
         return updater::updater_restart(ARGUMENTS, hooks);
     };
+    add_consent_commands(table);
     return table;
 }
 
@@ -253,12 +308,8 @@ void invoke(shell::Application& application, shell::Invocation call) {
 // ---- second launch ------------------------------------------------------------------------
 
 asio::awaitable<void> ask_compositor_then_toggle(shell::Application& application) {
-    auto run = [](std::vector<std::string> argv) {
-        spawn::Command command{std::move(argv), true, spawn::Stream::Null, spawn::Stream::Pipe, spawn::Stream::Null};
-        return spawn::capture_output(std::move(command), std::chrono::seconds(5));
-    };
     auto [clients, active] = co_await run_blocking(application.runtime().blocking_pool(), [&] {
-        return std::pair{run({"hyprctl", "clients", "-j"}), run({"hyprctl", "activeworkspace", "-j"})};
+        return std::pair{host::hyprctl({"clients", "-j"}), host::hyprctl({"activeworkspace", "-j"})};
     });
     bool hide = on_active_workspace(clients, active, getpid()).value_or(false);
     shell::on_main_thread([&application, hide] {

@@ -237,7 +237,8 @@ std::optional<Child> start(const Command& command, std::error_code& error) {
     return child;
 }
 
-std::optional<std::string> capture_output(Command command, std::chrono::milliseconds deadline) {
+std::optional<std::string> capture_output(Command command, std::chrono::milliseconds deadline,
+                                          std::size_t most_bytes) {
     command.output = Stream::Pipe;
     std::error_code error;
     auto child = start(command, error);
@@ -272,6 +273,7 @@ std::optional<std::string> capture_output(Command command, std::chrono::millisec
         if (n == 0) {
             open = false;
         } else {
+            if (static_cast<std::size_t>(n) > most_bytes - output.size()) return give_up();
             output.append(buffer, static_cast<size_t>(n));
         }
     }

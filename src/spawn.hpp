@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -114,7 +116,9 @@ std::vector<std::string> child_environment();
 // to a pipe) and gives that output once the program has ended. Output is read while the
 // program runs, so a long listing never blocks it. Nothing when it cannot start, or
 // when it has not ended within `deadline` (it is killed and reaped then). The exit
-// status is not looked at.
-std::optional<std::string> capture_output(Command command, std::chrono::milliseconds deadline);
+// status is not looked at. Output past `most_bytes` counts as a failure too: the program
+// is killed then, so a runaway listing never fills this process's memory.
+std::optional<std::string> capture_output(Command command, std::chrono::milliseconds deadline,
+                                          std::size_t most_bytes = std::numeric_limits<std::size_t>::max());
 
 }  // namespace spawn

@@ -18,7 +18,7 @@ namespace test_support {
 
 class ScriptedDialogs : public Dialogs {
 public:
-    explicit ScriptedDialogs(asio::any_io_executor executor) : answers_(executor, 16) {}
+    explicit ScriptedDialogs(asio::any_io_executor executor) : answers_(executor, 16), folders_(executor, 16) {}
 
     asio::awaitable<bool> confirm(MessageQuestion question) override {
         {
@@ -29,11 +29,24 @@ public:
         co_return !error && yes;
     }
     asio::awaitable<void> tell(std::string, std::string, std::string) override { co_return; }
-    asio::awaitable<std::optional<std::filesystem::path>> pick_folder(std::string, std::string) override {
-        co_return std::nullopt;
+    // Waits for `choose_folder`; nothing unless the test gave a folder.
+    asio::awaitable<std::optional<std::filesystem::path>> pick_folder(std::string title, std::string) override {
+        {
+            std::lock_guard lock(mutex_);
+            folder_titles_.push_back(std::move(title));
+        }
+        auto [error, folder] = co_await folders_.async_receive(asio::experimental::as_tuple(asio::use_awaitable));
+        if (error || folder.empty()) co_return std::nullopt;
+        co_return std::filesystem::path(folder);
     }
 
     void answer(bool yes) { answers_.try_send(asio::error_code{}, yes); }
+    // Answers the open folder chooser; the empty text cancels it.
+    void choose_folder(std::string folder) { folders_.try_send(asio::error_code{}, std::move(folder)); }
+    std::vector<std::string> folder_titles() const {
+        std::lock_guard lock(mutex_);
+        return folder_titles_;
+    }
     std::vector<MessageQuestion> asked() const {
         std::lock_guard lock(mutex_);
         return asked_;
@@ -42,6 +55,8 @@ public:
 
 private:
     asio::experimental::concurrent_channel<void(asio::error_code, bool)> answers_;
+    asio::experimental::concurrent_channel<void(asio::error_code, std::string)> folders_;
+    std::vector<std::string> folder_titles_;
     mutable std::mutex mutex_;
     std::vector<MessageQuestion> asked_;
 };

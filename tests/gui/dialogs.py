@@ -43,3 +43,10 @@ def absent(title, wait=1.0):
             return False
         time.sleep(0.1)
     return True
+
+
+def click(title, button):
+    """Presses the button named `button` of the window titled `title` through the
+    accessibility tree (Debian's Python has the bindings; see press_button.py)."""
+    helper = __file__.rsplit("/", 1)[0] + "/press_button.py"
+    subprocess.run(["/usr/bin/python3", helper, title, button], check=True, timeout=30)

@@ -2,14 +2,19 @@
 over its control channel (one JSON command per line, one JSON answer each)."""
 import json
 import os
+import shutil
 import socket
 import subprocess
 import tempfile
+import weakref
 
 
 class StubAgent:
     def __init__(self, demo=False, extra_args=(), state_dir=None):
         self.root = tempfile.mkdtemp(prefix="ovra-stub-", dir="/tmp")
+        # Outlives stop(), which a test may follow with start(); goes with the object or
+        # at the latest when the tests end.
+        weakref.finalize(self, shutil.rmtree, self.root, True)
         self.state_dir = state_dir or os.path.join(self.root, "state")
         os.makedirs(self.state_dir, exist_ok=True)
         self.control_path = os.path.join(self.root, "control")

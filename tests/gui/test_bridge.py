@@ -198,7 +198,7 @@ class Bridge(unittest.TestCase):
 
 
 class DemoScreen(unittest.TestCase):
-    """What the README's run command shows: the demo agent's own server, reached through the bridge."""
+    """What the README's run command shows: the stand-in server the demo agent starts, reached through the bridge."""
 
     def test_the_window_shows_a_bridged_request_and_socket(self):
         agent = StubAgent(demo=True)
@@ -206,10 +206,11 @@ class DemoScreen(unittest.TestCase):
             with app_session(APP, env=agent.environment()) as session:
                 session.wait_for("const b = document.querySelector('#bridge-try'); return b && !b.disabled", timeout=20)
                 session.execute("document.querySelector('#bridge-try').click()")
-                session.wait_for("return document.querySelector('#bridge-socket')?.textContent === 'ping'", timeout=20)
-                health = session.execute("return document.querySelector('#bridge-http').textContent")
-                self.assertTrue(health.startswith("200 "), health)
-                self.assertIn('"ok":true', health)
+                session.wait_for("return document.querySelector('#bridge-socket')?.textContent === 'connection_ack'",
+                                 timeout=30)
+                me = session.execute("return document.querySelector('#bridge-http').textContent")
+                self.assertTrue(me.startswith("200 "), me)
+                self.assertIn('"id":"user-ana"', me)
         finally:
             agent.stop()
 

@@ -24,6 +24,10 @@ PIECE = 8388608
 # The stand-in agent reads canvas files from here: DIR/<artifact id>/<path>.
 CANVAS_DIR = tempfile.mkdtemp(prefix="ovra-canvas-", dir="/tmp")
 os.environ["OVRA_STUB_CANVAS_DIR"] = CANVAS_DIR
+
+
+def tearDownModule():
+    shutil.rmtree(CANVAS_DIR, ignore_errors=True)
 # The app itself must decide the renderer variable, so a browser started for the person
 # can be checked for it.
 os.environ.pop("WEBKIT_DMABUF_RENDERER_FORCE_SHM", None)

@@ -7,7 +7,7 @@ import unittest
 
 import xclose
 from stub import StubAgent
-from webdriver import app_session, wait_until_gone
+from webdriver import app_session, remove_home, wait_until_gone
 
 APP = os.environ["OVRA_APP"]
 
@@ -67,10 +67,11 @@ class CloseCheck(unittest.TestCase):
     def test_idle_agent_lets_the_window_close_and_the_app_exit(self):
         self.agent.reply("status", {"ok": True, "busy": []})
         home = tempfile.mkdtemp(prefix="ovra-close-")
+        self.addCleanup(remove_home, home)
         env = dict(os.environ, XDG_DATA_HOME=home + "/data", XDG_CACHE_HOME=home + "/cache",
                    **self.agent.environment())
         wait_until_gone()
-        app = subprocess.Popen([APP], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        app = subprocess.Popen([APP], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             self.agent.wait(op="subscribe", timeout_ms=20000)
             self.agent.wait(op="status")  # the tray's, once the link is up

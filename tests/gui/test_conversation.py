@@ -2,11 +2,12 @@
 reaches the open conversation over the bridged socket, through the stand-in agent."""
 import json
 import os
+import shutil
 import subprocess
 import tempfile
 import unittest
-import urllib.request
 
+from ovra_server import OvraServer
 from stub import StubAgent
 from webdriver import app_session
 
@@ -19,35 +20,13 @@ DEMO_API_KEY = "ovra-demo-key"
 def build_view():
     """The conversation test view as one script, built from the test area of the front end."""
     out = tempfile.mkdtemp(prefix="ovra-conversation-view-")
-    subprocess.run(["npx", "vite", "build", "-c", "e2e/inWindow.config.ts", "--outDir", out], cwd=UI, check=True,
-                   stdout=subprocess.DEVNULL)
-    with open(os.path.join(out, "conversation-in-window.js"), encoding="utf-8") as script:
-        return script.read()
-
-
-class StandInServer:
-    """The stand-in Ovra server in a child process; it ends when our end of its input closes."""
-
-    def __init__(self):
-        self.process = subprocess.Popen(
-            ["npx", "tsx", "tools/ovra-server/main.ts", "--token-delay-ms", "5", "--exit-on-stdin-close"],
-            cwd=UI, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        where = json.loads(self.process.stdout.readline())
-        self.origin, self.control = where["origin"], where["control"]
-
-    def call(self, path, body):
-        request = urllib.request.Request(self.control + path, data=json.dumps(body).encode(), method="POST",
-                                         headers={"Content-Type": "application/json"})
-        with urllib.request.urlopen(request, timeout=10) as response:
-            return json.loads(response.read())
-
-    def stop(self):
-        self.process.stdin.close()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+    try:
+        subprocess.run(["npx", "vite", "build", "-c", "e2e/inWindow.config.ts", "--outDir", out], cwd=UI, check=True,
+                       stdout=subprocess.DEVNULL)
+        with open(os.path.join(out, "conversation-in-window.js"), encoding="utf-8") as script:
+            return script.read()
+    finally:
+        shutil.rmtree(out, ignore_errors=True)
 
 
 def relayed_messages(agent):
@@ -62,15 +41,15 @@ def relayed_messages(agent):
 class Conversation(unittest.TestCase):
     def test_a_streamed_reply_arrives_over_the_bridged_socket(self):
         view = build_view()
-        server = StandInServer()
-        agent = StubAgent(extra_args=["--upstream", server.origin])
+        server = OvraServer(token_delay_ms=5)
+        agent = StubAgent(extra_args=["--upstream", server.url])
         try:
-            server.call("/turn", {"session_id": SESSION, "chunks": [
+            server.turn([
                 {"type": "content_start"},
                 {"type": "content_delta", "content": "Fado on "},
                 {"type": "content_delta", "content": "Thursday."},
                 {"type": "complete", "metadata": {}, "delay_ms": 1500},
-            ]})
+            ], session_id=SESSION)
             with app_session(APP, env=agent.environment()) as s:
                 s.execute("localStorage.setItem('ovra_api_key', arguments[0]);"
                           "window.__OVRA_TEST_CONVERSATION__ = arguments[1];", DEMO_API_KEY, SESSION)

@@ -4,15 +4,17 @@ window's own content policy."""
 import base64
 import json
 import os
+import shutil
+import subprocess
 import tempfile
 import unittest
 
+from ovra_server import OvraServer
 from stub import StubAgent
-from test_conversation import DEMO_API_KEY, UI, StandInServer
+from test_conversation import DEMO_API_KEY, UI
 from webdriver import app_session
 
 APP = os.environ["OVRA_APP"]
-
 
 
 def visible(selector):
@@ -30,12 +32,14 @@ return hit !== null && element.contains(hit);
 
 def build_view():
     """The feed test view as one script, built from the test area of the front end."""
-    import subprocess
     out = tempfile.mkdtemp(prefix="ovra-feed-view-")
-    subprocess.run(["npx", "vite", "build", "-c", "e2e/feedInWindow.config.ts", "--outDir", out], cwd=UI, check=True,
-                   stdout=subprocess.DEVNULL)
-    with open(os.path.join(out, "feed-in-window.js"), encoding="utf-8") as script:
-        return script.read()
+    try:
+        subprocess.run(["npx", "vite", "build", "-c", "e2e/feedInWindow.config.ts", "--outDir", out], cwd=UI,
+                       check=True, stdout=subprocess.DEVNULL)
+        with open(os.path.join(out, "feed-in-window.js"), encoding="utf-8") as script:
+            return script.read()
+    finally:
+        shutil.rmtree(out, ignore_errors=True)
 
 
 def keep_screenshot(session, name):
@@ -58,8 +62,8 @@ class Feed(unittest.TestCase):
 
     def test_the_demo_conversations_render_markdown_code_table_and_diagram(self):
         view = build_view()
-        server = StandInServer()
-        agent = StubAgent(extra_args=["--upstream", server.origin])
+        server = OvraServer(token_delay_ms=5)
+        agent = StubAgent(extra_args=["--upstream", server.url])
         try:
             with app_session(APP, env=agent.environment()) as s:
                 step = "table"

@@ -16,10 +16,12 @@ STUB = os.environ["OVRA_STUB_AGENT"]
 ADDRESS = "https://ovra.example.com/api"
 
 
-def portable_layout():
+def portable_layout(test):
     """A copy of the app laid out like the portable build, with the stand-in agent as its
-    bundled agent (the interpreter it starts is a shim that runs the stand-in)."""
+    bundled agent (the interpreter it starts is a shim that runs the stand-in); removed
+    when `test` ends."""
     root = tempfile.mkdtemp(prefix="ovra-portable-")
+    test.addCleanup(shutil.rmtree, root, True)
     os.makedirs(os.path.join(root, "bin"))
     binary = os.path.join(root, "bin", "ovra-desktop")
     shutil.copy(APP, binary)
@@ -50,7 +52,7 @@ def result(session, slot="answer", timeout=30):
 
 class Setup(unittest.TestCase):
     def test_a_fresh_computer_is_set_up_and_its_agent_started(self):
-        binary, state = portable_layout()
+        binary, state = portable_layout(self)
         with app_session(binary, env={"OVRA_EDGE_STATE_DIR": state}) as s:
             self.assertEqual(s.execute("return window.__OVRA_PORTABLE__"),
                              {"context": None, "previous": None, "profile": "fresh"})
@@ -71,7 +73,7 @@ class Setup(unittest.TestCase):
                 time.sleep(0.2)
 
     def test_declining_leaves_the_directory_untouched(self):
-        binary, state = portable_layout()
+        binary, state = portable_layout(self)
         with app_session(binary, env={"OVRA_EDGE_STATE_DIR": state}) as s:
             start_invoke(s, "config_save", {"changes": {"ovra_api": ADDRESS}, "setupLanguage": "es"})
             dialogs.decline("\u00bfUsar esta direcci\u00f3n de Ovra?")

@@ -9,7 +9,7 @@ import time
 import unittest
 
 from stub import StubAgent
-from webdriver import app_session
+from webdriver import app_session, remove_home
 
 APP = os.environ["OVRA_APP"]
 
@@ -157,6 +157,7 @@ class Events(unittest.TestCase):
 class Storage(unittest.TestCase):
     def test_local_storage_and_indexeddb_survive_a_restart(self):
         home = tempfile.mkdtemp(prefix="ovra-gui-")
+        self.addCleanup(remove_home, home)
         with app_session(APP, home=home) as s:
             outcome = s.execute_async("""
                 localStorage.setItem('ovra_language', 'es');

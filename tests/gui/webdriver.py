@@ -4,6 +4,7 @@ starts the real app under it. Only the standard library: the tests run on a bare
 import contextlib
 import json
 import os
+import shutil
 import signal
 import socket
 import subprocess
@@ -135,6 +136,8 @@ def app_session(binary, args=(), env=None, home=None):
     """Starts WebKitWebDriver and, through it, the app in automation mode. Yields the
     session and the app's environment (with its private data directories)."""
     port = free_port()
+    # A home made here is removed here; one handed in belongs to the caller.
+    own_home = home is None
     home = home or tempfile.mkdtemp(prefix="ovra-gui-")
     environment = dict(os.environ)
     environment.update({
@@ -167,7 +170,7 @@ def app_session(binary, args=(), env=None, home=None):
             value = json.loads(response.read())["value"]
         session = Session(base, value["sessionId"])
         session.home = home
-        session.log = lambda: open(log.name, errors="replace").read()
+        session.log = lambda: read_text(log.name)
         session.wait_for("return document.readyState === 'complete' && location.origin === 'ovra://localhost'")
         yield session
     finally:
@@ -186,3 +189,28 @@ def app_session(binary, args=(), env=None, home=None):
         log.close()
         if os.environ.get("OVRA_GUI_VERBOSE") and output:
             print(output)
+        if own_home:
+            remove_home(home)
+
+
+def remove_home(home, timeout=10):
+    """Removes a session's home once no process runs with it any more: the web view's
+    helper processes outlive the app for a moment and would make its folders again."""
+    marker = ("XDG_CACHE_HOME=" + os.path.join(home, "cache")).encode() + b"\0"
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline and any(marker in environ for environ in process_environments()):
+        time.sleep(0.1)
+    shutil.rmtree(home, ignore_errors=True)
+
+
+def process_environments():
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            with contextlib.suppress(OSError):
+                with open(f"/proc/{entry}/environ", "rb") as file:
+                    yield file.read()
+
+
+def read_text(path):
+    with open(path, errors="replace") as file:
+        return file.read()

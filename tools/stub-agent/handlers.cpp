@@ -2,6 +2,7 @@
 
 #include "bridge_ops.hpp"
 #include "canvas_ops.hpp"
+#include "consent_ops.hpp"
 
 namespace stub_agent {
 
@@ -9,7 +10,7 @@ namespace {
 
 json status_reply() {
     return {{"ok", true},          {"connected", true}, {"signed_in", true}, {"busy", json::array()},
-            {"agent", "stand-in"}, {"version", "0.0.0"}};
+            {"terminals", json::array()}, {"agent", "stand-in"}, {"version", "0.0.0"}};
 }
 
 std::optional<json> ok(const json&, const std::shared_ptr<Peer>&) { return json{{"ok", true}}; }
@@ -64,6 +65,7 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
     // The bridged HTTP and WebSocket operations replace any plain entry of the same name.
     for (const auto& [op, handler] : bridge::handlers()) entries.insert_or_assign(op, handler);
     for (const auto& [op, handler] : canvas::handlers()) entries.insert_or_assign(op, handler);
+    for (const auto& [op, handler] : consent::handlers()) entries.insert_or_assign(op, handler);
     return entries;
     }();
     return table;

@@ -6,7 +6,7 @@
 // runs on one io_context.
 #include "edge.hpp"
 #include "bridge_ops.hpp"
-#include "demo_upstream.hpp"
+#include "stand_in_server.hpp"
 #include "handlers.hpp"
 #include "websocket.hpp"
 
@@ -504,7 +504,7 @@ int main(int argc, char** argv) {
     auto socket_path = edge::control_path(state);
 
     asio::io_context io(1);
-    // Bridged calls go to the given server; in demo mode without one, to our own.
+    // Bridged calls go to the given server; in demo mode without one, to the stand-in server.
     if (options->upstream) {
         auto upstream = bridge::parse_upstream(*options->upstream);
         if (!upstream) {
@@ -513,9 +513,9 @@ int main(int argc, char** argv) {
         }
         bridge::set_upstream(*upstream);
     } else if (options->demo) {
-        if (auto port = demo::start_upstream(io)) {
+        if (auto port = demo::start_stand_in_server()) {
             bridge::set_upstream({"127.0.0.1", *port});
-            std::fprintf(stderr, "stub-agent: demo server on http://127.0.0.1:%u\n", static_cast<unsigned>(*port));
+            std::fprintf(stderr, "stub-agent: stand-in server on http://127.0.0.1:%u\n", static_cast<unsigned>(*port));
         }
     }
     Agent agent(io, *options, socket_path);

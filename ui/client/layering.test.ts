@@ -45,6 +45,19 @@ test("the web client never imports the desktop layer", () => {
   expect(offenders).toEqual([]);
 });
 
+test("production code never imports the test fakes", () => {
+  const testing = join(uiRoot, "testing");
+  const offenders = [clientRoot, desktopRoot]
+    .flatMap(sourceFiles)
+    .filter((file) => !/\.test\.tsx?$/.test(file))
+    .flatMap((file) =>
+      specifiers(readFileSync(file, "utf8"))
+        .filter((specifier) => specifier.startsWith(".") && resolve(file, "..", specifier).startsWith(testing + sep))
+        .map((specifier) => `${relative(uiRoot, file)} -> ${specifier}`),
+    );
+  expect(offenders).toEqual([]);
+});
+
 test("the scan recognises every import form", () => {
   // Built at run time so this file's own text holds no such import.
   const dir = ["..", "desk" + "top"].join("/");

@@ -3,13 +3,14 @@ import { getTransport } from "../client/api/transport";
 import { edgeConnected, onEdgeConnection } from "./desktopCommands";
 
 // Shows, until the real screens arrive, that a request and a socket reach the server
-// through the agent: the answer of "/api/health" and an echo over "/api/ws/echo". It runs
-// on request only, so that an idle window sends the agent nothing of its own.
+// through the agent: the signed-in user from "/api/me" and the first message of the
+// realtime socket "/api/ws". It runs on request only, so that an idle window sends the
+// agent nothing of its own.
 export function BridgeCheck() {
   const [connected, setConnected] = useState(false);
   const [asked, setAsked] = useState(0);
   const [health, setHealth] = useState("…");
-  const [echo, setEcho] = useState("…");
+  const [greeting, setGreeting] = useState("…");
 
   useEffect(() => {
     let active = true;
@@ -29,19 +30,24 @@ export function BridgeCheck() {
     if (!connected || asked === 0) return;
     let active = true;
     setHealth("…");
-    setEcho("…");
+    setGreeting("…");
     const transport = getTransport();
     transport
-      .fetch("/api/health")
+      .fetch("/api/me")
       .then(async (response) => `${response.status} ${await response.text()}`)
       .then((text) => active && setHealth(text), (error: unknown) => active && setHealth(String(error)));
-    const socket = new transport.WebSocket("/api/ws/echo");
-    socket.onopen = () => socket.send("ping");
+    const socket = new transport.WebSocket("/api/ws");
     socket.onmessage = (event) => {
-      if (active) setEcho(String(event.data));
+      let type = String(event.data);
+      try {
+        type = String((JSON.parse(type) as { type?: unknown }).type);
+      } catch {
+        // Not JSON: show it as it came.
+      }
+      if (active) setGreeting((shown) => (shown === "…" ? type : shown));
     };
     socket.onclose = (event) => {
-      if (active) setEcho((shown) => (shown === "…" ? `closed ${event.code} ${event.reason}` : shown));
+      if (active) setGreeting((shown) => (shown === "…" ? `closed ${event.code} ${event.reason}` : shown));
     };
     return () => {
       active = false;
@@ -55,10 +61,10 @@ export function BridgeCheck() {
         Try the bridge
       </button>
       <dl>
-        <dt>/api/health</dt>
+        <dt>/api/me</dt>
         <dd id="bridge-http">{health}</dd>
-        <dt>/api/ws/echo</dt>
-        <dd id="bridge-socket">{echo}</dd>
+        <dt>/api/ws</dt>
+        <dd id="bridge-socket">{greeting}</dd>
       </dl>
     </section>
   );

@@ -1,3 +1,5 @@
+import { isPlainObject } from "../client/kit/isPlainObject";
+
 // The desktop layer's one road to the native side. Everything else in ui/desktop calls
 // these functions; none of it touches the page bridge itself.
 
@@ -126,7 +128,7 @@ export function onEdgeEvent(handler: (event: unknown) => void): Promise<Unlisten
 export function onEdgeConnection(handler: (connected: boolean) => void): Promise<Unlisten> {
   return listenEvent("edge://connection", (delivery) => {
     const payload = delivery.payload;
-    const connected = typeof payload === "object" && payload !== null && (payload as { connected?: unknown }).connected;
+    const connected = isPlainObject(payload) && payload.connected;
     handler(Boolean(connected));
   });
 }
@@ -140,7 +142,7 @@ export type ReadReply =
   | { kind: "success"; reply: Record<string, unknown> };
 
 function asObject(value: unknown): Record<string, unknown> | null {
-  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
+  return isPlainObject(value) ? value : null;
 }
 
 /**

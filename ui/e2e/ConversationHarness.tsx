@@ -3,14 +3,15 @@
 // The real screens draw all of this properly; this shows what the tests look at.
 import { useEffect, useRef, useState } from "react";
 import { apiClient } from "../client/api/apiClient";
-import { phaseBar } from "../client/conversation/phaseBar";
 import { planSubmit } from "../client/conversation/submitPlan";
 import { useConversation } from "../client/conversation/useConversation";
+import { usePhaseBar } from "../client/conversation/usePhaseBar";
 
 export function ConversationHarness({ convId }: { convId: string }) {
   const conversation = useConversation({ convId, api: apiClient });
   const [draft, setDraft] = useState("");
   const [result, setResult] = useState("");
+  const bar = usePhaseBar(conversation.phase);
   const draftRef = useRef(draft);
   draftRef.current = draft;
 
@@ -33,7 +34,6 @@ export function ConversationHarness({ convId }: { convId: string }) {
     setResult((await conversation.send(plan.text)) ? "sent" : "failed");
   };
 
-  const bar = phaseBar(conversation.phase, Date.now());
   return (
     <section
       id="conversation"

@@ -6,7 +6,7 @@ export default defineConfig({
   // Keep the cache with the others, not in a node_modules inside e2e/.
   cacheDir: "../node_modules/.vite-e2e",
   test: {
-    root: __dirname,
+    root: import.meta.dirname,
     environment: "node",
     include: ["**/*.e2e.ts"],
     fileParallelism: false,

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, test, vi } from "vitest";
-import { fakeTransport, jsonReply, textReply, type Script } from "./fakeTransport";
+import { fakeTransport, jsonReply, textReply, type Script } from "../../testing/fakeTransport";
 
 async function load(script: Script = () => jsonReply(200, {})) {
   vi.resetModules();

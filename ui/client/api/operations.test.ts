@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, test, vi } from "vitest";
-import { fakeTransport, jsonReply } from "./fakeTransport";
+import { fakeTransport, jsonReply } from "../../testing/fakeTransport";
 import { operationInventory } from "./operationInventory";
 import { matchRoute, routeParameters, routes } from "./routes.js";
 

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { deferred, fakeTransport, jsonReply, textReply, type Script } from "./fakeTransport";
+import { deferred, fakeTransport, jsonReply, textReply, type Script } from "../../testing/fakeTransport";
 
 // Each test loads the request core afresh, because the current agent is read
 // from storage once, when the module loads.

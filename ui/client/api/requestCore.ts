@@ -3,13 +3,14 @@ import { AllowanceRefusedError, ApiError, SessionChangedError, StorageFullError,
 import { sharedRefresh } from "./sessionRefresh";
 import { signInGeneration } from "./signInGeneration";
 import { getTransport } from "./transport";
+import { isPlainObject } from "../kit/isPlainObject";
 
 const BASE = "/api";
 
 type JsonRecord = Record<string, unknown>;
 
 function asRecord(value: unknown): JsonRecord | undefined {
-  return value !== null && typeof value === "object" && !Array.isArray(value) ? (value as JsonRecord) : undefined;
+  return isPlainObject(value) ? value : undefined;
 }
 
 function asText(value: unknown): string | undefined {

@@ -6,6 +6,24 @@ const inventoried = Object.entries(operationInventory).flatMap(([group, names]) 
   names.split(" ").map((name) => ({ group, name })),
 );
 
+// How many operations each part of the platform's interface has.
+const groupSizes: Record<string, number> = {
+  "/teams": 50, "/sessions": 29, "/channels": 26, "/agents": 24, "/mcp": 24, "/chats": 12, "/home": 12,
+  "/usage": 12, "/admin": 10, "/whatsapp": 10, "/calendar": 9, "/mail": 9, "/workflows": 9, "/me": 8,
+  "/credentials": 7, "/providers": 7, "/edge": 6, "/services": 6, "/decision-models": 5, "/tts": 5,
+  "/connections": 4, "/inbox": 4, "/model-aliases": 4, "/approvals": 3, "/improvements": 3, "/templates": 3,
+  "/transcribe": 3, "/voice": 3, "/work-sessions": 3, "/agent-dms": 2, "/nodes": 2, "/processes": 2,
+  "/settings": 2, "/attachments": 1, "/deliverables": 1, "/dm-chat-view": 1, "/routing": 1, "/terminal": 1,
+  "/threads": 1, "/unified-dms": 1, "/ws": 1, "": 1,
+};
+
+describe("the inventory", () => {
+  test("gives each part of the interface its number of operations", () => {
+    const sizes = Object.fromEntries(Object.entries(operationInventory).map(([group, names]) => [group, names.split(" ").length]));
+    expect(sizes).toEqual(groupSizes);
+  });
+});
+
 describe("the route table", () => {
   test("holds every inventoried operation in its group, and nothing else", () => {
     expect(Object.keys(routes).sort()).toEqual(inventoried.map((entry) => entry.name).sort());

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, test } from "vitest";
 import { setCurrentLanguage } from "../i18n/currentLanguage";
-import { fakeTransport, jsonReply } from "./fakeTransport";
+import { fakeTransport, jsonReply } from "../../testing/fakeTransport";
 import { getTransport, setTransport } from "./transport";
 
 const pageTransport = getTransport();

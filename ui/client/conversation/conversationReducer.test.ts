@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { DECLINED_VISIBLE_MS, ROUTING_LIMIT } from "./streamChunk";
-import { EngineScript, row } from "./testing/engineScript";
+import { EngineScript, row } from "../../testing/engineScript";
 
 describe("stream chunks", () => {
   test("keep the last twenty routing entries, even for an ignored session", () => {

@@ -1,3 +1,4 @@
+import { isPlainObject } from "../kit/isPlainObject";
 import type { Message } from "./types";
 
 /** One page of history as the server answers it: rows oldest first, and whether older rows exist. */
@@ -11,10 +12,9 @@ export const PAGE_SIZE = 50;
 /** Reads a page the way the server may send it: an object with `messages` and `has_more`, or a bare list. */
 export function readHistoryPage(body: unknown): HistoryPage {
   if (Array.isArray(body)) return { messages: body as Message[], hasMore: false };
-  if (typeof body === "object" && body !== null) {
-    const record = body as { messages?: unknown; has_more?: unknown };
-    const messages = Array.isArray(record.messages) ? (record.messages as Message[]) : [];
-    return { messages, hasMore: record.has_more === true };
+  if (isPlainObject(body)) {
+    const messages = Array.isArray(body.messages) ? (body.messages as Message[]) : [];
+    return { messages, hasMore: body.has_more === true };
   }
   return { messages: [], hasMore: false };
 }

@@ -1,6 +1,8 @@
 // Readers for the loosely typed payloads of the realtime socket: a field of the
 // wrong type counts as absent.
 
+import { isPlainObject } from "../kit/isPlainObject";
+
 export type Payload = Record<string, unknown>;
 
 export function text(payload: Payload, key: string): string | null {
@@ -10,7 +12,7 @@ export function text(payload: Payload, key: string): string | null {
 
 export function record(payload: Payload, key: string): Payload | null {
   const value = payload[key];
-  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Payload) : null;
+  return isPlainObject(value) ? value : null;
 }
 
 export function flag(payload: Payload | null, key: string): boolean {

@@ -1,3 +1,4 @@
+import { isPlainObject } from "../kit/isPlainObject";
 import type { RealtimeMessage } from "../realtime/RealtimeSocket";
 import type { ConversationEffect } from "./effects";
 import { nextSeq, reloadHistory, resetStream, type Step } from "./engineState";
@@ -20,7 +21,7 @@ function workItems(payload: Payload, now: number): WorkItem[] {
   const items = payload.items;
   if (!Array.isArray(items)) return [];
   return items
-    .filter((item): item is Payload => typeof item === "object" && item !== null)
+    .filter(isPlainObject)
     .map((item) => ({ ...(item as Omit<WorkItem, "receivedAt">), receivedAt: now }));
 }
 

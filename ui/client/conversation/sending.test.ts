@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { EngineScript } from "./testing/engineScript";
+import { EngineScript } from "../../testing/engineScript";
 
 const reply = { messageId: 7, excerpt: "the quoted part" };
 const file = new File(["x"], "notes.txt");

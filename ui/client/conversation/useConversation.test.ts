@@ -1,9 +1,9 @@
 import { act, cleanup, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
 import { setTransport } from "../api/transport";
-import { FakeWebSocket, fakeSocketTransport } from "../realtime/fakeWebSocket";
+import { FakeWebSocket, fakeSocketTransport } from "../../testing/fakeWebSocket";
 import type { ConversationApi } from "./conversationApi";
-import { row } from "./testing/engineScript";
+import { row } from "../../testing/engineScript";
 import { useConversation, type ConversationOptions } from "./useConversation";
 
 beforeEach(() => {

@@ -1,8 +1,8 @@
 import { act, cleanup, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
 import { setTransport } from "../api/transport";
-import { FakeWebSocket, fakeSocketTransport } from "../realtime/fakeWebSocket";
-import { row } from "./testing/engineScript";
+import { FakeWebSocket, fakeSocketTransport } from "../../testing/fakeWebSocket";
+import { row } from "../../testing/engineScript";
 import { useDmConversation, type DmApi } from "./useDmConversation";
 
 beforeEach(() => {

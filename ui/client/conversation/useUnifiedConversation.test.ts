@@ -1,7 +1,7 @@
 import { act, cleanup, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
 import { setTransport } from "../api/transport";
-import { FakeWebSocket, fakeSocketTransport } from "../realtime/fakeWebSocket";
+import { FakeWebSocket, fakeSocketTransport } from "../../testing/fakeWebSocket";
 import { useUnifiedConversation, type UnifiedApi } from "./useUnifiedConversation";
 
 beforeEach(() => {

@@ -2,7 +2,7 @@ import { act, cleanup, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
 import { AllowanceRefusedError } from "../api/errors";
 import { setTransport } from "../api/transport";
-import { FakeWebSocket, fakeSocketTransport } from "../realtime/fakeWebSocket";
+import { FakeWebSocket, fakeSocketTransport } from "../../testing/fakeWebSocket";
 import { useWorkSession, type WorkSessionApi } from "./useWorkSession";
 import { WORK_SESSION_REFRESH_MS } from "./workSession";
 

@@ -24,6 +24,9 @@ describe("lookup", () => {
     ["then the extra messages of the language", "es", "x.onlyExtra", "Extra en español"],
     ["then the English extra messages", "es", "x.onlyEnglishExtra", "Only in English"],
     ["else the key itself", "es", "x.nowhere", "x.nowhere"],
+    ["the key itself for what every object inherits", "es", "constructor", "constructor"],
+    ["the key itself for an inherited method", "en", "toString", "toString"],
+    ["the key itself for the prototype's name", "es", "__proto__", "__proto__"],
   ] as const)("takes %s", (_case, language, key, expected) => {
     expect(translate(language, key, undefined, extra)).toBe(expected);
   });

@@ -14,12 +14,20 @@ function pluralRule(language: Language): Intl.PluralRules {
   return rule;
 }
 
+type Table = Readonly<Record<string, MessageEntry>>;
+
+// Own keys only: a key such as "constructor" or "toString" must not find what every
+// object inherits.
+function own(table: Table | undefined, key: string): MessageEntry | undefined {
+  return table !== undefined && Object.prototype.hasOwnProperty.call(table, key) ? table[key] : undefined;
+}
+
 function lookup(language: Language, key: string, extra?: ExtraMessages): MessageEntry | undefined {
   return (
-    webCatalogs[language][key] ??
-    extra?.[language]?.[key] ??
-    webCatalogs.en[key] ??
-    extra?.en?.[key]
+    own(webCatalogs[language], key) ??
+    own(extra?.[language], key) ??
+    own(webCatalogs.en, key) ??
+    own(extra?.en, key)
   );
 }
 

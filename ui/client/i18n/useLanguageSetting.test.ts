@@ -1,6 +1,6 @@
 import { act, renderHook, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { deferred } from "../api/fakeTransport";
+import { deferred } from "../../testing/fakeTransport";
 import { currentLanguage } from "./currentLanguage";
 import { useLanguageSetting, type AccountSettings } from "./useLanguageSetting";
 

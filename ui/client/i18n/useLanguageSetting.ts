@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { browserLanguage, rememberLanguage, rememberedLanguage, setCurrentLanguage } from "./currentLanguage";
 import { isLanguage, type Language } from "./types";
+import { isPlainObject } from "../kit/isPlainObject";
 
 /** The two account-settings calls the language state needs. */
 export interface AccountSettings {
@@ -17,7 +18,7 @@ export interface LanguageSetting {
 }
 
 function field(settings: unknown, name: string): unknown {
-  return settings !== null && typeof settings === "object" ? (settings as Record<string, unknown>)[name] : undefined;
+  return isPlainObject(settings) ? settings[name] : undefined;
 }
 
 /**

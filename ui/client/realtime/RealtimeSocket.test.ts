@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setTransport } from "../api/transport";
-import { FakeWebSocket, fakeSocketTransport } from "./fakeWebSocket";
+import { FakeWebSocket, fakeSocketTransport } from "../../testing/fakeWebSocket";
 import { RealtimeSocket, type RealtimeMessage } from "./RealtimeSocket";
 
 const sockets: RealtimeSocket[] = [];

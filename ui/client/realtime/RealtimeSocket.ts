@@ -1,4 +1,5 @@
 import { getTransport } from "../api/transport";
+import { isPlainObject } from "../kit/isPlainObject";
 
 /** One frame of the realtime protocol. */
 export interface RealtimeMessage {
@@ -29,10 +30,6 @@ type Timer = ReturnType<typeof setTimeout>;
 
 function makeRequestId(): string {
   return `req-${Date.now()}-${Math.random().toString(36).substring(2, 11)}`;
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
 function errorMessage(error: unknown): string {
@@ -175,11 +172,11 @@ export class RealtimeSocket {
         console.warn("realtime: dropped a frame that is not JSON");
         return;
       }
-      if (!isRecord(parsed) || typeof parsed.type !== "string") {
+      if (!isPlainObject(parsed) || typeof parsed.type !== "string") {
         console.warn("realtime: dropped a frame without a type");
         return;
       }
-      const payload = isRecord(parsed.payload) ? parsed.payload : {};
+      const payload = isPlainObject(parsed.payload) ? parsed.payload : {};
       this.deliver({ type: parsed.type, payload });
     };
 
@@ -384,7 +381,7 @@ export class RealtimeSocket {
         this.pendingMoves.splice(0, index + 1);
       }
     } else if (type === "error" && payload.code === "SESSION_NOT_FOUND") {
-      const details = isRecord(payload.details) ? payload.details : {};
+      const details = isPlainObject(payload.details) ? payload.details : {};
       const index = this.pendingMoves.indexOf(String(details.session_id));
       if (index >= 0) {
         this.pendingMoves.splice(index, 1);

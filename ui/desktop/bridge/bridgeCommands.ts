@@ -1,4 +1,5 @@
 import type { Reply, Unlisten } from "../desktopCommands";
+import { isPlainObject } from "../../client/kit/isPlainObject";
 
 /** The part of the desktop commands the bridge needs; tests hand in a fake. */
 export interface BridgeCommands {
@@ -14,7 +15,7 @@ export type ReplyObject = Record<string, unknown>;
 export async function callAgent(commands: BridgeCommands, op: string, params: unknown): Promise<ReplyObject> {
   try {
     const reply = await commands.edgeCall(op, params);
-    return typeof reply === "object" && reply !== null && !Array.isArray(reply) ? (reply as ReplyObject) : {};
+    return isPlainObject(reply) ? reply : {};
   } catch {
     return { ok: false };
   }

@@ -1,17 +1,24 @@
 import { beforeAll, beforeEach, describe, expect, test } from "vitest";
 import { setCurrentLanguage } from "../../client/i18n/currentLanguage";
 import { createBridgeTransport } from "./bridgeTransport";
-import { fakeCommands, type FakeCommands } from "./fakeCommands";
+import { deferred } from "../../testing/fakeTransport";
+import { fakeCommands, type FakeCommands } from "../../testing/fakeCommands";
 
 const MiB8 = 8 * 1024 * 1024;
 const decoded = (text: unknown) => new Uint8Array(Buffer.from(String(text), "base64"));
 const b64 = (bytes: Uint8Array | string) => Buffer.from(bytes).toString("base64");
 
 // jsdom's own atob and btoa are written in script and take seconds for 8 MiB; the page's
-// engine has native ones. The node versions give the same text.
+// engine has native ones. The node versions give the same text; the decoder refuses what
+// is not Base64, as the engine's does.
 beforeAll(() => {
   globalThis.btoa = (text: string) => Buffer.from(text, "latin1").toString("base64");
-  globalThis.atob = (text: string) => Buffer.from(text, "base64").toString("latin1");
+  globalThis.atob = (text: string) => {
+    if (!/^[A-Za-z0-9+/]*={0,2}$/.test(text) || text.length % 4 === 1) {
+      throw new DOMException("Not Base64.", "InvalidCharacterError");
+    }
+    return Buffer.from(text, "base64").toString("latin1");
+  };
 });
 
 const sameBytes = (a: Uint8Array, b: Uint8Array) => Buffer.from(a).equals(Buffer.from(b));
@@ -105,6 +112,18 @@ describe("the request sent to the agent", () => {
     await expect(fetch("/api/x", { method: "POST", body: { not: "a body" } as unknown as BodyInit })).rejects.toThrow(
       new TypeError("A body this transport cannot send."),
     );
+    expect(fake.calls).toEqual([]);
+  });
+});
+
+describe("what the bridge refuses", () => {
+  test.each<[string, unknown]>([
+    ["an absolute address", "https://elsewhere.example/api/x"],
+    ["an address naming another host", "//elsewhere.example/api/x"],
+    ["a relative address", "api/x"],
+    ["a request object", new Request("http://localhost/api/x")],
+  ])("%s, before anything is sent", async (_name, address) => {
+    await expect(fetch(address as string)).rejects.toThrow(TypeError);
     expect(fake.calls).toEqual([]);
   });
 });
@@ -265,6 +284,52 @@ describe("ending early", () => {
     abort.abort();
     await expect(pending).rejects.toMatchObject({ name: "AbortError", message: "The call was aborted." });
     expect(fake.ops()).not.toContain("ovra.http");
+  });
+
+  test("an abort while the body is read fails the call, and nothing is sent", async () => {
+    const abort = new AbortController();
+    const pending = fetch("/api/x", { method: "POST", body: new Blob(["payload"]), signal: abort.signal });
+    abort.abort();
+    await expect(pending).rejects.toMatchObject({ name: "AbortError" });
+    expect(fake.ops()).not.toContain("ovra.http");
+  });
+
+  test("an abort while the agent's side is reset fails the call, and nothing is sent", async () => {
+    const reset = deferred<unknown>();
+    fake.script("ovra.reset", () => reset.promise);
+    const abort = new AbortController();
+    const pending = fetch("/api/x", { signal: abort.signal });
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    abort.abort();
+    reset.resolve({ ok: true });
+    await expect(pending).rejects.toMatchObject({ name: "AbortError" });
+    expect(fake.ops()).toEqual(["ovra.reset"]);
+  });
+
+  test("a chunk that does not decode fails the body and cancels the call, though the end follows", async () => {
+    const response = await fetch("/api/x");
+    const request = httpCall().request;
+    fake.push({ event: "ovra.http.chunk", request, data_base64: b64("whole ") });
+    fake.push({ event: "ovra.http.chunk", request, data_base64: "not*base64" });
+    end(request);
+    await expect(response.text()).rejects.toThrow(TypeError);
+    expect(fake.calls.at(-1)).toEqual({ op: "ovra.http.cancel", params: { request } });
+  });
+
+  test("a failed start of the agent's side is tried again by the next request, subscribing once", async () => {
+    let resets = 0;
+    fake.script("ovra.reset", () => {
+      resets += 1;
+      if (resets === 1) throw new Error("not yet");
+      return { ok: true };
+    });
+    await expect(fetch("/api/first")).rejects.toThrow("not yet");
+    const response = await fetch("/api/second");
+    const request = httpCall().request;
+    fake.push({ event: "ovra.http.chunk", request, data_base64: b64("once") });
+    end(request);
+    await expect(response.text()).resolves.toBe("once");
+    expect(resets).toBe(2);
   });
 
   test("a reader that cancels the body cancels the call", async () => {

@@ -4,6 +4,7 @@ import { bodyBytes } from "./bodyBytes";
 import { callAgent, errorText, type BridgeCommands, type ReplyObject } from "./bridgeCommands";
 import type { AgentEvent, EdgeEventHub } from "./edgeEventHub";
 import { nextId, splitAddress } from "./requestIds";
+import { isPlainObject } from "../../client/kit/isPlainObject";
 
 /** Bodies longer than this are staged slice by slice; no agent line carries more. */
 export const STAGING_LIMIT = 8 * 1024 * 1024;
@@ -32,7 +33,7 @@ function responseHeaders(value: unknown): Headers {
   const headers = new Headers();
   const entries: [string, unknown][] = Array.isArray(value)
     ? value.filter((pair): pair is [string, unknown] => Array.isArray(pair) && typeof pair[0] === "string")
-    : typeof value === "object" && value !== null
+    : isPlainObject(value)
       ? Object.entries(value)
       : [];
   for (const [name, content] of entries) {
@@ -58,8 +59,14 @@ function bodyStream(source: UnderlyingDefaultSource<Uint8Array>): ReadableStream
 /** The page's fetch, carried by the agent: "ovra.http" out, chunk and end events back. */
 export function createBridgedFetch(commands: BridgeCommands, hub: EdgeEventHub) {
   return async function bridgedFetch(address: string, options: RequestInit = {}): Promise<Response> {
+    // Only the page's own paths travel this way: an absolute address, one that names
+    // another host ("//host"), or a Request object would be sent somewhere else, or lose
+    // what it carries.
+    if (typeof address !== "string" || !address.startsWith("/") || address.startsWith("//")) {
+      throw new TypeError("The bridge carries only the page's own paths.");
+    }
     const id = nextId("h");
-    const [path, query] = splitAddress(String(address));
+    const [path, query] = splitAddress(address);
     const signal = options.signal ?? null;
     if (signal?.aborted) throw abortError();
 
@@ -68,8 +75,11 @@ export function createBridgedFetch(commands: BridgeCommands, hub: EdgeEventHub) 
     if (body.type !== null && (body.type.startsWith("multipart/") || !("content-type" in headers))) {
       headers["content-type"] = body.type;
     }
+    // Nothing is listening yet, so an abort while the body was read is seen here.
+    if (signal?.aborted) throw abortError();
 
     await hub.start();
+    if (signal?.aborted) throw abortError();
 
     let finished = false;
     let discard = false;
@@ -105,7 +115,17 @@ export function createBridgedFetch(commands: BridgeCommands, hub: EdgeEventHub) 
       if (finished) return;
       if (event.event === "ovra.http.chunk") {
         if (discard || typeof event.data_base64 !== "string" || event.data_base64 === "") return;
-        controller.enqueue(base64ToBytes(event.data_base64));
+        let bytes: Uint8Array;
+        try {
+          bytes = base64ToBytes(event.data_base64);
+        } catch {
+          // A chunk that does not decode is lost, so the body can never be whole: it fails.
+          void callAgent(commands, "ovra.http.cancel", { request: id });
+          finish();
+          controller.error(new TypeError("A part of the reply did not decode."));
+          return;
+        }
+        controller.enqueue(bytes);
       } else if (event.event === "ovra.http.end") {
         finish();
         if (event.error !== undefined && event.error !== null) controller.error(new TypeError(String(event.error)));
@@ -184,7 +204,7 @@ export function createBridgedFetch(commands: BridgeCommands, hub: EdgeEventHub) 
 async function confirmed(commands: BridgeCommands, request: ReplyObject): Promise<ReplyObject> {
   try {
     const reply = await commands.ovraHttpConfirmed(request);
-    return typeof reply === "object" && reply !== null && !Array.isArray(reply) ? (reply as ReplyObject) : {};
+    return isPlainObject(reply) ? reply : {};
   } catch {
     return { ok: false };
   }

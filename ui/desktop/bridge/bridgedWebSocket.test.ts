@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, test } from "vitest";
 import { setCurrentLanguage } from "../../client/i18n/currentLanguage";
-import { deferred } from "../../client/api/fakeTransport";
+import { deferred } from "../../testing/fakeTransport";
 import { createBridgeTransport } from "./bridgeTransport";
-import { fakeCommands, type FakeCommands } from "./fakeCommands";
+import { fakeCommands, type FakeCommands } from "../../testing/fakeCommands";
 
 type Socket = WebSocket & { socketId: string };
 
@@ -64,6 +64,22 @@ describe("opening", () => {
     expect(seen).toEqual([["open", 1], ["message", "one"], ["message", "two"]]);
   });
 
+  test("closed by the agent before its open reply: the messages that came first, then the close", async () => {
+    fake.script("ovra.ws.open", () => new Promise(() => {}));
+    const socket = new Bridged("/api/ws") as Socket;
+    const seen = watch(socket);
+    await settled();
+    fake.push({ event: "ovra.ws.message", socket: socket.socketId, text: "one" });
+    fake.push({ event: "ovra.ws.message", socket: socket.socketId, text: "two" });
+    fake.push({ event: "ovra.ws.closed", socket: socket.socketId, code: 1000, reason: "done" });
+    expect(seen).toEqual([
+      ["open", 1],
+      ["message", "one"],
+      ["message", "two"],
+      ["close", { code: 1000, reason: "done", wasClean: true }],
+    ]);
+  });
+
   test("a refused open fires error, then close 1006 with the refusal text", async () => {
     fake.script("ovra.ws.open", () => ({ ok: false, error: "No such route." }));
     const { socket, seen } = await opened();
@@ -116,6 +132,40 @@ describe("traffic", () => {
       { socket: socket.socketId, text: "after the blob" },
       { socket: socket.socketId, data_base64: "CQk=" },
     ]);
+  });
+
+  test.each([
+    ["after open", false],
+    ["before the open reply", true],
+  ])("a message that does not decode, %s, fails the socket with 1006", async (_name, early) => {
+    const reply = deferred<unknown>();
+    fake.script("ovra.ws.open", () => reply.promise);
+    const socket = new Bridged("/api/ws") as Socket;
+    const seen = watch(socket);
+    await settled();
+    if (!early) {
+      reply.resolve({ ok: true });
+      await settled();
+    }
+    fake.push({ event: "ovra.ws.message", socket: socket.socketId, data_base64: "not*base64" });
+    fake.push({ event: "ovra.ws.message", socket: socket.socketId, text: "after" });
+    reply.resolve({ ok: true });
+    await settled();
+    expect(seen).toEqual([["open", 1], ["error", 1], ["close", { code: 1006, reason: "", wasClean: false }]]);
+    expect(fake.ops()).toContain("ovra.ws.close");
+  });
+
+  test("counts the bytes the agent has not taken yet in bufferedAmount", async () => {
+    const taken = deferred<unknown>();
+    fake.script("ovra.ws.send", () => taken.promise);
+    const { socket } = await opened();
+    socket.send("héllo");
+    socket.send(new Uint8Array(3));
+    socket.send(new Blob([new Uint8Array(4)]));
+    expect(socket.bufferedAmount).toBe(6 + 3 + 4);
+    taken.resolve({ ok: true });
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(socket.bufferedAmount).toBe(0);
   });
 
   test("a refused send fires error and the socket stays open", async () => {

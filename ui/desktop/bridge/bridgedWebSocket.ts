@@ -20,23 +20,37 @@ function closeCode(value: unknown): number {
   return typeof value === "number" && Number.isFinite(value) && value !== 0 ? value : 1006;
 }
 
+interface Outgoing {
+  /** What the message costs while it waits: its bytes as they travel (text as UTF-8). */
+  size: number;
+  params: () => Promise<ReplyObject>;
+}
+
 // What goes to the agent for one message. Array data is copied now, at send time, so a
 // caller reusing its buffer cannot change a message still waiting in the chain.
-function outgoing(data: unknown): () => Promise<ReplyObject> {
-  if (typeof data === "string") return async () => ({ text: data });
+function outgoing(data: unknown): Outgoing {
+  if (typeof data === "string") return textMessage(data);
   if (typeof Blob !== "undefined" && data instanceof Blob) {
-    return async () => ({ data_base64: bytesToBase64(new Uint8Array(await data.arrayBuffer())) });
+    return {
+      size: data.size,
+      params: async () => ({ data_base64: bytesToBase64(new Uint8Array(await data.arrayBuffer())) }),
+    };
   }
   if (Object.prototype.toString.call(data) === "[object ArrayBuffer]") {
     const encoded = bytesToBase64(new Uint8Array(data as ArrayBuffer));
-    return async () => ({ data_base64: encoded });
+    return { size: (data as ArrayBuffer).byteLength, params: async () => ({ data_base64: encoded }) };
   }
   if (ArrayBuffer.isView(data)) {
     const encoded = bytesToBase64(new Uint8Array(data.buffer, data.byteOffset, data.byteLength));
-    return async () => ({ data_base64: encoded });
+    return { size: data.byteLength, params: async () => ({ data_base64: encoded }) };
   }
-  const text = String(data);
-  return async () => ({ text });
+  return textMessage(String(data));
+}
+
+const encoder = new TextEncoder();
+
+function textMessage(text: string): Outgoing {
+  return { size: encoder.encode(text).byteLength, params: async () => ({ text }) };
 }
 
 /** The page's WebSocket, carried by the agent: "ovra.ws.*" out, message and closed events back. */
@@ -56,7 +70,6 @@ export function createBridgedWebSocket(commands: BridgeCommands, hub: EdgeEventH
     readonly url: string;
     readonly protocol = "";
     readonly extensions = "";
-    readonly bufferedAmount = 0;
     onopen: Handler = null;
     onmessage: Handler = null;
     onclose: Handler = null;
@@ -66,6 +79,7 @@ export function createBridgedWebSocket(commands: BridgeCommands, hub: EdgeEventH
     private sendChain: Promise<void> = Promise.resolve();
     private early: AgentEvent[] = [];
     private closedLocally = false;
+    private queuedBytes = 0;
 
     constructor(path: string) {
       super();
@@ -73,14 +87,24 @@ export function createBridgedWebSocket(commands: BridgeCommands, hub: EdgeEventH
       void this.open(path);
     }
 
+    /** Bytes sent by the page that the agent has not taken yet, so a sender can see back-pressure. */
+    get bufferedAmount(): number {
+      return this.queuedBytes;
+    }
+
     send(data: unknown): void {
       if (this.readyState !== 1) throw new DOMException("The socket is not open.", "InvalidStateError");
       const message = outgoing(data);
+      this.queuedBytes += message.size;
       this.chain(async () => {
-        const params = { socket: this.socketId, ...(await message()) };
-        if (this.readyState === 3) return;
-        const reply = await callAgent(commands, "ovra.ws.send", params);
-        if (reply.ok === false && this.readyState !== 3) this.fire(new Event("error"));
+        try {
+          const params = { socket: this.socketId, ...(await message.params()) };
+          if (this.readyState === 3) return;
+          const reply = await callAgent(commands, "ovra.ws.send", params);
+          if (reply.ok === false && this.readyState !== 3) this.fire(new Event("error"));
+        } finally {
+          this.queuedBytes -= message.size;
+        }
       });
     }
 
@@ -129,6 +153,11 @@ export function createBridgedWebSocket(commands: BridgeCommands, hub: EdgeEventH
         this.closeLocally(1006, errorText(reply, ""));
         return;
       }
+      this.becomeOpen();
+    }
+
+    // Open, then what arrived while opening, in order.
+    private becomeOpen(): void {
       this.readyState = 1;
       this.fire(new Event("open"));
       const queued = this.early;
@@ -139,12 +168,17 @@ export function createBridgedWebSocket(commands: BridgeCommands, hub: EdgeEventH
     private receive(event: AgentEvent): void {
       if (this.readyState !== 0) {
         this.deliver(event);
-      } else if (event.event === "ovra.ws.closed") {
+      } else if (event.event !== "ovra.ws.closed") {
+        this.early.push(event);
+      } else if (this.early.length > 0) {
+        // The agent's socket was open, as its messages show, and closed before its
+        // open reply came: the page gets those messages, then the close.
+        this.becomeOpen();
+        this.deliver(event);
+      } else {
         // Closed before it ever opened (the link dropped): it failed to connect.
         this.fire(new Event("error"));
         this.closeLocally(closeCode(event.code), typeof event.reason === "string" ? event.reason : "");
-      } else {
-        this.early.push(event);
       }
     }
 
@@ -153,7 +187,16 @@ export function createBridgedWebSocket(commands: BridgeCommands, hub: EdgeEventH
       if (event.event === "ovra.ws.message") {
         let data: unknown = event.text;
         if (typeof event.data_base64 === "string") {
-          const bytes = base64ToBytes(event.data_base64);
+          let bytes: Uint8Array;
+          try {
+            bytes = base64ToBytes(event.data_base64);
+          } catch {
+            // A message that does not decode is lost: the stream is no longer whole.
+            void callAgent(commands, "ovra.ws.close", { socket: this.socketId });
+            this.fire(new Event("error"));
+            this.closeLocally(1006, "");
+            return;
+          }
           data = this.binaryType === "arraybuffer" ? bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) : new Blob([bytes as BlobPart]);
         } else if (typeof data !== "string") {
           data = "";

@@ -13,12 +13,21 @@ export class EdgeEventHub {
   private readonly requests = new Map<string, EventHandler>();
   private readonly sockets = new Map<string, EventHandler>();
   private started: Promise<void> | null = null;
+  private listeningToEvents = false;
+  private listeningToConnection = false;
 
   constructor(private readonly commands: BridgeCommands) {}
 
-  /** Subscribes and resets the agent's side once; every caller awaits the same promise. */
+  /**
+   * Subscribes and resets the agent's side once; every caller awaits the same promise.
+   * A start that failed is forgotten, so the next request tries again instead of every
+   * request failing until the page reloads.
+   */
   start(): Promise<void> {
-    this.started ??= this.begin();
+    this.started ??= this.begin().catch((error: unknown) => {
+      this.started = null;
+      throw error;
+    });
     return this.started;
   }
 
@@ -38,11 +47,19 @@ export class EdgeEventHub {
     this.sockets.delete(id);
   }
 
+  // Each subscription is made once only, even over retries: a second one would route
+  // every event twice.
   private async begin(): Promise<void> {
-    await this.commands.onEdgeEvent((event) => this.route(event));
-    await this.commands.onEdgeConnection((connected) => {
-      if (!connected) this.linkLost();
-    });
+    if (!this.listeningToEvents) {
+      await this.commands.onEdgeEvent((event) => this.route(event));
+      this.listeningToEvents = true;
+    }
+    if (!this.listeningToConnection) {
+      await this.commands.onEdgeConnection((connected) => {
+        if (!connected) this.linkLost();
+      });
+      this.listeningToConnection = true;
+    }
     await this.commands.edgeCall("ovra.reset", {});
   }
 

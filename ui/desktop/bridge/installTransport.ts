@@ -8,5 +8,9 @@ const transport = createBridgeTransport({ edgeCall, ovraHttpConfirmed, onEdgeEve
 setTransport(transport);
 
 // The window's automation and the benchmark drive the bridge through this handle. It
-// grants nothing a page script could not already do through the page bridge.
-Object.defineProperty(window, "__OVRA_TRANSPORT__", { value: Object.freeze({ ...transport }), enumerable: false });
+// grants nothing a page script could not already do through the page bridge, but a
+// release has no use for it: only an automation build (the "automation" mode) has it,
+// and the release bundle does not contain it at all.
+if (import.meta.env.MODE === "automation") {
+  Object.defineProperty(window, "__OVRA_TRANSPORT__", { value: Object.freeze({ ...transport }), enumerable: false });
+}

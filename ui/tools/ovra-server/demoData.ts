@@ -5,7 +5,8 @@
 
 export interface User {
   id: string;
-  name: string;
+  display_name: string;
+  email: string;
 }
 
 export interface Agent {
@@ -106,6 +107,21 @@ export interface DemoData {
   processes: Process[];
   /** Who takes turns in each channel thread, keyed "channel/thread". */
   notified: Record<string, ThreadNotified>;
+  channels: Channel[];
+  /** The threads of each channel, by channel id. */
+  threads: Record<string, Thread[]>;
+  settings: { language: string; instance_language: string };
+}
+
+export interface Channel {
+  id: string;
+  name: string;
+  description: string;
+}
+
+export interface Thread {
+  id: string;
+  title: string;
 }
 
 export interface ThreadNotified {
@@ -114,7 +130,7 @@ export interface ThreadNotified {
 }
 
 /** The person the demo is signed in as, and the API key and cookie that name them. */
-export const DEMO_USER: User = { id: "user-ana", name: "Ana Rivera" };
+export const DEMO_USER: User = { id: "user-ana", display_name: "Ana Rivera", email: "ana@example.org" };
 export const DEMO_API_KEY = "ovra-demo-key";
 export const DEMO_SESSION_COOKIE = "ovra_session";
 
@@ -313,5 +329,8 @@ export function demoData(now = Date.now()): DemoData {
       },
     ],
     notified: { "channel-launch/thread-plan": { notified: null, members: ["agent-ovra", "agent-scout"] } },
+    channels: [{ id: "channel-launch", name: "launch", description: "Everything about the spring launch." }],
+    threads: { "channel-launch": [{ id: "thread-plan", title: "Launch plan" }] },
+    settings: { language: "en", instance_language: "en" },
   };
 }

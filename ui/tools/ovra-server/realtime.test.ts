@@ -1,22 +1,14 @@
 // @vitest-environment jsdom
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test } from "vitest";
+import { afterEach, describe, expect, test } from "vitest";
 import { WebSocket } from "ws";
-import { setTransport } from "../../client/api/transport";
 import { RealtimeSocket, type RealtimeMessage } from "../../client/realtime/RealtimeSocket";
-import { nodeTransport, startStandInServer, type StandInServer } from "./testing/standInServer";
+import { useStandInServer } from "./testing/standInServer";
 
-let server: StandInServer;
-
-beforeAll(async () => {
-  server = await startStandInServer();
-  setTransport(await nodeTransport(server.origin));
-});
-afterAll(() => server.close());
-beforeEach(() => server.controls.reset());
+const stand = useStandInServer({ clientTransport: true });
 
 /** A raw socket that keeps every frame, for checking the server's side exactly. */
 async function rawSocket(path = "/api/ws") {
-  const ws = new WebSocket(server.origin.replace("http", "ws") + path);
+  const ws = new WebSocket(stand.server.origin.replace("http", "ws") + path);
   const frames: RealtimeMessage[] = [];
   const waiters: (() => void)[] = [];
   ws.on("message", (data) => {
@@ -69,7 +61,7 @@ describe("the realtime socket", () => {
       { type: "content_delta", content: "run hourly." },
       { type: "complete", metadata: {} },
     ];
-    await server.controls.turn({ session_id: "session-trip", chunks });
+    await stand.server.controls.turn({ session_id: "session-trip", chunks });
     const socket = await connect("/api/ws?session_id=session-trip");
     socket.send("send_message", { session_id: "session-trip", prompt: "Train times?", stream: true, request_id: "req-1" });
     await socket.until((frames) => frames.some((frame) => frame.type === "agent_response"));
@@ -84,7 +76,7 @@ describe("the realtime socket", () => {
     expect([reply.role, reply.content, reply.session_id]).toEqual(["assistant", "Trains run hourly.", "session-trip"]);
     expect((reply.blocks as { type: string }[]).map((block) => block.type)).toEqual(["tool_call", "text"]);
 
-    const history = await (await fetch(`${server.origin}/api/sessions/session-trip/messages?limit=2`)).json();
+    const history = await (await fetch(`${stand.server.origin}/api/sessions/session-trip/messages?limit=2`)).json();
     expect(history.messages.map((message: { content: string }) => message.content)).toEqual(["Train times?", "Trains run hourly."]);
   });
 
@@ -100,6 +92,26 @@ describe("the realtime socket", () => {
     expect(chunkTypes(shell.frames)).toEqual([]);
   });
 
+  test("a unified send is routed to the agent's newest conversation before its turn streams", async () => {
+    const socket = await connect("/api/ws?session_id=unified:agent-forge");
+    socket.send("send_message", { session_id: "unified:agent-forge", prompt: "Anything new?", stream: true, unified: true, agent_id: "agent-forge", request_id: "u1" });
+    await socket.until((frames) => frames.some((frame) => frame.type === "agent_response"));
+    const [routing] = socket.frames.filter((frame) => frame.type === "stream_chunk");
+    expect(routing!.payload).toMatchObject({ type: "routing", session_id: "session-build", request_id: "u1", metadata: { kind: "continue", session_title: "Fix the failing build" } });
+    expect(socket.frames.find((frame) => frame.type === "agent_response")!.payload.session_id).toBe("session-build");
+  });
+
+  test("files attached to a send are kept with the message and served as media", async () => {
+    const socket = await connect("/api/ws?session_id=session-release");
+    const bytes = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0xff, 0x00]);
+    socket.send("send_message", { session_id: "session-release", prompt: "See the photo", stream: true, attachments: [{ name: "photo.png", content_base64: bytes.toString("base64") }] });
+    await socket.until((frames) => frames.some((frame) => frame.type === "agent_response"));
+    const page = await (await fetch(`${stand.server.origin}/api/sessions/session-release/messages?limit=2`)).json();
+    expect(page.messages[0].metadata.attachments).toEqual([{ kind: "image", name: "photo.png", path: "uploads/photo.png" }]);
+    const media = await fetch(`${stand.server.origin}/api/sessions/session-release/media?path=uploads/photo.png`);
+    expect([media.headers.get("content-type"), Buffer.from(await media.arrayBuffer()).equals(bytes)]).toEqual(["image/png", true]);
+  });
+
   test("following a missing conversation is refused with its id", async () => {
     const socket = await connect();
     socket.send("subscribe_session", { session_id: "session-gone", request_id: "r" });
@@ -113,7 +125,7 @@ describe("the realtime socket", () => {
 
   test("stopping and keeping ends the turn as interrupted and keeps what was written", async () => {
     const slow = [{ type: "content_start" }, { type: "content_delta", content: "Half" }, ...Array.from({ length: 40 }, () => ({ type: "content_delta", content: " more", delay_ms: 25 })), { type: "complete" }];
-    await server.controls.turn({ chunks: slow });
+    await stand.server.controls.turn({ chunks: slow });
     const socket = await connect("/api/ws?session_id=session-trip");
     socket.send("send_message", { session_id: "session-trip", prompt: "Go on", stream: true });
     await socket.until((frames) => chunkTypes(frames).includes("content_delta"));
@@ -126,8 +138,35 @@ describe("the realtime socket", () => {
     expect(String(kept.content).startsWith("Half")).toBe(true);
   });
 
+  const long = [{ type: "content_start" }, { type: "content_delta", content: "Part" }, ...Array.from({ length: 40 }, () => ({ type: "content_delta", content: " more", delay_ms: 25 })), { type: "complete" }];
+  const endings: [string, Record<string, unknown>[], [string, Record<string, unknown>] | null, boolean][] = [
+    ["a plain complete", [{ type: "content_delta", content: "Done." }, { type: "complete" }], null, true],
+    ["a declined turn", [{ type: "complete", metadata: { skipped: true } }], null, false],
+    ["a forwarded answer", [{ type: "answer_forwarded", metadata: { waiting_session_id: "session-build", waiting_session_title: "Fix the failing build" } }, { type: "complete", metadata: { answer_forwarded: true } }], null, false],
+    ["an error", [{ type: "content_delta", content: "Oops" }, { type: "error", content: "model failed" }], null, false],
+    ["a discarding stop", long, ["stop_agent", { mode: "discard" }], false],
+    ["a cancelled message", long, ["cancel_message", {}], false],
+  ];
+  test.each(endings)("%s decides whether a reply is stored", async (_name, chunks, interrupt, stored) => {
+    await stand.server.controls.turn({ chunks });
+    const socket = await connect("/api/ws?session_id=session-trip");
+    const before = (await (await fetch(`${stand.server.origin}/api/sessions/session-trip/messages`)).json()).messages.length;
+    socket.send("send_message", { session_id: "session-trip", prompt: "Well?", stream: true });
+    if (interrupt) {
+      await socket.until((frames) => chunkTypes(frames).includes("content_delta"));
+      socket.send(interrupt[0], { session_id: "session-trip", ...interrupt[1] });
+    }
+    const ends = new Set(["complete", "error"]);
+    await socket.until((frames) => chunkTypes(frames).some((type) => ends.has(String(type))));
+    await new Promise((settle) => setTimeout(settle, 100));
+    expect(socket.frames.some((frame) => frame.type === "agent_response")).toBe(stored);
+    const after = (await (await fetch(`${stand.server.origin}/api/sessions/session-trip/messages`)).json()).messages.length;
+    expect(after - before).toBe(stored ? 2 : 1);
+    if (interrupt) expect(socket.frames.filter((frame) => frame.type === "stream_chunk").at(-1)!.payload.metadata).toEqual({ interrupted: true });
+  });
+
   test("a message queued during a turn lands after it; without a turn the ack says so", async () => {
-    await server.controls.turn({ chunks: [{ type: "content_start" }, { type: "content_delta", content: "Working", delay_ms: 150 }, { type: "complete" }] });
+    await stand.server.controls.turn({ chunks: [{ type: "content_start" }, { type: "content_delta", content: "Working", delay_ms: 150 }, { type: "complete" }] });
     const socket = await connect("/api/ws?session_id=session-build");
     socket.send("queue_message", { session_id: "session-build", queued_id: "q0", text: "Early", when: "on_complete" });
     await socket.until((frames) => frames.some((frame) => frame.type === "queued_ack"));
@@ -150,7 +189,7 @@ describe("the realtime socket", () => {
   });
 
   test("a refused socket closes with the refusal's code", async () => {
-    await server.controls.refuse(4503, "Account not set up");
+    await stand.server.controls.refuse(4503, "Account not set up");
     const socket = await rawSocket();
     expect(await socket.closed).toBe(4503);
     const wrongKey = await rawSocket("/api/ws?api_key=wrong");
@@ -160,7 +199,7 @@ describe("the realtime socket", () => {
   test("pushed messages reach the sockets that follow the session", async () => {
     const following = await connect("/api/ws?session_id=session-trip");
     const other = await connect("/api/ws?session_id=session-build");
-    expect(await server.controls.push({ type: "work_progress", payload: { session_id: "session-trip", items: [] } }, "session-trip")).toBe(1);
+    expect(await stand.server.controls.push({ type: "work_progress", payload: { session_id: "session-trip", items: [] } }, "session-trip")).toBe(1);
     await following.until((frames) => frames.some((frame) => frame.type === "work_progress"));
     expect(other.frames.map((frame) => frame.type)).toEqual(["connection_ack"]);
   });
@@ -176,18 +215,18 @@ describe("the client's own socket against the server", () => {
     await socket.connect("session-trip");
     await expect.poll(() => acks.length).toBe(1);
 
-    expect(await server.controls.drop()).toBe(1);
+    expect(await stand.server.controls.drop()).toBe(1);
     await expect.poll(() => drops).toBe(1);
     // The first back-off waits a second.
     await expect.poll(() => acks.length, { timeout: 4000 }).toBe(2);
     expect(socket.getCurrentSessionId()).toBe("session-trip");
-    const paths = (await server.controls.received()).requests.filter((request) => request.path === "/api/ws").map((request) => request.query);
+    const paths = (await stand.server.controls.received()).requests.filter((request) => request.path === "/api/ws").map((request) => request.query);
     expect(paths).toEqual(["session_id=session-trip", "session_id=session-trip"]);
     socket.disconnect();
   });
 
   test("a scripted drop in the middle of a turn cuts the stream short", async () => {
-    await server.controls.turn({ chunks: [{ type: "content_start" }, { type: "content_delta", content: "a" }, { type: "content_delta", content: "b" }, { type: "complete" }], drop_after: 2 });
+    await stand.server.controls.turn({ chunks: [{ type: "content_start" }, { type: "content_delta", content: "a" }, { type: "content_delta", content: "b" }, { type: "complete" }], drop_after: 2 });
     const socket = new RealtimeSocket("");
     const seen: string[] = [];
     let dropped = false;

@@ -38,6 +38,13 @@ interface RunningTurn {
 
 const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
 
+// The conversation key of an agent's unified conversation: the prefix and the agent id.
+const UNIFIED = "unified:";
+
+// A turn that ends with one of these marks leaves no reply of its own in the history:
+// it was declined, cut short, or its answer went to the conversation that asked.
+const NOT_STORED = ["skipped", "interrupted", "partial", "answer_forwarded"];
+
 /**
  * The realtime socket "/api/ws": greets with "connection_ack", follows one session per
  * socket, accepts sends, queues and stops, and streams the agent's turns to every socket
@@ -104,11 +111,25 @@ export class RealtimeHub {
   push(message: { type: string; payload?: Record<string, unknown> }, sessionId?: string): number {
     let sent = 0;
     for (const follower of this.followers) {
-      if (sessionId !== undefined && follower.following !== sessionId) continue;
+      if (sessionId !== undefined && !this.follows(follower, sessionId)) continue;
       this.sendTo(follower, message.type, message.payload ?? {});
       sent += 1;
     }
     return sent;
+  }
+
+  /** A socket follows a session itself, or "unified:" + its agent (all of that agent's). */
+  private follows(follower: Follower, sessionId: string): boolean {
+    if (follower.following === sessionId) return true;
+    if (!follower.following?.startsWith(UNIFIED) || !this.store.hasSession(sessionId)) return false;
+    return follower.following.slice(UNIFIED.length) === this.store.session(sessionId).agent_id;
+  }
+
+  /** A session id or "unified:" + an agent id that the store knows. */
+  private followable(id: string | undefined): id is string {
+    if (!id) return false;
+    if (id.startsWith(UNIFIED)) return this.store.data.agents.some((agent) => agent.id === id.slice(UNIFIED.length));
+    return this.store.hasSession(id);
   }
 
   script(turn: ScriptedTurn): void {
@@ -147,7 +168,7 @@ export class RealtimeHub {
         code: "SESSION_NOT_FOUND",
         message: "That conversation does not exist.",
         details: { session_id: id ?? null },
-        ...(requestId ? { request_id: requestId } : {}),
+        ...replyTo(requestId),
       });
     switch (type) {
       case "ping":
@@ -156,9 +177,9 @@ export class RealtimeHub {
       case "bridge_subscribe":
         return;
       case "subscribe_session":
-        if (!sessionId || !this.store.hasSession(sessionId)) return missing(sessionId);
+        if (!this.followable(sessionId)) return missing(sessionId);
         follower.following = sessionId;
-        this.sendTo(follower, "session_subscribed", { session_id: sessionId, ...(requestId ? { request_id: requestId } : {}) });
+        this.sendTo(follower, "session_subscribed", { session_id: sessionId, ...replyTo(requestId) });
         return;
       case "send_message":
         return this.sendMessage(follower, payload, requestId, sessionId, missing);
@@ -170,11 +191,11 @@ export class RealtimeHub {
         }
         const turn = this.running.get(sessionId);
         if (!turn) {
-          this.sendTo(follower, "queued_ack", { queued_id: queuedId, session_id: sessionId, no_active_run: true, ...(requestId ? { request_id: requestId } : {}) });
+          this.sendTo(follower, "queued_ack", { queued_id: queuedId, session_id: sessionId, no_active_run: true, ...replyTo(requestId) });
           return;
         }
         turn.queued.push({ queued_id: queuedId, text: payload.text, when: typeof payload.when === "string" ? payload.when : "on_complete" });
-        this.sendTo(follower, "queued_ack", { queued_id: queuedId, session_id: sessionId, ...(requestId ? { request_id: requestId } : {}) });
+        this.sendTo(follower, "queued_ack", { queued_id: queuedId, session_id: sessionId, ...replyTo(requestId) });
         return;
       }
       case "update_queued":
@@ -197,7 +218,7 @@ export class RealtimeHub {
         return;
       }
       default:
-        this.error(follower, { code: "UNKNOWN_TYPE", message: `Unknown message type "${type}"`, ...(requestId ? { request_id: requestId } : {}) });
+        this.error(follower, { code: "UNKNOWN_TYPE", message: `Unknown message type "${type}"`, ...replyTo(requestId) });
     }
   }
 
@@ -223,7 +244,7 @@ export class RealtimeHub {
     }
     if (!target || !this.store.hasSession(target)) return missing(sessionId);
     if (typeof payload.prompt !== "string" || payload.prompt.trim() === "") {
-      return this.error(follower, { code: "BAD_REQUEST", message: "send_message needs a prompt", ...(requestId ? { request_id: requestId } : {}) });
+      return this.error(follower, { code: "BAD_REQUEST", message: "send_message needs a prompt", ...replyTo(requestId) });
     }
     const metadata: Record<string, unknown> = {};
     if (isPlainObject(payload.metadata) && payload.metadata.voice === true) metadata.voice = true;
@@ -231,12 +252,21 @@ export class RealtimeHub {
       metadata.reply_to = { message_id: payload.reply_to_message_id, excerpt: typeof payload.reply_excerpt === "string" ? payload.reply_excerpt : "", selected: typeof payload.reply_excerpt === "string" };
     }
     if (Array.isArray(payload.attachments)) {
-      metadata.attachments = payload.attachments.filter(isPlainObject).map((file) => ({ kind: kindOf(String(file.name ?? "")), name: String(file.name ?? "") }));
+      // Attached files land in the conversation's workspace, where the media loader finds them.
+      const attachments = payload.attachments.filter((file) => isPlainObject(file) && typeof file.name === "string" && typeof file.content_base64 === "string");
+      if (attachments.length !== payload.attachments.length) {
+        return this.error(follower, { code: "ATTACHMENTS_REFUSED", message: "Every attachment needs a name and content_base64", ...replyTo(requestId) });
+      }
+      metadata.attachments = attachments.map((file) => {
+        const name = String(file.name).split("/").pop() || "attachment";
+        this.store.writeFile(target, `uploads/${name}`, Buffer.from(String(file.content_base64), "base64"));
+        return { kind: kindOf(name), name, path: `uploads/${name}` };
+      });
     }
     const message = this.store.addMessage({ session_id: target, role: "user", content: payload.prompt, author_agent_id: null, blocks: [], metadata });
-    // The sender follows the conversation it writes in, as the real server does.
+    // A sender that follows nothing yet follows the conversation it writes in, so it sees its turn.
     if (follower.following === null) follower.following = target;
-    this.sendTo(follower, "message_received", { session_id: target, ...(requestId ? { request_id: requestId } : {}) });
+    this.sendTo(follower, "message_received", { session_id: target, ...replyTo(requestId) });
     this.inboxChanged(target, false);
     void this.runTurn(target, requestId, message.content, routing);
   }
@@ -289,7 +319,7 @@ export class RealtimeHub {
     if (turn.stopped) {
       this.emit(turn, { type: "complete", metadata: { interrupted: true } });
       if (turn.stopped === "keep" && turn.text !== "") this.storeReply(turn, { stopped: "keep" });
-    } else if (ending?.type === "complete" && !isPlainObject(ending.metadata?.skipped) && !ending.metadata?.skipped && !ending.metadata?.interrupted) {
+    } else if (ending?.type === "complete" && !NOT_STORED.some((mark) => ending.metadata?.[mark])) {
       this.storeReply(turn, {});
     }
     for (const queued of turn.queued) {
@@ -326,9 +356,14 @@ export class RealtimeHub {
       blocks: turn.blocks,
       metadata,
     });
-    this.push({ type: "agent_response", payload: { ...message, ...(turn.requestId ? { request_id: turn.requestId } : {}) } }, turn.sessionId);
+    this.push({ type: "agent_response", payload: { ...message, ...replyTo(turn.requestId) } }, turn.sessionId);
     this.inboxChanged(turn.sessionId, false);
   }
+}
+
+/** The request id a reply carries back, when the message had one. */
+function replyTo(requestId: string | undefined): Record<string, string> {
+  return requestId ? { request_id: requestId } : {};
 }
 
 function kindOf(name: string): string {

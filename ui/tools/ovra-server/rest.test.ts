@@ -1,23 +1,17 @@
 // @vitest-environment node
-import { afterAll, beforeAll, beforeEach, describe, expect, test } from "vitest";
+import { describe, expect, test } from "vitest";
 import { DEMO_API_KEY } from "./demoData";
 import { matchRoute, routes } from "../../client/api/routes.js";
 import { handlers } from "./rest";
 import { REPLY_EXAMPLES, shapeProblems } from "./testing/replyExamples";
-import { startStandInServer, type StandInServer } from "./testing/standInServer";
+import { useStandInServer } from "./testing/standInServer";
 
-let server: StandInServer;
-
-beforeAll(async () => {
-  server = await startStandInServer();
-});
-afterAll(() => server.close());
-beforeEach(() => server.controls.reset());
+const stand = useStandInServer();
 
 async function call(method: string, path: string, body?: unknown, headers: Record<string, string> = {}) {
   const init: RequestInit = { method, headers: { "Content-Type": "application/json", ...headers } };
   if (body !== undefined) init.body = typeof body === "string" ? body : JSON.stringify(body);
-  const response = await fetch(`${server.origin}/api${path}`, init);
+  const response = await fetch(`${stand.server.origin}/api${path}`, init);
   const text = await response.text();
   return { status: response.status, body: text === "" ? undefined : JSON.parse(text), headers: response.headers };
 }
@@ -74,6 +68,9 @@ describe("refusals", () => {
     ["stopping a finished process", "POST", "/processes/process-test/stop", undefined, 409],
     ["speech without text", "POST", "/tts/stream", { text: "" }, 422],
     ["a socket address fetched as a request", "GET", "/ws/terminal", undefined, 426],
+    ["an unknown channel's threads", "GET", "/channels/channel-gone/threads", undefined, 404],
+    ["an unknown block", "GET", "/sessions/session-build/blocks/tool9", undefined, 404],
+    ["a language the client has no catalog for", "PATCH", "/settings", { language: "fr" }, 422],
     ["an operation the stand-in does not serve yet", "GET", "/templates", undefined, 501],
   ];
   test.each(cases)("%s is refused", async (_name, method, path, body, status, detail) => {
@@ -84,7 +81,11 @@ describe("refusals", () => {
   });
 
   test("an unknown agent carries the code the client forgets a stored agent by", async () => {
-    expect((await call("GET", "/agents/agent-gone")).body).toEqual({ detail: "Agent not found", code: "errors.agent_not_found" });
+    const gone = { detail: "Agent not found", code: "errors.agent_not_found" };
+    expect((await call("GET", "/agents/agent-gone")).body).toEqual(gone);
+    const actingFor = await call("GET", "/sessions", undefined, { "X-Ovra-Agent": "agent-gone" });
+    expect([actingFor.status, actingFor.body]).toEqual([404, gone]);
+    expect((await call("GET", "/sessions", undefined, { "X-Ovra-Agent": "agent-forge" })).status).toBe(200);
   });
 });
 
@@ -114,6 +115,13 @@ describe("history pages", () => {
 });
 
 describe("approvals", () => {
+  test("an approval is read fresh every time", async () => {
+    const first = await call("GET", "/approvals/approval-fado");
+    expect(first.headers.get("cache-control")).toBe("no-store");
+    await call("POST", "/approvals/approval-fado/reject");
+    expect((await call("GET", "/approvals/approval-fado")).body.status).toBe("rejected");
+  });
+
   test("a decision settles once; the second answers 409", async () => {
     expect((await call("POST", "/approvals/approval-fado/approve")).body).toEqual({ settled: "approved" });
     expect((await call("GET", "/approvals/approval-fado")).body.status).toBe("applied");
@@ -124,7 +132,7 @@ describe("approvals", () => {
   });
 
   test.each([401, 403, 422])("a scripted %i reaches the client with its detail", async (status) => {
-    await server.controls.reply({ operation: "settleApproval", status, body: { detail: `refused ${status}` }, times: 1 });
+    await stand.server.controls.reply({ operation: "settleApproval", status, body: { detail: `refused ${status}` }, times: 1 });
     const refused = await call("POST", "/approvals/approval-fado/approve");
     expect([refused.status, refused.body.detail]).toEqual([status, `refused ${status}`]);
     // Used up: the next decision is answered as usual.
@@ -139,7 +147,7 @@ describe("sign-in session", () => {
   });
 
   test("a cookie session refreshes, expires, and is refused when the server says so", async () => {
-    await server.controls.auth({ anonymous: false });
+    await stand.server.controls.auth({ anonymous: false });
     expect((await call("GET", "/me")).status).toBe(401);
     const refreshed = await call("POST", "/auth/refresh");
     expect(refreshed.status).toBe(200);
@@ -147,11 +155,11 @@ describe("sign-in session", () => {
     expect((await call("GET", "/auth/me", undefined, { Cookie: cookie })).status).toBe(200);
     expect((await call("GET", "/me", undefined, { Cookie: cookie })).body.id).toBe("user-ana");
 
-    await server.controls.auth({ session: "expired", refresh: "refused" });
+    await stand.server.controls.auth({ session: "expired", refresh: "refused" });
     expect((await call("GET", "/me", undefined, { Cookie: cookie })).status).toBe(401);
     expect((await call("GET", "/auth/me", undefined, { Cookie: cookie })).status).toBe(401);
     expect((await call("POST", "/auth/refresh")).status).toBe(401);
-    await server.controls.auth({ refresh: "error" });
+    await stand.server.controls.auth({ refresh: "error" });
     expect((await call("POST", "/auth/refresh")).status).toBe(503);
   });
 });
@@ -168,7 +176,7 @@ describe("workspace", () => {
   test("an uploaded file appears in the workspace", async () => {
     const form = new FormData();
     form.append("files", new Blob(["hello"]), "notes.txt");
-    const response = await fetch(`${server.origin}/api/sessions/session-build/upload`, { method: "POST", body: form });
+    const response = await fetch(`${stand.server.origin}/api/sessions/session-build/upload`, { method: "POST", body: form });
     expect(await response.json()).toEqual({ uploaded: [{ name: "notes.txt", path: "uploads/notes.txt" }] });
     expect((await call("GET", "/sessions/session-build/workspace/content?path=uploads/notes.txt")).body.content).toBe("hello");
   });

@@ -186,22 +186,25 @@ export const handlers: Record<string, Handler> = {
     return ok(listDirectory(files, path));
   },
   getFileContent: (call) => {
-    const { files, path } = workspacePath(call);
-    if (!(path in files)) throw new HttpFailure(404, "No such file");
-    return ok({ path, content: files[path] });
+    const { path } = workspacePath(call);
+    const bytes = call.store.readFile(call.params.session!, path);
+    if (!bytes) throw new HttpFailure(404, "No such file");
+    return ok({ path, content: bytes.toString("utf8") });
   },
   fetchSessionMedia: (call) => {
-    const { files, path } = workspacePath(call);
-    if (!(path in files)) throw new HttpFailure(404, "No such file");
-    return { status: 200, bytes: path.endsWith(".png") ? PIXEL : Buffer.from(files[path]!), headers: { "Content-Type": path.endsWith(".png") ? "image/png" : "application/octet-stream" } };
+    const { path } = workspacePath(call);
+    const bytes = call.store.readFile(call.params.session!, path);
+    if (!bytes) throw new HttpFailure(404, "No such file");
+    const picture = /\.png$/i.test(path);
+    // A demo picture without bytes of its own shows as one transparent pixel.
+    return { status: 200, bytes: picture && bytes.length === 0 ? PIXEL : bytes, headers: { "Content-Type": picture ? "image/png" : "application/octet-stream" } };
   },
   uploadFiles: (call) => {
     const session = call.store.session(call.params.session!);
     const part = multipartPart(call.headers["content-type"], call.raw, "files");
     if (!part) throw new HttpFailure(422, "No files in the form");
-    const files = (call.store.data.files[session.id] ??= {});
-    const name = part.filename || "upload";
-    files[`uploads/${name}`] = part.data.toString("utf8");
+    const name = part.filename.split("/").pop() || "upload";
+    call.store.writeFile(session.id, `uploads/${name}`, part.data);
     return ok({ uploaded: [{ name, path: `uploads/${name}` }] });
   },
 
@@ -310,6 +313,42 @@ export const handlers: Record<string, Handler> = {
       thread.notified.notified = ids as string[];
     } else throw new HttpFailure(422, 'op must be "set" or "clear"');
     return ok(thread.notified);
+  },
+
+  listChannels: (call) => ok(call.store.data.channels),
+  listThreads: (call) => {
+    const threads = call.store.data.threads[call.params.channel!];
+    if (!threads) throw new HttpFailure(404, "No such channel");
+    return ok(threads);
+  },
+  markThreadRead: (call) => {
+    const known = call.store.hasSession(call.params.thread!) || Object.values(call.store.data.threads).some((threads) => threads.some((thread) => thread.id === call.params.thread));
+    if (!known) throw new HttpFailure(404, "No such thread");
+    call.inboxChanged(call.params.thread!, true);
+    return { status: 204 };
+  },
+  listWorkSessions: () => ok([]),
+  getAgentDmsAvailability: () => ok({ enabled: false }),
+  getSessionBlock: (call) => {
+    const session = call.store.session(call.params.session!);
+    const block = call.store
+      .messagesOf(session.id)
+      .flatMap((message) => message.blocks)
+      .find((candidate) => candidate.id === call.params.block);
+    if (!block) throw new HttpFailure(404, "No such block");
+    return ok(block);
+  },
+  getSettings: (call) => ok(call.store.data.settings),
+  updateSettings: (call) => {
+    const body = objectBody(call);
+    const changed = { ...call.store.data.settings };
+    for (const key of ["language", "instance_language"] as const) {
+      if (body[key] === undefined) continue;
+      if (body[key] !== "en" && body[key] !== "es") throw new HttpFailure(422, `${key} must be "en" or "es"`);
+      changed[key] = body[key];
+    }
+    call.store.data.settings = changed;
+    return ok(changed);
   },
 
   getTTSConfig: () => ok({ tts_enabled: true }),

@@ -25,6 +25,8 @@ export interface OvraServerOptions {
   tokenDelayMs?: number;
   /** Serves this folder (a built client) at every path outside "/api". */
   staticDir?: string;
+  /** The Content-Security-Policy sent with every HTML page of `staticDir`. */
+  pagePolicy?: string;
   /** Starts from this data instead of the demo account. */
   data?: () => DemoData;
 }
@@ -149,6 +151,10 @@ export async function startOvraServer(options: OvraServerOptions = {}): Promise<
       if (url.pathname.startsWith("/api/auth/")) reply = signIn(request, url);
       else {
         authenticate(request, url);
+        // A call made for an agent names it in a header; an agent the server no longer
+        // knows is refused as the client expects, so that it forgets the stored one.
+        const actingAgent = request.headers["x-ovra-agent"];
+        if (typeof actingAgent === "string" && actingAgent !== "") store.agent(actingAgent);
         if (!match) throw knownPath(path) ? new HttpFailure(405, "Method Not Allowed") : new HttpFailure(404, "Not Found");
         else if (match.route.kind === "socket") throw new HttpFailure(426, "Upgrade Required");
         else {
@@ -182,7 +188,10 @@ export async function startOvraServer(options: OvraServerOptions = {}): Promise<
       send(response, { status: 404, body: { detail: "Not Found" } });
       return;
     }
-    send(response, { status: 200, bytes: readFileSync(file), headers: { "Content-Type": CONTENT_TYPES[extname(file)] ?? "application/octet-stream" } });
+    const type = CONTENT_TYPES[extname(file)] ?? "application/octet-stream";
+    const headers: Record<string, string> = { "Content-Type": type };
+    if (options.pagePolicy && type.startsWith("text/html")) headers["Content-Security-Policy"] = options.pagePolicy;
+    send(response, { status: 200, bytes: readFileSync(file), headers });
   };
 
   const server = createServer((request, response) => {

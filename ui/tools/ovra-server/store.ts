@@ -37,6 +37,16 @@ export class Store {
     return `session-new-${this.nextSessionNumber++}`;
   }
 
+  // Workspace files are kept as one character per byte, so text and pictures share a map.
+  writeFile(sessionId: string, path: string, bytes: Buffer): void {
+    (this.data.files[sessionId] ??= {})[path] = bytes.toString("latin1");
+  }
+
+  readFile(sessionId: string, path: string): Buffer | null {
+    const stored = this.data.files[sessionId]?.[path];
+    return stored === undefined ? null : Buffer.from(stored, "latin1");
+  }
+
   messagesOf(sessionId: string): Message[] {
     return this.data.messages.filter((message) => message.session_id === sessionId);
   }

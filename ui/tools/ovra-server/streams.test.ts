@@ -1,21 +1,13 @@
 // @vitest-environment node
-import { afterAll, beforeAll, beforeEach, describe, expect, test } from "vitest";
+import { describe, expect, test } from "vitest";
 import { WebSocket } from "ws";
 import { apiClient } from "../../client/api/apiClient";
-import { setTransport } from "../../client/api/transport";
-import { nodeTransport, startStandInServer, type StandInServer } from "./testing/standInServer";
+import { useStandInServer } from "./testing/standInServer";
 
-let server: StandInServer;
-
-beforeAll(async () => {
-  server = await startStandInServer();
-  setTransport(await nodeTransport(server.origin));
-});
-afterAll(() => server.close());
-beforeEach(() => server.controls.reset());
+const stand = useStandInServer({ clientTransport: true });
 
 function socket(path: string) {
-  const ws = new WebSocket(server.origin.replace("http", "ws") + path);
+  const ws = new WebSocket(stand.server.origin.replace("http", "ws") + path);
   const texts: string[] = [];
   const binary: string[] = [];
   ws.on("message", (data, isBinary) => (isBinary ? binary : texts).push(data.toString()));
@@ -37,7 +29,7 @@ describe("speech", () => {
     const head = new Uint8Array(await parts[0]!.arrayBuffer()).slice(0, 4);
     expect(String.fromCharCode(...head)).toBe("RIFF");
     expect(languages).toEqual(["en"]);
-    const received = (await server.controls.received()).requests.find((request) => request.operation === "synthesizeStream");
+    const received = (await stand.server.controls.received()).requests.find((request) => request.operation === "synthesizeStream");
     expect(received?.body).toEqual({ text: "First sentence. Second one! Third?", start: true });
   });
 
@@ -58,7 +50,7 @@ describe("speech", () => {
 
   test("a refused transcription answers an error carrying the refusal", async () => {
     const refusal = { code: "ALLOWANCE_EXHAUSTED", detail: { code: "ALLOWANCE_EXHAUSTED", message: "Allowance used up", stored: false } };
-    await server.controls.call("POST", "/transcribe", { refusal });
+    await stand.server.controls.call("POST", "/transcribe", { refusal });
     const stream = socket("/api/transcribe/stream");
     await stream.opened;
     stream.ws.send(JSON.stringify({ op: "reset" }));
@@ -87,7 +79,7 @@ describe("terminal", () => {
     const output = terminal.binary.join("");
     expect(output).toContain("Demo terminal on session-build");
     expect(output).toContain("ls\r\nREADME.md  src\r\n");
-    const frames = (await server.controls.received()).frames.filter((frame) => frame.socket === "terminal");
+    const frames = (await stand.server.controls.received()).frames.filter((frame) => frame.socket === "terminal");
     expect(frames[0]).toEqual({ socket: "terminal", path: "/api/ws/terminal?session_id=session-build", message: { type: "resize", rows: 30, cols: 100 } });
     terminal.ws.close();
   });

@@ -48,7 +48,7 @@ const pulse = { enabled: true, cadence_minutes: 60, probe: { type: "command", va
 const entry = { name: "README.md", path: "README.md", is_dir: false };
 
 export const REPLY_EXAMPLES: Record<string, ExampleCall> = {
-  getMe: { method: "GET", path: "/me", example: { id: "user-ana", name: "Ana Rivera" } },
+  getMe: { method: "GET", path: "/me", example: { id: "user-ana", display_name: "Ana Rivera", email: "ana@example.org" } },
   listAgents: { method: "GET", path: "/agents", example: [agent] },
   getAgent: { method: "GET", path: "/agents/agent-forge", example: agent },
   getUnifiedDmFeed: {
@@ -114,6 +114,14 @@ export const REPLY_EXAMPLES: Record<string, ExampleCall> = {
     body: { op: "set", agent_ids: ["agent-scout"] },
     example: { notified: [""], members: [""] },
   },
+  listChannels: { method: "GET", path: "/channels", example: [{ id: "channel-launch", name: "launch", description: "" }] },
+  listThreads: { method: "GET", path: "/channels/channel-launch/threads", example: [{ id: "thread-plan", title: "Launch plan" }] },
+  markThreadRead: { method: "POST", path: "/threads/session-trip/read", status: 204, example: undefined },
+  listWorkSessions: { method: "GET", path: "/work-sessions", example: [session] },
+  getAgentDmsAvailability: { method: "GET", path: "/agent-dms/availability", example: { enabled: false } },
+  getSessionBlock: { method: "GET", path: "/sessions/session-build/blocks/tool0", example: message.blocks[0] },
+  getSettings: { method: "GET", path: "/settings", example: { language: "en", instance_language: "en" } },
+  updateSettings: { method: "PATCH", path: "/settings", body: { language: "es" }, example: { language: "es", instance_language: "en" } },
   getTTSConfig: { method: "GET", path: "/tts/config", example: { tts_enabled: true } },
   getTranscribeConfig: { method: "GET", path: "/transcribe/config", example: { stt_enabled: true } },
 };

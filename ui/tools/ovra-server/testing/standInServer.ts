@@ -1,3 +1,5 @@
+import { afterAll, beforeAll, beforeEach } from "vitest";
+import { setTransport } from "../../../client/api/transport";
 import { startOvraServer, type OvraServer, type OvraServerOptions } from "../server";
 
 /** A client of the control surface, for tests of every kind. */
@@ -54,5 +56,25 @@ export async function nodeTransport(origin: string) {
     WebSocket: function (path: string) {
       return new WebSocket(socketOrigin + path);
     } as unknown as new (path: string) => globalThis.WebSocket,
+  };
+}
+
+/**
+ * For a Vitest file: starts one server before its tests, resets it to the demo data before
+ * each, and closes it after them. Read `.server` inside the tests.
+ */
+export function useStandInServer(options: OvraServerOptions & { clientTransport?: boolean } = {}): { readonly server: StandInServer } {
+  let started: StandInServer | null = null;
+  beforeAll(async () => {
+    started = await startStandInServer(options);
+    if (options.clientTransport) setTransport(await nodeTransport(started.origin));
+  });
+  afterAll(() => started?.close());
+  beforeEach(() => started?.controls.reset());
+  return {
+    get server() {
+      if (!started) throw new Error("the stand-in server is not started yet");
+      return started;
+    },
   };
 }

@@ -1,9 +1,9 @@
-import type { RealtimeMessage } from "../../realtime/RealtimeSocket";
-import { conversationReducer } from "../conversationReducer";
-import type { ConversationEffect } from "../effects";
-import { initialState } from "../engineState";
-import type { ConversationInput } from "../inputs";
-import type { ConversationState, Message } from "../types";
+import type { RealtimeMessage } from "../client/realtime/RealtimeSocket";
+import { conversationReducer } from "../client/conversation/conversationReducer";
+import type { ConversationEffect } from "../client/conversation/effects";
+import { initialState } from "../client/conversation/engineState";
+import type { ConversationInput } from "../client/conversation/inputs";
+import type { ConversationState, Message } from "../client/conversation/types";
 
 /** Runs inputs through the engine from a freshly opened conversation, collecting every effect. */
 export class EngineScript {

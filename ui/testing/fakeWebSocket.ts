@@ -1,4 +1,4 @@
-import type { Transport } from "../api/transport";
+import type { Transport } from "../client/api/transport";
 
 // A stand-in for the server's socket behind the transport seam, for tests.
 // Every socket the code under test opens is kept in `sockets`, newest last.

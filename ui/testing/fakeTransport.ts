@@ -1,4 +1,4 @@
-import type { Transport } from "./transport";
+import type { Transport } from "../client/api/transport";
 
 // A scripted stand-in for the server behind the transport seam, for tests.
 

@@ -1,4 +1,4 @@
-import type { BridgeCommands, ReplyObject } from "./bridgeCommands";
+import type { BridgeCommands, ReplyObject } from "../desktop/bridge/bridgeCommands";
 
 // A scripted stand-in for the desktop commands, for the bridge's tests: every call is
 // recorded, replies come from per-operation scripts, events are pushed by the test.

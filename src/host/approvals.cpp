@@ -1,10 +1,17 @@
-#include "host.hpp"
+#include "host/approvals.hpp"
+#include "host/members.hpp"
 
 #include <array>
 #include <utility>
 #include <vector>
 
 namespace host {
+
+using members::erase_all;
+using members::flat_member;
+using members::is_true;
+using members::refused_reply;
+using members::string_member;
 
 // GCC 12 may destroy a non-trivial temporary inside a co_await expression twice, so the
 // coroutines below build every argument they await with as a named local first.
@@ -24,40 +31,6 @@ constexpr std::string_view NOT_A_CALL = "Not a call.";
 constexpr std::string_view NEEDS_NO_CONFIRMATION = "That call needs no confirmation.";
 constexpr std::string_view ANOTHER_QUESTION = "Another question is already open.";
 constexpr std::string_view HTTP_KEY = "ovra_http_confirmed";
-
-// A member only when it has the type the question reads; anything else counts as absent.
-std::optional<std::string> string_member(const json& object, const char* name) {
-    if (!object.is_object()) return std::nullopt;
-    auto found = object.find(name);
-    if (found == object.end() || !found->is_string()) return std::nullopt;
-    return found->get<std::string>();
-}
-
-bool is_true(const json& object, const char* name) {
-    if (!object.is_object()) return false;
-    auto found = object.find(name);
-    return found != object.end() && found->is_boolean() && found->get<bool>();
-}
-
-// A reply whose "ok" is exactly the boolean false: the agent, or the link, refused.
-bool refused_reply(const json& reply) {
-    if (!reply.is_object()) return false;
-    auto found = reply.find("ok");
-    return found != reply.end() && found->is_boolean() && !found->get<bool>();
-}
-
-// `flat` of a string member, when that is not empty.
-std::optional<std::string> flat_member(const json& object, const char* name) {
-    auto text = string_member(object, name);
-    if (!text) return std::nullopt;
-    std::string flattened = flat(*text);
-    if (flattened.empty()) return std::nullopt;
-    return flattened;
-}
-
-void erase_all(std::string& text, std::string_view piece) {
-    for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at)) text.erase(at, piece.size());
-}
 
 struct Wording {
     std::string_view code;
