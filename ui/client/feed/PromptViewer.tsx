@@ -35,7 +35,7 @@ export function PromptViewer({ sessionId, messageId, onClose }: { sessionId: str
           {prompt.rounds.map((round, index) => (
             <details key={index} className="prompt-round" open={index === 0}>
               <summary>
-                {t("panel.prompt.round", { n: index + 1 })}
+                {t("panel.prompt.round", { n: index + 1, number: index + 1 })}
                 {round.reissued ? ` ${t("panel.prompt.reissued")}` : ""}
               </summary>
               {round.messages.map((message, at) => (
