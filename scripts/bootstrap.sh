@@ -71,7 +71,10 @@ if ! use_fitting_node; then
   fi
 fi
 
-# The front end's packages, exactly as locked.
-if [ ! -d ui/node_modules ] || [ ui/package-lock.json -nt ui/node_modules/.package-lock.json ]; then
+# The front end's packages, exactly as locked. The lock's digest is kept beside them, so a
+# lock that changed (a merge, another branch) installs again even when its time does not say so.
+lock_digest="$(sha256sum ui/package-lock.json | cut -d' ' -f1)"
+if [ "$(cat ui/node_modules/.ovra-lock-digest 2>/dev/null)" != "$lock_digest" ]; then
   (cd ui && npm ci --no-audit --no-fund --loglevel=error)
+  echo "$lock_digest" > ui/node_modules/.ovra-lock-digest
 fi

@@ -9,7 +9,7 @@ import unittest
 import dialogs
 from stub import StubAgent
 from test_questions import result, start_invoke
-from webdriver import app_session
+from webdriver import app_session, remove_home
 
 APP = os.environ["OVRA_APP"]
 CHANGED_NOT_LENT = "The conversation changed while the folder dialog was open. Nothing was lent."
@@ -34,6 +34,7 @@ class Consent(unittest.TestCase):
         # The folder chooser starts in the app's working folder (a real one, so Select is
         # offered at once) instead of the recent files.
         home = tempfile.mkdtemp(prefix="ovra-gui-")
+        self.addCleanup(remove_home, home)
         settings = os.path.join(home, "config", "glib-2.0", "settings")
         os.makedirs(settings)
         with open(os.path.join(settings, "keyfile"), "w") as f:

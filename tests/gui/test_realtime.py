@@ -4,24 +4,28 @@ import os
 import time
 import unittest
 
+from ovra_server import OvraServer
 from stub import StubAgent
-from upstream import Upstream
 from webdriver import app_session
 
 APP = os.environ["OVRA_APP"]
 
 
 class Realtime(unittest.TestCase):
+    @staticmethod
+    def socket_paths(server):
+        return [r["path"] for r in server.received()["requests"] if r["path"] == "/api/ws"]
+
     def test_the_socket_survives_an_agent_restart(self):
-        upstream = Upstream()
-        agent = StubAgent(extra_args=["--upstream", upstream.url])
+        server = OvraServer()
+        agent = StubAgent(extra_args=["--upstream", server.url])
         try:
             with app_session(APP, env=agent.environment()) as s:
-                s.execute("localStorage.setItem('ovra_api_key', 'test-key');")
+                s.execute("localStorage.setItem('ovra_api_key', 'ovra-demo-key');")
                 s.command("POST", "/refresh", {})
                 s.wait_for("return document.readyState === 'complete' && "
                            "document.querySelector('#realtime[data-connected=true]') !== null", timeout=30)
-                self.assertTrue(any(r["path"] == "/api/ws" for r in upstream.seen))
+                self.assertEqual(self.socket_paths(server), ["/api/ws"])
 
                 agent.stop()
                 s.wait_for("return document.querySelector('#realtime[data-connected=false]') !== null", timeout=15)
@@ -33,10 +37,10 @@ class Realtime(unittest.TestCase):
                 back = s.execute("return document.querySelector('#realtime').textContent")
                 self.assertIn("Can't reach Ovra. Trying again", lost)
                 self.assertIn("Connected again", back)
-                self.assertGreaterEqual(len([r for r in upstream.seen if r["path"] == "/api/ws"]), 2)
+                self.assertGreaterEqual(len(self.socket_paths(server)), 2)
         finally:
             agent.stop()
-            upstream.stop()
+            server.stop()
 
 
 if __name__ == "__main__":

@@ -1,5 +1,7 @@
-"""A loopback stand-in for the Ovra server behind the agent: plain HTTP routes and a
-WebSocket echo, on the standard library only. Started on a free port in a thread."""
+"""A loopback server behind the agent for the bridge's transport tests: plain HTTP routes
+(exact bytes, headers, large and cut bodies) and a WebSocket echo, on the standard library
+only. Started on a free port in a thread. The Ovra server's own interface is served by the
+stand-in in ui/tools/ovra-server (tests/gui/ovra_server.py)."""
 import base64
 import hashlib
 import http.server
@@ -83,9 +85,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                  "body_sha256": hashlib.sha256(body).hexdigest(), "body_length": len(body)})
         if url.path == "/api/ws/echo" and self.headers.get("Upgrade", "").lower() == "websocket":
             return self._websocket()
-        if url.path == "/api/ws" and self.headers.get("Upgrade", "").lower() == "websocket":
-            # The realtime socket: the server acknowledges the connection, then echoes.
-            return self._websocket(greeting=b'{"type":"connection_ack","payload":{}}')
         if url.path in ("/api/health", "/api/small"):
             return self._send(200, b'{"ok":true}', "application/json")
         if url.path == "/api/text":
@@ -124,7 +123,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self._send(200, json.dumps({"changed": url.path, "method": self.command}).encode(), "application/json")
         return self._send(404, b'{"detail":"Not found"}', "application/json")
 
-    def _websocket(self, greeting=None):
+    def _websocket(self):
         key = self.headers["Sec-WebSocket-Key"].encode()
         accept = base64.b64encode(hashlib.sha1(key + WS_GUID).digest()).decode()
         self.send_response(101, "Switching Protocols")
@@ -132,8 +131,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Connection", "Upgrade")
         self.send_header("Sec-WebSocket-Accept", accept)
         self.end_headers()
-        if greeting is not None:
-            self.wfile.write(frame(1, greeting))
         self.wfile.flush()
         self.close_connection = True
         message, kind = b"", 1

@@ -1,7 +1,7 @@
 // A page for the browser tests only: the shell's realtime socket and its
-// connection banner, with the socket carried to a loopback test server in
-// place of the desktop bridge. It is built into a temporary folder, never
-// into dist/.
+// connection banner, with the socket carried to the stand-in server over
+// loopback in place of the desktop bridge. It is built into a temporary
+// folder, never into dist/.
 import "../client/styles/look.css";
 import { createRoot } from "react-dom/client";
 import { setTransport, type Transport } from "../client/api/transport";
@@ -18,7 +18,8 @@ const LoopbackWebSocket = function (path: string) {
 setTransport({ fetch: (url, init) => window.fetch(url, init), WebSocket: LoopbackWebSocket });
 
 function Page() {
-  const realtime = useRealtime("e2e-key");
+  // The stand-in server's own key.
+  const realtime = useRealtime("ovra-demo-key");
   return (
     <>
       <ConnectionBanner
