@@ -1,6 +1,8 @@
-import { render, screen, waitFor } from "@testing-library/react";
-import { describe, expect, test } from "vitest";
+import { cleanup, render, screen, waitFor } from "@testing-library/react";
+import { afterEach, describe, expect, test } from "vitest";
 import { MarkdownView } from "./MarkdownView";
+
+afterEach(cleanup);
 
 describe("Markdown from a model stays inert", () => {
   test.each([

@@ -1,7 +1,7 @@
 import { describe, expect, test } from "vitest";
 import type { Message } from "../conversation/types";
 import type { TranslateValues } from "../i18n/types";
-import { messageFeed, tokenTotal, visibleRows, type FeedInput } from "./messageFeed";
+import { messageFeed, tokenTotal, unifiedFeed, visibleRows, type FeedInput } from "./messageFeed";
 
 const t = (key: string, values?: TranslateValues) => (values ? `${key} ${JSON.stringify(values)}` : key);
 const NOW = Date.parse("2026-06-01T12:00:00Z");
@@ -147,4 +147,65 @@ test("a forwarded note follows the user's reply to the note's message", () => {
 test("a local echo is keyed by its client id until stored", () => {
   const rows = feed([{ role: "user", content: "hi", created_at: at(0), client_id: "c-1" }]);
   expect(rows.map((row) => [row.key, row.id])).toEqual([["local:c-1", null]]);
+});
+
+describe("an agent's unified feed", () => {
+  const inSession = (session: string, content: string, extra: Partial<Message> = {}) =>
+    message({ content, session_id: session, session_title: `Title ${session}`, ...extra });
+  const chips: Record<string, { kind: string; sessionTitle: string; previousSessionId: string; corrected: boolean }> = {
+    moved: { kind: "new", sessionTitle: "Fado", previousSessionId: "a", corrected: false },
+    replied: { kind: "reply", sessionTitle: "", previousSessionId: "a", corrected: false },
+    fixed: { kind: "back", sessionTitle: "", previousSessionId: "b", corrected: true },
+  };
+  const undone: string[] = [];
+  const rows = unifiedFeed({
+    messages: [
+      inSession("a", "one"),
+      inSession("a", "two"),
+      inSession("b", "three"),
+      inSession("pending", "four", { awaiting_route: true }),
+      inSession("c", "five", { request_id: "moved" }),
+      inSession("d", "six", { request_id: "replied" }),
+      inSession("pending", "seven", { request_id: "fixed" }),
+    ],
+    agent: { id: "agent-ovra", name: "Ovra", avatar: null },
+    viewMode: "transcript",
+    sessionId: null,
+    affordances: { workSession: false, reply: false, discard: false },
+    t,
+    language: "en",
+    now: NOW,
+    agentById: () => null,
+    chipFor: (m) => (m.request_id ? (chips[m.request_id] ?? null) : null),
+    onUndo: (chip) => undone.push(chip.kind),
+    onOpen: () => {},
+  });
+
+  test("puts a boundary wherever the conversation changes, keeping a row that waits for its route in place", () => {
+    expect(rows.map((row) => row.boundary?.label ?? row.content)).toEqual([
+      "one",
+      "two",
+      "— Title b —",
+      "three",
+      "four",
+      'conversation.boundary.newThreadTitled {"title":"Fado"}',
+      "five",
+      'conversation.boundary.replyingIn {"where":"Title d"}',
+      "six",
+      'conversation.boundary.backTo {"where":"Title pending"}',
+      "seven",
+    ]);
+  });
+
+  test("offers undo for a move that is not a reply and not corrected, and no link to a pending thread", () => {
+    const boundaries = rows.filter((row) => row.boundary).map((row) => row.boundary!);
+    expect(boundaries.map((b) => [b.onUndo !== null, b.corrected, b.onOpen !== null])).toEqual([
+      [false, false, true],
+      [true, false, true],
+      [false, false, true],
+      [false, true, false],
+    ]);
+    boundaries[1]!.onUndo!();
+    expect(undone).toEqual(["new"]);
+  });
 });

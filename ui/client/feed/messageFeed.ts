@@ -235,4 +235,74 @@ export function tokenTotal(rows: readonly FeedRow[]): Usage {
   return rows.reduce((sum, row) => (row.usage ? { input: sum.input + row.usage.input, output: sum.output + row.usage.output } : sum), { input: 0, output: 0 });
 }
 
-export { boundaryRowKey };
+
+/** A routing decision as the unified feed shows it under the row it moved. */
+export interface FeedRoutingChip {
+  kind: string;
+  sessionTitle: string;
+  previousSessionId: string;
+  corrected: boolean;
+}
+
+export interface UnifiedFeedInput extends FeedInput {
+  /** The live routing decision a message carries, when it carries one. */
+  chipFor: (message: Message) => FeedRoutingChip | null;
+  onUndo: (chip: FeedRoutingChip) => void;
+  onOpen: (sessionId: string) => void;
+}
+
+function boundaryLabel(message: Message, chip: FeedRoutingChip | null, t: TranslateFunction): string {
+  const title = message.session_title ?? "";
+  if (chip) {
+    const where = chip.sessionTitle || title || t("conversation.boundary.earlierThread");
+    if (chip.kind === "new") return chip.sessionTitle ? t("conversation.boundary.newThreadTitled", { title: chip.sessionTitle }) : t("conversation.boundary.newThread");
+    if (chip.kind === "reply") return t("conversation.boundary.replyingIn", { where });
+    return t("conversation.boundary.backTo", { where });
+  }
+  return `— ${title || t("conversation.boundary.anotherThread")} —`;
+}
+
+/**
+ * An agent's feed over all its conversations: the rows of each message, with a
+ * boundary wherever the conversation changes. A row still waiting for its route
+ * stays with the conversation before it.
+ */
+export function unifiedFeed(input: UnifiedFeedInput): FeedRow[] {
+  const rows: FeedRow[] = [];
+  let current: string | null = null;
+  input.messages.forEach((message, index) => {
+    const own = rowsOfMessage(message, index, { ...input, sessionId: message.session_id ?? input.sessionId });
+    if (own.length === 0) return;
+    const session = message.awaiting_route ? current : (message.session_id ?? current);
+    if (current !== null && session !== null && session !== current) {
+      const chip = input.chipFor(message);
+      const undoable = chip !== null && chip.kind !== "reply" && chip.previousSessionId !== "" && !chip.corrected;
+      rows.push({
+        ...own[0]!,
+        key: boundaryRowKey(own[0]!.key),
+        id: null,
+        self: false,
+        aside: null,
+        content: "",
+        blocks: [],
+        turnEnd: false,
+        speakable: false,
+        usage: null,
+        usageOnly: false,
+        deliverables: [],
+        attachments: [],
+        replyTo: null,
+        awaitingReply: false,
+        boundary: {
+          label: boundaryLabel(message, chip, input.t),
+          corrected: chip?.corrected === true,
+          onUndo: undoable ? () => input.onUndo(chip) : null,
+          onOpen: session === "pending" ? null : () => input.onOpen(session),
+        },
+      });
+    }
+    if (session !== null) current = session;
+    rows.push(...own);
+  });
+  return linkContinuations(rows);
+}
