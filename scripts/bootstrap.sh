@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  build-essential clang cmake ninja-build pkg-config git
+  build-essential clang-19 libclang-rt-19-dev cmake ninja-build pkg-config git
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libasio-dev nlohmann-json3-dev
   libbrotli-dev libssl-dev libcurl4-openssl-dev libicu-dev libgtest-dev libgmock-dev
   libayatana-appindicator3-1 webkit2gtk-driver

@@ -71,6 +71,12 @@ public:
         if (number > UINT32_MAX) throw invalid(key, "an unsigned 32-bit integer");
         return static_cast<std::uint32_t>(number);
     }
+    // Any JSON value, moved out of the arguments (which then hold null there); null when
+    // absent. For a value of megabytes that is read once.
+    json take(const char* key) {
+        auto found = object_.find(key);
+        return found == object_.end() ? json(nullptr) : std::move(*found);
+    }
     // Any JSON value; null when absent.
     json any(const char* key) const {
         const json* value = find(key);
@@ -137,7 +143,7 @@ struct Command {
     // Starts on the main thread and answers later through the reply, from any thread;
     // for the calls on the page's hot path, which would otherwise pay for a hop to the
     // runtime and back.
-    std::function<void(shell::Application&, const Args&, std::shared_ptr<shell::Reply>)> started;
+    std::function<void(shell::Application&, Args&, std::shared_ptr<shell::Reply>)> started;
 };
 
 // Folder lending, local tool servers, the canvas's network, sign-in, voice enrolment,
@@ -192,12 +198,32 @@ void add_consent_commands(std::map<std::string, Command, std::less<>>& table) {
     };
 }
 
+// Whether the params hold a string long enough that writing it out would be felt on the
+// main thread.
+bool carries_large_text(const json& params) {
+    if (!params.is_object()) return false;
+    for (const auto& member : params) {
+        if (member.is_string() && member.get_ref<const std::string&>().size() >= 64 * 1024) return true;
+    }
+    return false;
+}
+
 std::map<std::string, Command, std::less<>> command_table() {
     std::map<std::string, Command, std::less<>> table;
-    table["edge_call"].started = [](shell::Application& application, const Args& args,
+    table["edge_call"].started = [](shell::Application& application, Args& args,
                                      std::shared_ptr<shell::Reply> reply) {
-        edge::edge_call(*edge_client(application), args.string("op"), args.any("params"),
-                        [reply](json answer) { reply->resolve(std::move(answer)); });
+        std::string op = args.string("op");
+        json params = args.take("params");
+        auto done = [reply](json answer) { reply->resolve(std::move(answer)); };
+        if (!carries_large_text(params)) {
+            return edge::edge_call(*edge_client(application), std::move(op), std::move(params), std::move(done));
+        }
+        // A staged request body is megabytes of Base64: written out on the runtime, so the
+        // window never waits for it.
+        asio::post(application.runtime().executor(), [client = edge_client(application), op = std::move(op),
+                                                      params = std::move(params), done = std::move(done)]() mutable {
+            edge::edge_call(*client, std::move(op), std::move(params), std::move(done));
+        });
     };
     table["edge_connected"].main_thread = [](shell::Application& application, const Args&) {
         return json(edge_client(application)->is_connected());

@@ -200,7 +200,10 @@ bool is_plain_path(std::string_view path) {
     if (path.find('\0') != std::string_view::npos || path.find('\\') != std::string_view::npos) return false;
     for (;;) {
         auto slash = path.find('/');
-        if (path.substr(0, slash) == "..") return false;
+        // An empty segment is a leading "/" (an absolute path once the agent joins it),
+        // a doubled one, or a trailing one: none names a file of the site.
+        auto segment = path.substr(0, slash);
+        if (segment.empty() || segment == "..") return false;
         if (slash == std::string_view::npos) return true;
         path.remove_prefix(slash + 1);
     }

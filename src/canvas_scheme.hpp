@@ -63,8 +63,10 @@ std::optional<PageAddress> parse(std::string_view url);
 // Whether the artifact is the page the address names, in that version.
 bool is_on_canvas(const std::optional<json>& artifact, const PageAddress& address);
 
-// Whether the decoded path may be asked of the agent: no ".." segment, NUL or backslash,
-// so a page can never name a file outside its own site, however the agent lays it out.
+// Whether the decoded path may be asked of the agent: relative, with no empty or ".."
+// segment, NUL or backslash, so a page can never name a file outside its own site,
+// however the agent lays it out. "%2Fetc%2Fpasswd" and "/etc/passwd" after the host both
+// decode to "/etc/passwd" and are refused here.
 bool is_plain_path(std::string_view path);
 
 // The content type as WebKit should get it: script, style and JSON types without their

@@ -380,6 +380,8 @@ asio::awaitable<void> write_half(Socket& socket, std::shared_ptr<Outbox> queue) 
     co_await queue->drain(socket);
 }
 
+}  // namespace
+
 void handle_line(std::string_view line, Shared& shared, const EventCallback& on_event) {
     // Invalid UTF-8 inside strings is refused like any other malformed line, so such a
     // line is dropped here.
@@ -398,6 +400,8 @@ void handle_line(std::string_view line, Shared& shared, const EventCallback& on_
         shared.deliver(std::move(value));
     }
 }
+
+namespace {
 
 constexpr std::size_t read_size = 256 * 1024;
 

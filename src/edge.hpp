@@ -142,6 +142,10 @@ struct Backoff {
     std::chrono::milliseconds reset_after{5000};
 };
 
+// Handles one incoming line (without its line feed): an event is remembered and handed
+// to `on_event`, a reply to the request waiting for it; anything else is ignored.
+void handle_line(std::string_view line, Shared& shared, const EventCallback& on_event);
+
 // Keeps the link open for as long as it runs; never returns on its own. Run it on a
 // strand (EdgeClient::start does) so the connection's reads and writes never overlap.
 asio::awaitable<void> run(std::filesystem::path path, std::shared_ptr<Shared> shared,

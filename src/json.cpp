@@ -9,12 +9,6 @@
 
 namespace {
 
-// Beyond this nesting the library's own (non-recursive) parser takes over, so a deep
-// text neither exhausts this parser's stack nor gets a different answer.
-constexpr int max_depth = 256;
-
-struct TooDeep {};
-
 class Parser {
 public:
     explicit Parser(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
@@ -42,7 +36,7 @@ private:
     }
 
     bool value(json& out, int depth) {
-        if (at_ == end_) return false;
+        if (at_ == end_ || ++values_ > max_json_values) return false;
         switch (*at_) {
             case '{': return object(out, depth + 1);
             case '[': return array(out, depth + 1);
@@ -60,7 +54,7 @@ private:
     }
 
     bool object(json& out, int depth) {
-        if (depth > max_depth) throw TooDeep{};
+        if (depth > max_json_depth) return false;
         ++at_;
         out = json::object();
         skip_space();
@@ -91,7 +85,7 @@ private:
     }
 
     bool array(json& out, int depth) {
-        if (depth > max_depth) throw TooDeep{};
+        if (depth > max_json_depth) return false;
         ++at_;
         out = json::array();
         skip_space();
@@ -265,6 +259,7 @@ private:
 
     const char* at_;
     const char* end_;
+    std::size_t values_ = 0;
 };
 
 }  // namespace
@@ -289,11 +284,7 @@ void append_utf8(std::string& out, char32_t code) {
 
 json parse_json(std::string_view text) {
     json out;
-    try {
-        if (Parser(text).parse_document(out)) return out;
-    } catch (const TooDeep&) {
-        return json::parse(text, nullptr, false);
-    }
+    if (Parser(text).parse_document(out)) return out;
     return json(json::value_t::discarded);
 }
 

@@ -138,21 +138,14 @@ const std::string_view BRIDGE_SCRIPT = R"js((() => {
     round();
   };
 
-  // Large deliveries come as scripts, numbered in a row from the number the shell last
-  // announced (with the page it is meant for); only this document's own are taken.
-  let announced = null;
-  const next = (id, number) => {
-    announced = id === page ? number : null;
-  };
-  const deliver = (batch) => {
-    if (announced === null) return;
-    const number = announced;
-    announced += 1;
-    accept(number, batch);
+  // Large deliveries come as scripts, each [page, number, batch]: with the page it is meant
+  // for and its own number; only this document's own are taken.
+  const deliver = (delivery) => {
+    if (Array.isArray(delivery) && delivery[0] === page) accept(delivery[1], delivery[2]);
   };
 
   Object.defineProperty(window, "__OVRA_IPC__", {
-    value: Object.freeze({ invoke, listen, next, deliver }),
+    value: Object.freeze({ invoke, listen, deliver }),
     writable: false,
     configurable: false,
     enumerable: false,

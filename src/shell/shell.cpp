@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "capture_permission.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/gobject_ref.hpp"
 #include "shell/main_thread.hpp"
@@ -137,6 +138,10 @@ private:
 // The type of a command's answer that carries events too: [number, [events], reply].
 constexpr const char* REPLY_WITH_EVENTS = "application/x-ovra-reply-events+json";
 
+// Command bodies at least this long are read on the runtime: a page's staged request body
+// is megabytes of Base64, which takes the main thread long enough to stall the window.
+constexpr std::size_t runtime_body_size = 64 * 1024;
+
 // Event deliveries at least this long go to the page as a script rather than as the
 // answer to its poll.
 constexpr std::size_t script_delivery_size = 16 * 1024;
@@ -257,6 +262,34 @@ struct Application::Impl {
         return TRUE;
     }
 
+    // The microphone (and the list of capture devices) is for the app's own pages only.
+    // WebKit does not say which frame asked, so the rule is on the top-level document;
+    // a canvas page framed by the app is held back earlier by the frame's permissions
+    // policy, which the app never widens. Every request is answered here, exactly once;
+    // any other kind of request is left to WebKit's default, which refuses it.
+    static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+        if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) && !WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request))
+            return FALSE;
+        Ref<WebKitPermissionRequest> held = Ref<WebKitPermissionRequest>::retain(request);
+        bool allowed = false;
+        if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+            auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+            // Only sound: no camera and no screen.
+            allowed = webkit_user_media_permission_is_for_audio_device(media) &&
+                      !webkit_user_media_permission_is_for_video_device(media) &&
+                      !webkit_user_media_permission_is_for_display_device(media);
+        } else {
+            allowed = true;
+        }
+        allowed = allowed && capture_permission::allowed_for(to_string(webkit_web_view_get_uri(view)));
+        if (allowed) {
+            webkit_permission_request_allow(held.get());
+        } else {
+            webkit_permission_request_deny(held.get());
+        }
+        return TRUE;
+    }
+
     // New windows are never created by the web view itself.
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
@@ -325,26 +358,51 @@ void append_entry(std::string& out, const std::string& event, const std::string&
     out += ']';
 }
 
+// Whether a payload could mean something else as a script literal than as JSON: a member
+// named "__proto__" (however its name is escaped) is an ordinary member to JSON.parse but
+// sets the object's prototype in a literal. Such deliveries go the poll's way, which the
+// page reads with JSON.parse, so every size means the same.
+bool literal_differs(std::string_view payload) {
+    return payload.find("__proto__") != std::string_view::npos || payload.find("\\u") != std::string_view::npos;
+}
+
+// A script the page could not evaluate (an engine limit, a page that went away) would
+// leave its number missing, and the page hands deliveries on strictly in order: an empty
+// delivery with the same number takes its place, so the rest still come.
+void replace_failed_delivery(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::string> empty(static_cast<std::string*>(data));
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (value) g_object_unref(value);
+    if (!error) return;
+    g_error_free(error);
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(source), empty->c_str(), static_cast<gssize>(empty->size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
 }  // namespace
 
 // Small deliveries answer the page's open poll, the quickest way into the page; large
 // ones go in as a script, as WebKit hands a scheme's answer over in small pieces. The two
 // ways can overtake each other, so every delivery carries its number and the bridge
-// hands them to the page in order; and the page's id, so that a script that reaches the
-// next document is ignored there.
+// hands them to the page in order; a script carries the page's id too, so that one that
+// reaches the next document is ignored there.
 void Window::deliver_events(const std::vector<Emitted>& batch, bool by_poll) {
     if (listening_page_.empty()) return;
     std::vector<const Emitted*> mine;
     std::size_t length = undelivered_.size();
+    // What waits for the poll already keeps that way, whatever joins it.
+    bool as_json = literal_differs(undelivered_);
     for (const auto& entry : batch) {
         const auto& [label, event, payload] = entry;
         if (!label.empty() && label != label_) continue;
         if (!subscriptions_.contains(event)) continue;
         mine.push_back(&entry);
         length += event.size() + payload.size() + 8;
+        as_json = as_json || literal_differs(payload);
     }
     if (length == 0) return;
-    if (length < script_delivery_size) {
+    if (length < script_delivery_size || as_json) {
         for (const auto* entry : mine) append_entry(undelivered_, std::get<1>(*entry), std::get<2>(*entry));
         if (!by_poll || !poll_) return;  // a reply takes them, or the bridge reopens its poll in a moment
         auto poll = std::move(poll_);
@@ -353,31 +411,24 @@ void Window::deliver_events(const std::vector<Emitted>& batch, bool by_poll) {
         return;
     }
     if (!view_) return;
-    // Scripts in a row are numbered in a row. Where the page cannot know the number (the
-    // first script, or one after a delivery of the other kind), the number and the page
-    // it is meant for go first, in a script of their own: the engine reads a script that
-    // is one call with one literal far faster than any other shape, and streamed bodies
-    // are made of these.
-    if (script_number_ != next_delivery_) {
-        std::string header = "window.__OVRA_IPC__&&window.__OVRA_IPC__.next(";
-        header += dump_compact(listening_page_);
-        header += ',';
-        header += std::to_string(next_delivery_);
-        header += ");";
-        webkit_web_view_evaluate_javascript(view_, header.c_str(), static_cast<gssize>(header.size()), nullptr,
-                                            nullptr, nullptr, nullptr, nullptr);
-    }
-    script_number_ = ++next_delivery_;
-    // Streamed bodies make these large: written once, in place.
+    // One call with one literal, [page, number, [entries]]: the engine reads that shape far
+    // faster than any other (a second argument costs it more than a third of a streamed
+    // body's throughput), and streamed bodies are made of these. Written once, in place.
+    std::string head = "window.__OVRA_IPC__&&window.__OVRA_IPC__.deliver([";
+    head += dump_compact(listening_page_);
+    head += ',';
+    head += std::to_string(next_delivery_++);
+    head += ",[";
     std::string script;
-    script.reserve(length + 64);
-    script += "window.__OVRA_IPC__&&window.__OVRA_IPC__.deliver([";
+    script.reserve(head.size() + length + 8);
+    script += head;
     script += undelivered_;
     undelivered_.clear();
     for (const auto* entry : mine) append_entry(script, std::get<1>(*entry), std::get<2>(*entry));
-    script += "]);";
+    script += "]]);";
+    auto* empty = new std::string(head + "]]);");
     webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+                                        nullptr, replace_failed_delivery, empty);
 }
 
 // What has not been delivered, as one numbered delivery: [number, [entries]], or
@@ -406,7 +457,6 @@ void Window::end_page() {
     listening_page_.clear();
     undelivered_.clear();
     next_delivery_ = 0;
-    script_number_ = UINT64_MAX;
     if (auto poll = std::move(poll_)) {
         poll_.reset();
         poll->respond(409, ipc_headers("text/plain; charset=utf-8"), "the page that listened is gone");
@@ -567,6 +617,12 @@ Window& Application::create_window(WindowOptions options) {
     webkit_settings_set_enable_webrtc(settings.get(), FALSE);
     webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+    // Dictation and the voice conversation capture the microphone through Web Audio and an
+    // audio worklet; who may capture is decided per request (on_permission_request).
+    webkit_settings_set_enable_media_stream(settings.get(), TRUE);
+    webkit_settings_set_enable_webaudio(settings.get(), TRUE);
+    // Automated tests have no sound card: WebKit's mock capture devices stand in for one.
+    if (context_.automation) webkit_settings_set_enable_mock_capture_devices(settings.get(), TRUE);
 
     auto window = std::make_unique<Window>();
     window->label_ = options.label;
@@ -599,6 +655,7 @@ Window& Application::create_window(WindowOptions options) {
     g_signal_connect(view, "decide-policy", G_CALLBACK(Impl::on_decide_policy), raw);
     g_signal_connect(view, "create", G_CALLBACK(Impl::on_create), raw);
     g_signal_connect(view, "load-changed", G_CALLBACK(Impl::on_load_changed), raw);
+    g_signal_connect(view, "permission-request", G_CALLBACK(Impl::on_permission_request), raw);
     windows_.push_back(std::move(window));
 
     std::string url = options.url;
@@ -664,7 +721,28 @@ void Application::handle_ipc(WebKitURISchemeRequest* request) {
         reply->reject("command " + command + " not allowed");
         return;
     }
-    json args = parse_json(body);
+    std::string label = window->label();
+    if (body.size() < runtime_body_size && bodies_in_reading_ == 0) {
+        return dispatch_ipc(label, std::move(command), parse_json(body), wrapped, reply);
+    }
+    ++bodies_in_reading_;
+    asio::post(body_reader_, [this, alive = std::weak_ptr<void>(alive_), label = std::move(label),
+                              command = std::move(command), body = std::move(body), wrapped, reply]() mutable {
+        json args = parse_json(body);
+        on_main_thread([this, alive, label = std::move(label), command = std::move(command),
+                        args = std::move(args), wrapped, reply]() mutable {
+            // Gone with the application: the reply answers for itself as it is dropped.
+            if (alive.expired()) return;
+            --bodies_in_reading_;
+            dispatch_ipc(label, std::move(command), std::move(args), wrapped, reply);
+        });
+    });
+}
+
+void Application::dispatch_ipc(const std::string& label, std::string command, json args,
+                               const std::shared_ptr<SchemeRequest>& wrapped, const std::shared_ptr<Reply>& reply) {
+    Window* window = this->window(label);
+    if (!window) return reply->reject("the window of command " + command + " is gone");
     if (args.is_discarded() || !args.is_object()) {
         reply->reject("invalid arguments for command " + command + ": expected a JSON object");
         return;
@@ -679,7 +757,7 @@ void Application::handle_ipc(WebKitURISchemeRequest* request) {
             reply->reject("not the page that listens");
             return;
         }
-        reply->hand_over();
+        std::static_pointer_cast<IpcReply>(reply)->hand_over();
         if (auto older = std::move(window->poll_)) older->respond(409, ipc_headers("text/plain; charset=utf-8"), "a newer poll took over");
         window->poll_ = wrapped;
         window->deliver_events({});

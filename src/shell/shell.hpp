@@ -92,7 +92,6 @@ private:
     std::shared_ptr<SchemeRequest> poll_;
     std::string undelivered_;
     std::uint64_t next_delivery_ = 0;
-    std::uint64_t script_number_ = UINT64_MAX;  // what the page takes the next script's number to be
     using Emitted = std::tuple<std::string, std::string, std::string>;  // label, event, payload JSON
     void deliver_events(const std::vector<Emitted>& batch, bool by_poll = true);
     std::string take_undelivered(std::string_view reply_json = {});
@@ -213,6 +212,9 @@ private:
 
     WebKitWebContext* web_context(std::optional<std::uint16_t> proxy_port);
     void handle_ipc(WebKitURISchemeRequest* request);
+    // The rest of a command once its arguments are read (main thread).
+    void dispatch_ipc(const std::string& label, std::string command, json args,
+                      const std::shared_ptr<SchemeRequest>& request, const std::shared_ptr<Reply>& reply);
     void handle_app_scheme(WebKitURISchemeRequest* request);
     void queue_emit(std::string label, std::string_view event, std::string payload_json);
     // `carrier`: the window whose events should wait for a command reply rather than go
@@ -223,6 +225,10 @@ private:
     ShellContext context_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // expires with the application
     Runtime runtime_;
+    // Large command bodies are read on the runtime, one after another; while any is on its
+    // way, later commands follow it there, so commands reach their handlers in order.
+    asio::strand<asio::any_io_executor> body_reader_{runtime_.executor()};
+    std::size_t bodies_in_reading_ = 0;
     GtkApplication* app_ = nullptr;
     WebKitWebContext* web_context_ = nullptr;
     std::vector<std::unique_ptr<Window>> windows_;

@@ -80,6 +80,40 @@ class AgentLink(unittest.TestCase):
                                  .map(([k, p]) => [p.n, p.fill.length]);""")
         self.assertEqual(seen, [[i, size] for i, size in enumerate(sizes)])
 
+    def test_a_hostile_event_never_holds_up_the_ones_after_it(self):
+        # An event nested two million arrays deep is not taken as JSON; the small and large
+        # events after it still arrive, in order.
+        s = self.session
+        self.wait_connected()
+        s.execute("window.__seen = [];")
+        depth = 2_000_000
+        self.agent.command({"cmd": "raw", "text": '{"event":"custom.deep","payload":', "fill": "[", "count": depth,
+                            "suffix": "]" * depth + "}\n"})
+        sizes = [10, 300_000, 10, 300_000]
+        self.agent.command({"cmd": "raw", "text": "".join(
+            json.dumps({"event": "custom.after", "n": i, "fill": "x" * size}) + "\n" for i, size in enumerate(sizes))})
+        s.wait_for("return window.__seen.filter(([k, p]) => k === 'event' && p.event === 'custom.after').length >= 4",
+                   timeout=20)
+        seen = s.execute("return window.__seen.filter(([k]) => k === 'event').map(([k, p]) => [p.event, p.n]);")
+        self.assertEqual(seen, [["custom.after", i] for i in range(4)])
+
+    def test_a_proto_member_means_the_same_whatever_the_size(self):
+        # "__proto__" is an ordinary member in JSON, however it is spelled and however large
+        # the event; it must never become the payload's prototype.
+        s = self.session
+        self.wait_connected()
+        s.execute("window.__seen = [];")
+        lines = ""
+        for n, (size, name) in enumerate([(10, "__proto__"), (300_000, "__proto__"), (300_000, "\\u005f_proto__")]):
+            lines += '{"event":"custom.proto","n":%d,"fill":"%s","%s":{"polluted":true}}\n' % (n, "x" * size, name)
+        self.agent.command({"cmd": "raw", "text": lines})
+        s.wait_for("return window.__seen.filter(([k, p]) => k === 'event' && p.event === 'custom.proto').length >= 3",
+                   timeout=20)
+        seen = s.execute("""return window.__seen.filter(([k, p]) => k === 'event' && p.event === 'custom.proto')
+            .map(([k, p]) => [p.n, Object.getPrototypeOf(p) === Object.prototype, p.polluted === undefined,
+                              Object.prototype.hasOwnProperty.call(p, '__proto__') && p['__proto__'].polluted === true]);""")
+        self.assertEqual(seen, [[n, True, True, True] for n in range(3)])
+
     def test_a_reloaded_page_listens_afresh(self):
         s = self.session
         self.wait_connected()

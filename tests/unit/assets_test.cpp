@@ -39,6 +39,7 @@ TEST(AssetTable, ResolvesRequestPathsInItsLookupOrder) {
         {"", "/index.html"},
         {"/index.html", "/index.html"},
         {"/settings", "/index.html"},          // a route of the front end, not a file
+        {"/pcm-worklet.js", "/pcm-worklet.js"},  // the microphone's audio worklet, a file of its own
         {"/settings/", "/index.html"},
         {stylesheet, stylesheet},
         {stylesheet + "/", stylesheet},        // one trailing slash is dropped

@@ -102,8 +102,19 @@ TEST(CanvasUrl, PlainPathsOnly) {
         {"index.html", true},  {"dir/a b.css", true}, {"a..b/c", true},  {"./x", true},
         {"../x", false},       {"a/../b", false},     {"a/..", false},   {"..", false},
         {"a\\b", false},       {std::string_view("a\0b", 3), false},
+        // Absolute paths and empty segments, however the URL spelled them.
+        {"/etc/passwd", false}, {"a//b", false},      {"a/", false},     {"/", false},
     };
     for (auto [path, plain] : cases) EXPECT_EQ(canvas_scheme::is_plain_path(path), plain) << path;
+}
+
+TEST(CanvasUrl, AbsolutePathsInAnySpellingAreNotPlain) {
+    for (std::string_view url : {"ovra-canvas://k0a.v3.6162/%2Fetc%2Fpasswd", "ovra-canvas://k0a.v3.6162//etc/passwd"}) {
+        auto address = canvas_scheme::parse(url);
+        ASSERT_TRUE(address) << url;
+        EXPECT_EQ(address->path, "/etc/passwd");
+        EXPECT_FALSE(canvas_scheme::is_plain_path(address->path)) << url;
+    }
 }
 
 TEST(CanvasUrl, OnlyTheCurrentPageInItsVersionIsOnTheCanvas) {

@@ -79,10 +79,45 @@ TEST(ParseJson, AgreesWithTheLibraryOnRandomTexts) {
     }
 }
 
-TEST(ParseJson, LeavesDeepNestingToTheLibrary) {
-    std::string deep = std::string(2000, '[') + std::string(2000, ']');
-    EXPECT_EQ(parse_json(deep), json::parse(deep));
-    EXPECT_TRUE(parse_json(std::string(100000, '[')).is_discarded());
+TEST(ParseJson, RefusesTextsWithANulByteThatTheLibraryCutsShort) {
+    // The library reads a NUL byte between tokens as the end of its input.
+    for (std::string_view text : {std::string_view("5\0junk", 6), std::string_view("{}\0", 3),
+                                  std::string_view("{\"a\":1} \0</script>", 19)}) {
+        EXPECT_FALSE(json::parse(text, nullptr, false).is_discarded());
+        EXPECT_TRUE(parse_json(text).is_discarded()) << testing::PrintToString(std::string(text));
+    }
+}
+
+TEST(ParseJson, RefusesTextsBeyondTheLimitsAndKeepsThoseWithin) {
+    auto nested = [](int depth, char open, std::string_view inner, char close) {
+        return std::string(depth, open) + std::string(inner) + std::string(depth, close);
+    };
+    // Nesting: arrays and objects alike, up to the limit and one past it.
+    expect_same_as_library(nested(max_json_depth, '[', "", ']'));
+    std::string objects;
+    for (int level = 0; level < max_json_depth; ++level) objects += "{\"a\":";
+    expect_same_as_library(objects + "1" + std::string(max_json_depth, '}'));
+    EXPECT_TRUE(parse_json(nested(max_json_depth + 1, '[', "", ']')).is_discarded());
+    EXPECT_TRUE(parse_json("{\"a\":" + objects + "1" + std::string(max_json_depth + 1, '}')).is_discarded());
+    // Two million arrays deep, as one hostile event was, costs nothing and is refused.
+    EXPECT_TRUE(parse_json(nested(2'000'000, '[', "", ']')).is_discarded());
+
+    // Values: a wide text with exactly the most values is read, one more is not.
+    auto wide = [](std::size_t values, std::string_view element) {
+        std::string text = "[";
+        for (std::size_t index = 1; index < values; ++index) {
+            if (index > 1) text += ',';
+            text += element;
+        }
+        return text + "]";
+    };
+    for (std::string_view element : {"[]", "{}", "0", "\"\""}) {
+        EXPECT_EQ(parse_json(wide(max_json_values, element)).size(), max_json_values - 1) << element;
+        EXPECT_TRUE(parse_json(wide(max_json_values + 1, element)).is_discarded()) << element;
+    }
+    // A streamed chunk is one long string: its size costs no values.
+    std::string chunk = "{\"data_base64\":\"" + std::string(12'000'000, 'Q') + "\"}";
+    EXPECT_EQ(parse_json(chunk).at("data_base64").get_ref<const std::string&>().size(), 12'000'000u);
 }
 
 }  // namespace

@@ -29,6 +29,9 @@ TEST(Runtime, BlockingWorkMayOwnWhatItCapturesAndReturnsOnTheCallersExecutor) {
         outcome.set_value(back_on_task_thread ? text : "wrong thread");
     }(runtime, owned, outcome));
     EXPECT_EQ(outcome.get_future().get(), "keptx|boom");
+    // The task's frame (holding its own copy) ends just after it sets the outcome; once the
+    // runtime has stopped, nothing but this test may still own the string.
+    runtime.stop();
     EXPECT_EQ(owned.use_count(), 1);
 }
 

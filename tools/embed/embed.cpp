@@ -195,7 +195,12 @@ int generate_assets(const fs::path& dist, const fs::path& out_path, const fs::pa
     for (std::size_t i = 0; i < keys.size(); ++i) buckets[assets::slot_hash(0, keys[i]) % bucket_count].push_back(i);
     std::vector<std::size_t> order(bucket_count);
     for (std::size_t b = 0; b < bucket_count; ++b) order[b] = b;
-    std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return buckets[a].size() > buckets[b].size(); });
+    // Equal sizes keep their bucket order, so the table is the same on every build.
+    // (std::stable_sort would do, but libstdc++ 12's one trips newer compilers' deprecation
+    // warnings inside the library.)
+    std::sort(order.begin(), order.end(), [&](auto a, auto b) {
+        return buckets[a].size() != buckets[b].size() ? buckets[a].size() > buckets[b].size() : a < b;
+    });
     std::vector<std::uint32_t> seeds(bucket_count, 0);
     std::vector<int> slots(slot_count, -1);
     for (std::size_t b : order) {

@@ -36,6 +36,7 @@ export async function buildFrontEnd(): Promise<{ dir: string; remove: () => void
           realtime: resolve(uiRoot, "e2e", "realtime.html"),
           conversation: resolve(uiRoot, "e2e", "conversation.html"),
           feed: resolve(uiRoot, "e2e", "feed.html"),
+          speech: resolve(uiRoot, "e2e", "speech.html"),
         },
       },
     },
@@ -92,13 +93,13 @@ function closeServer(server: Server): Promise<void> {
 }
 
 /** Debian's Chromium from the PATH; no browser is ever downloaded. */
-export async function launchChromium(): Promise<Browser> {
+export async function launchChromium(extraArgs: readonly string[] = []): Promise<Browser> {
   const executablePath = execFileSync("which", ["chromium"], { encoding: "utf8" }).trim();
   const runningAsRoot = typeof process.getuid === "function" && process.getuid() === 0;
   return chromium.launch({
     executablePath,
     headless: true,
-    args: runningAsRoot ? ["--no-sandbox"] : [],
+    args: [...(runningAsRoot ? ["--no-sandbox"] : []), ...extraArgs],
     timeout: 30000,
   });
 }

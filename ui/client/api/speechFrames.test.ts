@@ -52,3 +52,7 @@ test("refuses a part longer than the cap instead of buffering it, and stops the 
   await expect(parts(stream)).rejects.toThrow(/over the limit/);
   expect(cancelled).toBe(true);
 });
+
+test("passes over a part of zero length and goes on with the next", async () => {
+  expect(await parts(streamOf([[...frame([]), ...frame(second)]]))).toEqual([second]);
+});
