@@ -2,7 +2,10 @@
 through the stand-in agent, renders its Markdown, code, table and diagram under the
 window's own content policy."""
 import base64
+import json
 import os
+import shutil
+import subprocess
 import tempfile
 import unittest
 
@@ -14,14 +17,29 @@ from webdriver import app_session
 APP = os.environ["OVRA_APP"]
 
 
+def visible(selector):
+    """A script that is true when the element is what the window shows at its centre."""
+    return "const element = document.querySelector(" + json.dumps(selector) + ");" + VISIBLE
+
+
+VISIBLE = """
+if (!element || getComputedStyle(element).visibility !== 'visible') return false;
+const box = element.getBoundingClientRect();
+const hit = document.elementFromPoint(box.left + box.width / 2, box.top + Math.min(box.height / 2, 20));
+return hit !== null && element.contains(hit);
+"""
+
+
 def build_view():
     """The feed test view as one script, built from the test area of the front end."""
-    import subprocess
     out = tempfile.mkdtemp(prefix="ovra-feed-view-")
-    subprocess.run(["npx", "vite", "build", "-c", "e2e/feedInWindow.config.ts", "--outDir", out], cwd=UI, check=True,
-                   stdout=subprocess.DEVNULL)
-    with open(os.path.join(out, "feed-in-window.js"), encoding="utf-8") as script:
-        return script.read()
+    try:
+        subprocess.run(["npx", "vite", "build", "-c", "e2e/feedInWindow.config.ts", "--outDir", out], cwd=UI,
+                       check=True, stdout=subprocess.DEVNULL)
+        with open(os.path.join(out, "feed-in-window.js"), encoding="utf-8") as script:
+            return script.read()
+    finally:
+        shutil.rmtree(out, ignore_errors=True)
 
 
 def keep_screenshot(session, name):
@@ -52,6 +70,8 @@ class Feed(unittest.TestCase):
                 try:
                     self.open_feed(s, view, "session-trip")
                     s.wait_for("return document.querySelectorAll('.markdown-content table tbody tr').length === 3")
+                    # Drawn where the person can see it, not merely present in the page.
+                    s.wait_for(visible(".markdown-content table"))
                     self.assertEqual(s.execute(
                         "return document.querySelectorAll('.markdown-content input[type=checkbox]').length"), 2)
                     step = "code"
@@ -59,6 +79,7 @@ class Feed(unittest.TestCase):
                     self.open_feed(s, view, "session-build")
                     s.wait_for("return document.querySelector("
                                "'.block-code[data-language=ts] code.hljs .hljs-keyword') !== null")
+                    s.wait_for(visible(".block-code[data-language=ts]"))
                     step = "diagram"
                     s.execute("document.querySelector('#feed-in-window').remove();")
                     self.open_feed(s, view, "session-release")
@@ -67,6 +88,7 @@ class Feed(unittest.TestCase):
                                        timeout=30)
                     self.assertEqual(state, "drawn", s.execute(
                         "return document.querySelector('.mermaid-error')?.textContent"))
+                    s.wait_for(visible(".mermaid svg"))
                     self.assertIn("Publish", s.execute("return document.querySelector('.mermaid svg').textContent"))
                 except Exception:
                     print("screenshot:", keep_screenshot(s, f"feed-{step}"))

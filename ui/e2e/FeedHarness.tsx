@@ -7,7 +7,9 @@ import { useConversation } from "../client/conversation/useConversation";
 import { ConversationLayout } from "../client/feed/ConversationLayout";
 import type { FeedActions } from "../client/feed/feedActions";
 import { messageFeed } from "../client/feed/messageFeed";
-import type { FeedAuthor, ViewMode } from "../client/feed/types";
+import type { FeedAuthor } from "../client/feed/types";
+import { useMinuteClock } from "../client/feed/useMinuteClock";
+import { useViewMode } from "../client/feed/viewMode";
 import { useLanguage } from "../client/i18n/useLanguage";
 import { useTranslate } from "../client/i18n/useTranslate";
 
@@ -18,7 +20,9 @@ export function FeedHarness({ convId }: { convId: string }) {
   const conversation = useConversation({ convId, api: apiClient });
   const t = useTranslate();
   const { language } = useLanguage();
-  const [mode, setMode] = useState<ViewMode>("chat");
+  const view = useViewMode(convId, true);
+  const mode = view.mode;
+  const now = useMinuteClock();
   const [draft, setDraft] = useState("");
   const rows = useMemo(
     () =>
@@ -31,10 +35,10 @@ export function FeedHarness({ convId }: { convId: string }) {
         affordances: { workSession: false, reply: false, discard: false },
         t,
         language,
-        now: Date.now(),
+        now,
         agentById: () => null,
       }),
-    [conversation.messages, conversation.forwardedNotes, mode, convId, t, language],
+    [conversation.messages, conversation.forwardedNotes, mode, convId, t, language, now],
   );
   const streaming = conversation.streaming
     ? {
@@ -60,7 +64,7 @@ export function FeedHarness({ convId }: { convId: string }) {
         hasMore={conversation.hasMore}
         loadOlder={conversation.loadOlder}
         stop={conversation.stop}
-        chatView={{ mode, onToggle: () => setMode(mode === "chat" ? "transcript" : "chat") }}
+        chatView={view.onToggle ? { mode, onToggle: view.onToggle } : null}
         composer={
           <form
             onSubmit={(event) => {

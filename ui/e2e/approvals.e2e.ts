@@ -112,6 +112,8 @@ test("in its pane an approval is read first, approved, and its queued message ca
   await page.click(`${pane} .approval-card__approve`);
   await expect.poll(() => page.locator(`${pane} .approval-pane__outcome`).textContent()).toBe("Approved — the change was applied.");
   expect(await page.locator(`${pane} .approval-pane__subtitle`).textContent()).toBe("Approved");
+  // The answer takes focus from the button that is gone.
+  expect(await page.evaluate(() => document.activeElement?.className)).toBe("approval-pane__outcome");
   await expect.poll(() => page.locator(`${pane} .approval-send__state`).textContent()).toBe("Message queued.");
 
   await page.getByRole("button", { name: "Cancel this message" }).click();

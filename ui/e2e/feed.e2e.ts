@@ -2,7 +2,7 @@ import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, expect, test } from "vitest";
 import { DEMO_API_KEY } from "../tools/ovra-server/demoData";
 import { startStandInServer, type StandInServer } from "../tools/ovra-server/testing/standInServer";
-import { buildFrontEnd, launchChromium } from "./harness";
+import { APP_POLICY, buildFrontEnd, launchChromium } from "./harness";
 
 let built: Awaited<ReturnType<typeof buildFrontEnd>>;
 let server: StandInServer;
@@ -10,7 +10,13 @@ let browser: Browser;
 
 beforeAll(async () => {
   built = await buildFrontEnd();
-  server = await startStandInServer({ staticDir: built.dir, tokenDelayMs: 5 });
+  // The page runs under the application's policy, so the diagram and colouring chunks
+  // must work without eval; only the page's own origin is added for connections.
+  server = await startStandInServer({
+    staticDir: built.dir,
+    pagePolicy: APP_POLICY.replace("connect-src ", "connect-src 'self' "),
+    tokenDelayMs: 5,
+  });
   browser = await launchChromium();
 });
 

@@ -151,12 +151,15 @@ test("with a stored key the terminal's address carries none: the key is its firs
   await page.close();
 });
 
-test("an approval in the inbox opens in its pane", async () => {
+test("an approval in the inbox opens in its pane, and shows inline in its conversation", async () => {
   const page = await openShell();
   const row = page.locator(".shell-list[data-section=inbox] .shell-row").first();
   const id = await row.getAttribute("data-row");
   await row.click();
   await page.waitForSelector(`.shell-target[data-approval="${id}"] button`, { timeout: 10000 });
   expect(await page.getAttribute(".shell-frame", "data-target")).toBe(`approval:${id}`);
+  await page.goBack();
+  await openTrip(page);
+  await page.waitForSelector(".shell-target[data-conversation=session-trip] .approval-bar", { timeout: 10000 });
   await page.close();
 });

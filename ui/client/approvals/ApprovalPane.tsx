@@ -54,7 +54,7 @@ export function ApprovalPane({ item, service, agentName, realtimeConnected, onCh
         <p className="approval-pane__subtitle">{subtitle}</p>
       </header>
       {outcome !== null ? (
-        <div className="approval-pane__outcome" role="status">
+        <div className="approval-pane__outcome" role="status" tabIndex={-1} ref={tracker.statusRef as React.RefObject<HTMLDivElement>}>
           {outcome.kind === "failed" ? (
             <p>
               {outcome.text ?? t("approvals.bar.settleFailed")}

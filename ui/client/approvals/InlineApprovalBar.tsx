@@ -190,7 +190,7 @@ function ApprovalBarRow({ row, sameAsAbove, scope, service, realtimeConnected, o
       <div className="approval-bar__feedback">
         <ApprovalStatusLine tracker={tracker} />
         {outcome !== null ? (
-          <p className="approval-bar__outcome" role="status">
+          <p className="approval-bar__outcome" role="status" tabIndex={-1} ref={tracker.statusRef as React.RefObject<HTMLParagraphElement>}>
             {"key" in outcome ? t(outcome.key) : outcome.text}
           </p>
         ) : null}

@@ -4,7 +4,11 @@ import { phaseBar } from "../conversation/phaseBar";
 import type { StopMode, StreamPhase } from "../conversation/types";
 import { useTranslate } from "../i18n/useTranslate";
 import { tokenCount } from "../kit/format";
+import { autoReadBaseline, nextAutoRead } from "./autoReadAloud";
 import { FeedActionsContext, type FeedActions } from "./feedActions";
+import { IncidentReport } from "./IncidentReport";
+import { PromptViewer } from "./PromptViewer";
+import { usePromptLogging, type PromptLogging } from "./usePromptLogging";
 import { FIRST_ITEM_INDEX, nextFirstItemIndex, type IndexMemory } from "./firstItemIndex";
 import { tokenTotal, visibleRows } from "./messageFeed";
 import { MessageRow } from "./MessageRow";
@@ -35,11 +39,13 @@ export interface ConversationLayoutProps {
   loadOlder?: () => Promise<unknown>;
   stop?: (mode: StopMode) => void;
   chatView?: { mode: ViewMode; onToggle: () => void } | null;
+  /** Offered when the conversation can be spoken with. */
+  voice?: { active: boolean; onToggle: () => void } | null;
   autoReadAloud?: { on: boolean; onToggle: () => void } | null;
   onToggleDetails?: () => void;
-  /** The header's menu items (prompt logging, incident report, settings, rename, delete). */
-  menu?: ReactNode;
-  promptLogging?: boolean;
+  onAgentSettings?: () => void;
+  onRename?: () => void;
+  onDelete?: () => void;
   /** Shown above the list (the desktop host's strip). */
   hostStrip?: ReactNode;
   /** The work rows under the busy line. */
@@ -60,7 +66,37 @@ export interface ConversationLayoutProps {
 
 type ListItem = { kind: "row"; row: FeedRow } | { kind: "streaming"; turn: StreamingTurn };
 
-function Header(props: ConversationLayoutProps & { total: { input: number; output: number } }) {
+type Modal = { kind: "prompt"; messageId: number } | { kind: "incident" } | null;
+
+function HeaderMenu(props: ConversationLayoutProps & { logging: PromptLogging; openIncident: () => void }) {
+  const t = useTranslate();
+  const [open, setOpen] = useState(false);
+  const { logging } = props;
+  const item = (label: string, action: () => void) => (
+    <button type="button" role="menuitem" className="kit-menu__item" onClick={() => (setOpen(false), action())}>
+      {label}
+    </button>
+  );
+  return (
+    <div className="kit-menu">
+      <button type="button" className="kit-btn" aria-haspopup="menu" aria-expanded={open} aria-label={t("conversation.header.more")} onClick={() => setOpen(!open)}>
+        ⋯
+      </button>
+      {open ? (
+        <div className="kit-menu__list" role="menu">
+          {logging.available ? item(logging.enabled ? t("conversation.menu.stopLogging") : t("conversation.menu.startLogging"), () => logging.setEnabled(!logging.enabled)) : null}
+          {logging.available && logging.count > 0 ? item(t("conversation.menu.clearLogs", { count: logging.count }), logging.clear) : null}
+          {item(t("conversation.menu.reportIncident"), props.openIncident)}
+          {props.onAgentSettings ? item(t("conversation.menu.agentSettings"), props.onAgentSettings) : null}
+          {props.onRename ? item(t("conversation.menu.rename"), props.onRename) : null}
+          {props.onDelete ? item(t("common.delete"), props.onDelete) : null}
+        </div>
+      ) : null}
+    </div>
+  );
+}
+
+function Header(props: ConversationLayoutProps & { total: { input: number; output: number }; logging: PromptLogging; openIncident: () => void }) {
   const t = useTranslate();
   const { total } = props;
   const sum = total.input + total.output;
@@ -76,6 +112,11 @@ function Header(props: ConversationLayoutProps & { total: { input: number; outpu
         {props.subtitle ? <div className="shell-conversation__subtitle">{props.subtitle}</div> : null}
       </div>
       <div className="shell-conversation__actions">
+        {props.voice ? (
+          <button type="button" className={`kit-btn${props.voice.active ? " is-active" : ""}`} title={t("conversation.header.voiceToggle")} onClick={props.voice.onToggle}>
+            {props.voice.active ? t("conversation.header.voiceEnd") : t("conversation.header.voiceStart")}
+          </button>
+        ) : null}
         {props.autoReadAloud ? (
           <button type="button" className={`kit-btn${props.autoReadAloud.on ? " is-active" : ""}`} onClick={props.autoReadAloud.onToggle} title={t("conversation.header.readAloudToggle")}>
             {props.autoReadAloud.on ? t("conversation.header.readAloudOn") : t("conversation.header.readAloudOff")}
@@ -91,13 +132,13 @@ function Header(props: ConversationLayoutProps & { total: { input: number; outpu
             {t("conversation.header.details")}
           </button>
         ) : null}
-        {props.promptLogging ? <span className="kit-badge" title={t("conversation.header.loggingOn")}>{t("conversation.header.logging")}</span> : null}
+        {props.logging.enabled ? <span className="kit-badge" title={t("conversation.header.loggingOn")}>{t("conversation.header.logging")}</span> : null}
         {sum > 0 ? (
           <span className="shell-conversation__tokens" title={t("conversation.header.tokens", { in: total.input, out: total.output })}>
             {tokenCount(sum)}
           </span>
         ) : null}
-        {props.menu}
+        <HeaderMenu {...props} />
       </div>
     </header>
   );
@@ -143,6 +184,33 @@ function PhaseLine({ phase }: { phase: StreamPhase }) {
   );
 }
 
+/**
+ * Plays a reply that arrives while auto read-aloud is on. What was there when the
+ * history loaded is never read, except a reply that was still streaming then.
+ */
+function useAutoReadAloud(props: ConversationLayoutProps, shown: readonly FeedRow[]) {
+  const baseline = useRef<{ key: string; id: number } | null>(null);
+  const { historyLoaded, conversationKey, streaming, autoReadAloud } = props;
+  const voiceActive = props.voice?.active === true;
+  const play = props.actions.readAloud?.enabled ? props.actions.readAloud.play : undefined;
+  const streamingText = streaming?.text ?? null;
+  const streamingRef = useRef(streamingText);
+  streamingRef.current = streamingText;
+  useEffect(() => {
+    if (!historyLoaded) {
+      baseline.current = null;
+      return;
+    }
+    if (!baseline.current || baseline.current.key !== conversationKey) {
+      baseline.current = { key: conversationKey, id: autoReadBaseline(shown, streamingRef.current) };
+    }
+    const next = nextAutoRead(shown, baseline.current.id);
+    if (!next || next.id === null) return;
+    baseline.current.id = next.id;
+    if (autoReadAloud?.on && !voiceActive && play) play(String(next.id), next.speakText);
+  }, [historyLoaded, conversationKey, shown, autoReadAloud?.on, voiceActive, play]);
+}
+
 /** One open conversation: its header, the busy lines, the virtualised feed, and the composer area. */
 export const ConversationLayout = memo(function ConversationLayout(props: ConversationLayoutProps) {
   const t = useTranslate();
@@ -152,6 +220,18 @@ export const ConversationLayout = memo(function ConversationLayout(props: Conver
   const loading = useRef(false);
 
   const shown = useMemo(() => visibleRows(rows), [rows]);
+  const logging = usePromptLogging(props.conversationId, rows.length);
+  const [modal, setModal] = useState<Modal>(null);
+  const baseActions = props.actions;
+  const actions = useMemo<FeedActions>(
+    () => ({
+      ...baseActions,
+      hasPrompt: baseActions.hasPrompt ?? ((id: number) => logging.captured.has(id)),
+      showPrompt: baseActions.showPrompt ?? ((messageId: number) => setModal({ kind: "prompt", messageId })),
+    }),
+    [baseActions, logging.captured],
+  );
+  useAutoReadAloud(props, shown);
   const total = useMemo(() => tokenTotal(rows), [rows]);
   const items = useMemo<ListItem[]>(() => {
     const out: ListItem[] = shown.map((row) => ({ kind: "row", row }));
@@ -226,9 +306,9 @@ export const ConversationLayout = memo(function ConversationLayout(props: Conver
   }, [reply]);
 
   return (
-    <FeedActionsContext.Provider value={props.actions}>
+    <FeedActionsContext.Provider value={actions}>
       <section className="shell-conversation" data-conversation={props.conversationId} data-history-loaded={String(historyLoaded)}>
-        <Header {...props} total={total} />
+        <Header {...props} total={total} logging={logging} openIncident={() => setModal({ kind: "incident" })} />
         {props.hostStrip}
         {!streaming && props.phase ? <PhaseLine phase={props.phase} /> : null}
         {props.work}
@@ -257,6 +337,8 @@ export const ConversationLayout = memo(function ConversationLayout(props: Conver
         </div>
         {props.approvals}
         {composerArea}
+        {modal?.kind === "prompt" ? <PromptViewer sessionId={props.conversationId} messageId={modal.messageId} onClose={() => setModal(null)} /> : null}
+        {modal?.kind === "incident" ? <IncidentReport sessionId={props.conversationId} onClose={() => setModal(null)} /> : null}
       </section>
     </FeedActionsContext.Provider>
   );

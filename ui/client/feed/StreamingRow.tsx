@@ -21,7 +21,7 @@ export const StreamingRow = memo(function StreamingRow({ turn }: { turn: Streami
   const view = streamingView(turn.text, turn.blocks, turn.declined);
   const textBlocks = turn.blocks.length > 0 ? turn.blocks : [{ id: "stream-text", type: "text", content: turn.text, index: 0 }];
   return (
-    <div className={`shell-row shell-row--streaming is-live${view === "declined" ? " animate-fade-out" : ""}`} data-row-key="streaming" data-stream-view={view}>
+    <div className={`shell-row shell-row--streaming is-live${view === "declined" ? " shell-row--declined" : ""}`} data-row-key="streaming" data-stream-view={view}>
       <div className="shell-row__head">
         <Avatar author={turn.author} currentAgentId={currentAgentId} />
         <span className="shell-row__name">{turn.author.name}</span>

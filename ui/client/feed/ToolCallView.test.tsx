@@ -1,8 +1,10 @@
-import { fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { expect, test } from "vitest";
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { afterEach, expect, test } from "vitest";
 import { BlocksView } from "./BlocksView";
 import { ToolCallView } from "./ToolCallView";
 import type { ToolBlock } from "./blockGroups";
+
+afterEach(cleanup);
 
 const tool = (name: string, input: unknown, result?: unknown, extra: Partial<ToolBlock> = {}): ToolBlock => ({
   id: "b1", type: "tool_call", name, input, result, truncated: false, ...extra,

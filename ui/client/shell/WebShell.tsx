@@ -16,6 +16,7 @@ import type { ServicesMap } from "../services/servicesMap";
 import { ApprovalPane } from "../approvals/ApprovalPane";
 import { ApprovalStore } from "../approvals/ApprovalStore";
 import { ApprovalStoreContext } from "../approvals/approvalStoreContext";
+import { approvalScope, InlineApprovalBar } from "../approvals/InlineApprovalBar";
 import type { ApprovalInboxItem } from "../approvals/types";
 import { DraftStore } from "../composer/DraftStore";
 import { ServicesProvider } from "../services/ServicesProvider";
@@ -178,6 +179,15 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
         onBack={back}
         onToggleDetails={context.toggleDetails}
         composer={composer ?? ((slot) => <ShellComposer {...slot} />)}
+        approvals={
+          <InlineApprovalBar
+            scope={approvalScope("dm", target.sessionId)}
+            items={lists.inbox.filter((row): row is InboxRow & ApprovalInboxItem => typeof row.action_id === "string" && row.session_id === target.sessionId)}
+            service={services?.approvals}
+            realtimeConnected={realtime.connected}
+            onChange={() => void reload()}
+          />
+        }
         below={
           <>
             {context.toggleTerminal ? (
