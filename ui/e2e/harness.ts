@@ -35,6 +35,7 @@ export async function buildFrontEnd(): Promise<{ dir: string; remove: () => void
         input: {
           realtime: resolve(uiRoot, "e2e", "realtime.html"),
           conversation: resolve(uiRoot, "e2e", "conversation.html"),
+          feed: resolve(uiRoot, "e2e", "feed.html"),
           speech: resolve(uiRoot, "e2e", "speech.html"),
         },
       },

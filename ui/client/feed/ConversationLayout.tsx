@@ -1,0 +1,345 @@
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { Virtuoso, type VirtuosoHandle } from "react-virtuoso";
+import { phaseBar } from "../conversation/phaseBar";
+import type { StopMode, StreamPhase } from "../conversation/types";
+import { useTranslate } from "../i18n/useTranslate";
+import { tokenCount } from "../kit/format";
+import { autoReadBaseline, nextAutoRead } from "./autoReadAloud";
+import { FeedActionsContext, type FeedActions } from "./feedActions";
+import { IncidentReport } from "./IncidentReport";
+import { PromptViewer } from "./PromptViewer";
+import { usePromptLogging, type PromptLogging } from "./usePromptLogging";
+import { FIRST_ITEM_INDEX, nextFirstItemIndex, type IndexMemory } from "./firstItemIndex";
+import { tokenTotal, visibleRows } from "./messageFeed";
+import { MessageRow } from "./MessageRow";
+import { STREAMING_ROW_KEY } from "./rowKeys";
+import { StreamingRow, type StreamingTurn } from "./StreamingRow";
+import type { FeedRow, ViewMode } from "./types";
+
+export interface StreamingState extends StreamingTurn {
+  pendingStop: StopMode | null;
+  /** Tool-call boundaries so far; the bar counts steps from one. */
+  step: number;
+}
+
+export interface ConversationLayoutProps {
+  conversationId: string;
+  /** The key the list keeps its place under (a conversation, or an agent's unified feed). */
+  conversationKey: string;
+  historyLoaded: boolean;
+  title: string;
+  subtitle?: string;
+  onBack?: () => void;
+  /** Every row of the feed, usage-only ones included (they count for the token total). */
+  rows: readonly FeedRow[];
+  streaming: StreamingState | null;
+  phase: StreamPhase | null;
+  actions: FeedActions;
+  hasMore: boolean;
+  loadOlder?: () => Promise<unknown>;
+  stop?: (mode: StopMode) => void;
+  chatView?: { mode: ViewMode; onToggle: () => void } | null;
+  /** Offered when the conversation can be spoken with. */
+  voice?: { active: boolean; onToggle: () => void } | null;
+  autoReadAloud?: { on: boolean; onToggle: () => void } | null;
+  onToggleDetails?: () => void;
+  onAgentSettings?: () => void;
+  onRename?: () => void;
+  onDelete?: () => void;
+  /** Shown above the list (the desktop host's strip). */
+  hostStrip?: ReactNode;
+  /** The work rows under the busy line. */
+  work?: ReactNode;
+  /** The inline approvals of this conversation. */
+  approvals?: ReactNode;
+  /** Replaces the composer area (the host's held notice). */
+  heldNotice?: ReactNode;
+  readOnlyFooter?: ReactNode;
+  errorLine?: string | null;
+  /** The voice bar while a voice conversation runs; it takes the reply strip's and composer's place. */
+  voiceBar?: ReactNode;
+  reply?: { excerpt: string; onCancel: () => void } | null;
+  composer?: ReactNode;
+  /** Scrolls once, after the history has loaded, to the first row at least this old. */
+  focus?: { messageId: number; sessionId: string | null; seq: number } | null;
+}
+
+type ListItem = { kind: "row"; row: FeedRow } | { kind: "streaming"; turn: StreamingTurn };
+
+type Modal = { kind: "prompt"; messageId: number } | { kind: "incident" } | null;
+
+function HeaderMenu(props: ConversationLayoutProps & { logging: PromptLogging; openIncident: () => void }) {
+  const t = useTranslate();
+  const [open, setOpen] = useState(false);
+  const { logging } = props;
+  const item = (label: string, action: () => void) => (
+    <button type="button" role="menuitem" className="kit-menu__item" onClick={() => (setOpen(false), action())}>
+      {label}
+    </button>
+  );
+  return (
+    <div className="kit-menu">
+      <button type="button" className="kit-btn" aria-haspopup="menu" aria-expanded={open} aria-label={t("conversation.header.more")} onClick={() => setOpen(!open)}>
+        ⋯
+      </button>
+      {open ? (
+        <div className="kit-menu__list" role="menu">
+          {logging.available ? item(logging.enabled ? t("conversation.menu.stopLogging") : t("conversation.menu.startLogging"), () => logging.setEnabled(!logging.enabled)) : null}
+          {logging.available && logging.count > 0 ? item(t("conversation.menu.clearLogs", { count: logging.count }), logging.clear) : null}
+          {item(t("conversation.menu.reportIncident"), props.openIncident)}
+          {props.onAgentSettings ? item(t("conversation.menu.agentSettings"), props.onAgentSettings) : null}
+          {props.onRename ? item(t("conversation.menu.rename"), props.onRename) : null}
+          {props.onDelete ? item(t("common.delete"), props.onDelete) : null}
+        </div>
+      ) : null}
+    </div>
+  );
+}
+
+function Header(props: ConversationLayoutProps & { total: { input: number; output: number }; logging: PromptLogging; openIncident: () => void }) {
+  const t = useTranslate();
+  const { total } = props;
+  const sum = total.input + total.output;
+  return (
+    <header className="shell-conversation__header">
+      {props.onBack ? (
+        <button type="button" className="kit-btn shell-conversation__back" onClick={props.onBack} aria-label={t("common.back")}>
+          ←
+        </button>
+      ) : null}
+      <div className="shell-conversation__titles">
+        <h2 className="shell-conversation__title">{props.title}</h2>
+        {props.subtitle ? <div className="shell-conversation__subtitle">{props.subtitle}</div> : null}
+      </div>
+      <div className="shell-conversation__actions">
+        {props.voice ? (
+          <button type="button" className={`kit-btn${props.voice.active ? " is-active" : ""}`} title={t("conversation.header.voiceToggle")} onClick={props.voice.onToggle}>
+            {props.voice.active ? t("conversation.header.voiceEnd") : t("conversation.header.voiceStart")}
+          </button>
+        ) : null}
+        {props.autoReadAloud ? (
+          <button type="button" className={`kit-btn${props.autoReadAloud.on ? " is-active" : ""}`} onClick={props.autoReadAloud.onToggle} title={t("conversation.header.readAloudToggle")}>
+            {props.autoReadAloud.on ? t("conversation.header.readAloudOn") : t("conversation.header.readAloudOff")}
+          </button>
+        ) : null}
+        {props.chatView ? (
+          <button type="button" className="kit-btn" data-view-mode={props.chatView.mode} onClick={props.chatView.onToggle}>
+            {props.chatView.mode === "chat" ? t("conversation.header.toTranscript") : t("conversation.header.toChat")}
+          </button>
+        ) : null}
+        {props.onToggleDetails ? (
+          <button type="button" className="kit-btn" onClick={props.onToggleDetails}>
+            {t("conversation.header.details")}
+          </button>
+        ) : null}
+        {props.logging.enabled ? <span className="kit-badge" title={t("conversation.header.loggingOn")}>{t("conversation.header.logging")}</span> : null}
+        {sum > 0 ? (
+          <span className="shell-conversation__tokens" title={t("conversation.header.tokens", { in: total.input, out: total.output })}>
+            {tokenCount(sum)}
+          </span>
+        ) : null}
+        <HeaderMenu {...props} />
+      </div>
+    </header>
+  );
+}
+
+function StreamingBar({ streaming, stop }: { streaming: StreamingState; stop?: (mode: StopMode) => void }) {
+  const t = useTranslate();
+  const line =
+    streaming.pendingStop === "discard"
+      ? t("conversation.streaming.discarding")
+      : streaming.pendingStop === "keep"
+        ? t("conversation.streaming.stopping")
+        : streaming.step > 0
+          ? t("conversation.streaming.workingStep", { step: streaming.step + 1 })
+          : t("conversation.streaming.working");
+  return (
+    <div className="shell-streaming-bar is-busy">
+      <span className="shell-streaming-bar__author">{streaming.author.name}</span> <span>{line}</span>
+      {stop && !streaming.pendingStop ? (
+        <button type="button" className="kit-btn" title={t("conversation.streaming.stopKeep")} onClick={() => stop("keep")}>
+          {t("common.stop")}
+        </button>
+      ) : null}
+    </div>
+  );
+}
+
+function PhaseLine({ phase }: { phase: StreamPhase }) {
+  const t = useTranslate();
+  const [now, setNow] = useState(() => Date.now());
+  useEffect(() => {
+    const timer = window.setInterval(() => setNow(Date.now()), 1000);
+    return () => window.clearInterval(timer);
+  }, []);
+  const bar = phaseBar(phase, now);
+  if (!bar) return null;
+  const text = bar.key ? t(bar.key) : bar.detail;
+  return (
+    <div className={`shell-phase-bar${bar.stalled ? " is-stalled" : ""}`}>
+      {text}
+      {bar.seconds !== null ? ` · ${bar.seconds}s` : ""}
+    </div>
+  );
+}
+
+/**
+ * Plays a reply that arrives while auto read-aloud is on. What was there when the
+ * history loaded is never read, except a reply that was still streaming then.
+ */
+function useAutoReadAloud(props: ConversationLayoutProps, shown: readonly FeedRow[]) {
+  const baseline = useRef<{ key: string; id: number } | null>(null);
+  const { historyLoaded, conversationKey, streaming, autoReadAloud } = props;
+  const voiceActive = props.voice?.active === true;
+  const play = props.actions.readAloud?.enabled ? props.actions.readAloud.play : undefined;
+  const streamingText = streaming?.text ?? null;
+  const streamingRef = useRef(streamingText);
+  streamingRef.current = streamingText;
+  useEffect(() => {
+    if (!historyLoaded) {
+      baseline.current = null;
+      return;
+    }
+    if (!baseline.current || baseline.current.key !== conversationKey) {
+      baseline.current = { key: conversationKey, id: autoReadBaseline(shown, streamingRef.current) };
+    }
+    const next = nextAutoRead(shown, baseline.current.id);
+    if (!next || next.id === null) return;
+    baseline.current.id = next.id;
+    if (autoReadAloud?.on && !voiceActive && play) play(String(next.id), next.speakText);
+  }, [historyLoaded, conversationKey, shown, autoReadAloud?.on, voiceActive, play]);
+}
+
+/** One open conversation: its header, the busy lines, the virtualised feed, and the composer area. */
+export const ConversationLayout = memo(function ConversationLayout(props: ConversationLayoutProps) {
+  const t = useTranslate();
+  const { rows, streaming, historyLoaded, hasMore, loadOlder, conversationKey, focus } = props;
+  const list = useRef<VirtuosoHandle>(null);
+  const atBottom = useRef(true);
+  const loading = useRef(false);
+
+  const shown = useMemo(() => visibleRows(rows), [rows]);
+  const logging = usePromptLogging(props.conversationId, rows.length);
+  const [modal, setModal] = useState<Modal>(null);
+  const baseActions = props.actions;
+  const actions = useMemo<FeedActions>(
+    () => ({
+      ...baseActions,
+      hasPrompt: baseActions.hasPrompt ?? ((id: number) => logging.captured.has(id)),
+      showPrompt: baseActions.showPrompt ?? ((messageId: number) => setModal({ kind: "prompt", messageId })),
+    }),
+    [baseActions, logging.captured],
+  );
+  useAutoReadAloud(props, shown);
+  const total = useMemo(() => tokenTotal(rows), [rows]);
+  const items = useMemo<ListItem[]>(() => {
+    const out: ListItem[] = shown.map((row) => ({ kind: "row", row }));
+    if (streaming) out.push({ kind: "streaming", turn: streaming });
+    return out;
+  }, [shown, streaming]);
+
+  // The first item index, kept per conversation key and lowered in the same render as older rows arrive.
+  const memories = useRef(new Map<string, IndexMemory>());
+  const keys = useMemo(() => shown.map((row) => row.key), [shown]);
+  const previous = memories.current.get(conversationKey) ?? { firstKey: null, index: FIRST_ITEM_INDEX };
+  const memory = nextFirstItemIndex(previous, keys);
+  memories.current.set(conversationKey, memory);
+
+  const startReached = useCallback(() => {
+    if (!hasMore || !loadOlder || loading.current || !historyLoaded) return;
+    loading.current = true;
+    loadOlder().finally(() => {
+      loading.current = false;
+    });
+  }, [hasMore, loadOlder, historyLoaded]);
+
+  // While a reply streams and the person is at the bottom, keep the end in view.
+  const streamText = streaming?.text;
+  const streamBlocks = streaming?.blocks.length;
+  useEffect(() => {
+    if (streaming && atBottom.current) list.current?.scrollToIndex({ index: "LAST", align: "end" });
+  }, [streaming, streamText, streamBlocks]);
+
+  // A focus request scrolls once, after the history has loaded.
+  const focused = useRef<number | null>(null);
+  useEffect(() => {
+    if (!focus || !historyLoaded || focused.current === focus.seq) return;
+    const index = shown.findIndex((row) => row.id !== null && row.id >= focus.messageId && (focus.sessionId === null || row.sessionId === null || row.sessionId === focus.sessionId));
+    focused.current = focus.seq;
+    if (index < 0) return;
+    list.current?.scrollToIndex({ index, align: "center" });
+  }, [focus, historyLoaded, shown]);
+
+  const composerArea = props.heldNotice ? (
+    <div className="shell-held-notice">{props.heldNotice}</div>
+  ) : props.readOnlyFooter ? (
+    <div className="shell-read-only">{props.readOnlyFooter}</div>
+  ) : (
+    <div className="shell-composer-area">
+      {props.errorLine ? <div className="shell-composer-area__error" role="alert">{props.errorLine}</div> : null}
+      {props.voiceBar ?? (
+        <>
+          {props.reply ? (
+            <div className="shell-reply-strip">
+              <span className="shell-reply-strip__label">{t("conversation.replying")}</span>
+              <span className="shell-reply-strip__excerpt">{props.reply.excerpt}</span>
+              <button type="button" className="kit-btn" aria-label={t("conversation.cancelReplyEsc")} onClick={props.reply.onCancel}>
+                ×
+              </button>
+            </div>
+          ) : null}
+          {props.composer}
+        </>
+      )}
+    </div>
+  );
+
+  const reply = props.reply;
+  useEffect(() => {
+    if (!reply) return;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === "Escape") reply.onCancel();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [reply]);
+
+  return (
+    <FeedActionsContext.Provider value={actions}>
+      <section className="shell-conversation" data-conversation={props.conversationId} data-history-loaded={String(historyLoaded)}>
+        <Header {...props} total={total} logging={logging} openIncident={() => setModal({ kind: "incident" })} />
+        {props.hostStrip}
+        {!streaming && props.phase ? <PhaseLine phase={props.phase} /> : null}
+        {props.work}
+        {streaming && !streaming.declined ? <StreamingBar streaming={streaming} stop={props.stop} /> : null}
+        <div className="shell-feed">
+          {!historyLoaded ? null : items.length === 0 ? (
+            <div className="shell-feed__empty">{t("conversation.empty")}</div>
+          ) : (
+            <Virtuoso
+              key={conversationKey}
+              ref={list}
+              className="shell-feed__list"
+              data={items}
+              firstItemIndex={memory.index}
+              initialTopMostItemIndex={{ index: "LAST", align: "end" }}
+              increaseViewportBy={600}
+              startReached={startReached}
+              atBottomStateChange={(bottom) => {
+                atBottom.current = bottom;
+              }}
+              followOutput={(bottom) => (bottom ? "auto" : false)}
+              computeItemKey={(_index, item) => (item.kind === "row" ? item.row.key : STREAMING_ROW_KEY)}
+              itemContent={(_index, item) => (item.kind === "row" ? <MessageRow row={item.row} /> : <StreamingRow turn={item.turn} />)}
+            />
+          )}
+        </div>
+        {props.approvals}
+        {composerArea}
+        {modal?.kind === "prompt" ? <PromptViewer sessionId={props.conversationId} messageId={modal.messageId} onClose={() => setModal(null)} /> : null}
+        {modal?.kind === "incident" ? <IncidentReport sessionId={props.conversationId} onClose={() => setModal(null)} /> : null}
+      </section>
+    </FeedActionsContext.Provider>
+  );
+});

@@ -1,0 +1,59 @@
+import type { Element, ElementContent } from "hast";
+import { memo, type ReactNode } from "react";
+import Markdown, { type Components } from "react-markdown";
+import remarkGfm from "remark-gfm";
+import { OUTSIDE_LINK, safeWebUrl } from "../kit/safeLink";
+import { CodeBlock } from "./CodeBlock";
+import { MermaidDiagram } from "./MermaidDiagram";
+
+function textOf(nodes: readonly ElementContent[]): string {
+  return nodes.map((node) => (node.type === "text" ? node.value : node.type === "element" ? textOf(node.children) : "")).join("");
+}
+
+/** A fenced block: its language above the code, coloured on demand; "mermaid" becomes a diagram. */
+function FencedBlock({ node }: { node?: Element }) {
+  const code = node?.children.find((child): child is Element => child.type === "element" && child.tagName === "code");
+  const classes = code?.properties.className;
+  const language =
+    (Array.isArray(classes) ? classes : [])
+      .map(String)
+      .find((name) => name.startsWith("language-"))
+      ?.slice("language-".length) ?? "";
+  const text = textOf(code?.children ?? []).replace(/\n$/, "");
+  if (language === "mermaid") return <MermaidDiagram source={text} />;
+  return <CodeBlock code={text} language={language} labelled />;
+}
+
+/** Model text may name any address: only a web address becomes a link, opened in a new window. */
+function SafeAnchor({ href, children }: { href?: string; children?: ReactNode }) {
+  const safe = safeWebUrl(href);
+  if (!safe) return <span className="markdown-content__link is-inert">{children}</span>;
+  return (
+    <a href={safe} {...OUTSIDE_LINK}>
+      {children}
+    </a>
+  );
+}
+
+const components: Components = {
+  a: ({ href, children }) => <SafeAnchor href={href}>{children}</SafeAnchor>,
+  pre: ({ node }) => <FencedBlock node={node} />,
+  code: ({ children }) => <code className="markdown-content__inline-code">{children}</code>,
+};
+
+const remarkPlugins = [remarkGfm];
+
+/**
+ * Markdown with GitHub's extensions. Raw HTML in the text is never rendered
+ * (it shows as text), and the library's own address check stays on for links
+ * and images.
+ */
+export const MarkdownView = memo(function MarkdownView({ content }: { content: string }) {
+  return (
+    <div className="markdown-content">
+      <Markdown remarkPlugins={remarkPlugins} components={components} skipHtml={false}>
+        {content}
+      </Markdown>
+    </div>
+  );
+});
