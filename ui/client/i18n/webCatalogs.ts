@@ -2,7 +2,8 @@ import { buildCatalogs } from "./buildCatalogs";
 import { approvals } from "./messages/approvals";
 import { common } from "./messages/common";
 import { connection } from "./messages/connection";
+import { settings } from "./messages/settings";
 import { tools } from "./messages/tools";
 
 /** The web client's own catalogs; the desktop layer's texts arrive as extra messages. */
-export const webCatalogs = buildCatalogs({ common, connection, tools, approvals });
+export const webCatalogs = buildCatalogs({ common, connection, tools, approvals, settings });

@@ -21,18 +21,11 @@ const NOT_WRITTEN_YET = [
   "connect",
   "mail",
   "whatsapp",
-  "settings",
-  "desktop.computer",
-  "desktop.strip",
-  "desktop.common",
   "desktop.approvals",
   "desktop.newFolder",
   "desktop.follow",
   "desktop.list",
   "desktop.canvas",
-  "desktop.tools",
-  "desktop.voice",
-  "desktop.terminals",
 ];
 
 interface Inventory {

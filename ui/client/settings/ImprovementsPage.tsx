@@ -1,0 +1,110 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import { apiClient } from "../api/apiClient";
+import { isPlainObject } from "../kit/isPlainObject";
+import { byWeek, improvementType } from "./improvementWeeks";
+
+type Entry = Record<string, unknown>;
+const text = (value: unknown) => (typeof value === "string" ? value : value === undefined || value === null ? "" : String(value));
+
+/** The skill library's activity (studio key "improvements"): what the reviewer changed, with a way back. */
+export function ImprovementsPage() {
+  const [entries, setEntries] = useState<Entry[] | null>(null);
+  const [failed, setFailed] = useState(false);
+  const [selected, setSelected] = useState<string | null>(null);
+  const [reverting, setReverting] = useState(false);
+  const [revertFailed, setRevertFailed] = useState(false);
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+
+  const load = useCallback(async () => {
+    try {
+      const answer = await apiClient.listImprovements();
+      if (!mounted.current) return;
+      setEntries(Array.isArray(answer?.proposals) ? answer.proposals.filter(isPlainObject) : []);
+      setFailed(false);
+    } catch {
+      if (mounted.current) setFailed(true);
+    }
+  }, []);
+  useEffect(() => {
+    void load();
+  }, [load]);
+
+  if (failed) return <p role="alert">Failed to load activity</p>;
+  if (entries === null) return <p role="status">…</p>;
+  if (entries.length === 0) {
+    return (
+      <div className="improvements-empty">
+        <p>No skill activity yet.</p>
+        <p className="settings-hint">The proactive skill reviewer runs after sessions end. Once it writes a skill, you'll see it here.</p>
+      </div>
+    );
+  }
+
+  const groups = byWeek(entries);
+  const ordered = groups.flatMap((group) => group.entries);
+  const current = ordered.find((entry) => text(entry.id) === selected) ?? ordered[0]!;
+  const reverted = current.status === "reverted";
+  const commit = text(current.commit);
+  const decidedAt = typeof current.decided_at === "string" ? new Date(current.decided_at) : null;
+
+  const revert = async () => {
+    setReverting(true);
+    setRevertFailed(false);
+    try {
+      await apiClient.revertImprovement(text(current.id));
+      await load();
+    } catch {
+      if (mounted.current) setRevertFailed(true);
+    } finally {
+      if (mounted.current) setReverting(false);
+    }
+  };
+
+  return (
+    <div className="improvements">
+      <div className="improvements__list">
+        {groups.map((group) => (
+          <section key={group.week}>
+            <h4>{group.week}</h4>
+            <ul>
+              {group.entries.map((entry) => (
+                <li key={text(entry.id)}>
+                  <button type="button" aria-current={entry === current ? "true" : undefined} onClick={() => setSelected(text(entry.id))}>
+                    <span className="settings-pill">{improvementType(entry.type)}</span>{" "}
+                    <span className="settings-pill">{entry.status === "reverted" ? "reverted" : "applied"}</span> {text(entry.title)}{" "}
+                    {`→ ${text(entry.target)}`}
+                  </button>
+                </li>
+              ))}
+            </ul>
+          </section>
+        ))}
+      </div>
+      <article className="improvements__detail">
+        <p>
+          {improvementType(current.type)} · {reverted ? "reverted" : "applied"} · {text(current.week)}
+        </p>
+        <h4>{text(current.title)}</h4>
+        <p>{`Target skill: ${text(current.target)}`}</p>
+        <p>{text(current.rationale)}</p>
+        <p className="settings-hint">
+          {text(current.decided_by) || "(unknown)"}
+          {decidedAt !== null && !Number.isNaN(decidedAt.getTime()) ? ` · ${decidedAt.toLocaleString()}` : ""}
+        </p>
+        {commit !== "" && <code>{commit.slice(0, 12)}</code>}
+        {!reverted && commit !== "" && (
+          <button type="button" disabled={reverting} onClick={() => void revert()}>
+            {reverting ? "Reverting…" : "Revert"}
+          </button>
+        )}
+        {revertFailed && <p role="alert">Revert failed</p>}
+      </article>
+    </div>
+  );
+}

@@ -1,0 +1,133 @@
+import { useEffect, useRef, useState } from "react";
+import { useTranslate } from "../i18n/useTranslate";
+import {
+  NOTIFICATION_PREFS_CHANGED,
+  SECOND_TONE_DELAY_MS,
+  type CategoryChoice,
+  type NotificationChoices,
+  type NotificationDevice,
+} from "./notificationDevice";
+import { errorText, useSettingsData } from "./settingsContext";
+
+const CATEGORIES = [
+  ["chat", "settings.notif.chat"],
+  ["scheduled", "settings.notif.scheduled"],
+] as const;
+const COLUMNS = [
+  ["sound", "settings.notif.sound"],
+  ["vibrate", "settings.notif.vibrate"],
+  ["sticky", "settings.notif.pinned"],
+] as const;
+
+/** Per-device notification choices, each saved the moment it changes. */
+export function NotificationsTab({ device }: { device: NotificationDevice }) {
+  const translate = useTranslate();
+  const { reportError, isOpen } = useSettingsData();
+  const [choices, setChoices] = useState<NotificationChoices | null>(null);
+  const toneTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  useEffect(() => {
+    device.load().then(
+      (loaded) => isOpen() && setChoices(loaded),
+      (error: unknown) => reportError(translate("settings.notif.saveFailed", { error: errorText(error) })),
+    );
+    return () => {
+      if (toneTimer.current !== null) clearTimeout(toneTimer.current);
+    };
+  }, [device, isOpen, reportError, translate]);
+  if (choices === null) return <p role="status">…</p>;
+
+  const change = async (next: NotificationChoices) => {
+    setChoices(next);
+    try {
+      await device.save(next);
+      window.dispatchEvent(new Event(NOTIFICATION_PREFS_CHANGED));
+    } catch (error) {
+      reportError(translate("settings.notif.saveFailed", { error: errorText(error) }));
+    }
+  };
+  const muted = choices.masterMuted;
+  const setCategory = (kind: "chat" | "scheduled", field: keyof CategoryChoice, value: boolean) =>
+    void change({ ...choices, categories: { ...choices.categories, [kind]: { ...choices.categories[kind], [field]: value } } });
+  const test = () => {
+    device.playTone("chat");
+    if (toneTimer.current !== null) clearTimeout(toneTimer.current);
+    toneTimer.current = setTimeout(() => device.playTone("scheduled"), SECOND_TONE_DELAY_MS);
+  };
+
+  return (
+    <section className="settings-section">
+      <h3>{translate("settings.notif.title")}</h3>
+      <p className="settings-hint">{translate("settings.notif.desc")}</p>
+      <label>
+        <input type="checkbox" checked={!muted} onChange={(event) => void change({ ...choices, masterMuted: !event.target.checked })} />
+        {translate("settings.notif.enabled")}
+      </label>
+      <button type="button" disabled={muted} title={translate("settings.notif.testHint")} onClick={test}>
+        {translate("settings.notif.test")}
+      </button>
+      <table>
+        <caption>{translate("settings.notif.byKind")}</caption>
+        <thead>
+          <tr>
+            <th />
+            {COLUMNS.map(([field, label]) => (
+              <th key={field} title={field === "sticky" ? translate("settings.notif.pinnedHint") : undefined}>
+                {translate(label)}
+              </th>
+            ))}
+          </tr>
+        </thead>
+        <tbody>
+          {CATEGORIES.map(([kind, label]) => (
+            <tr key={kind}>
+              <th scope="row">{translate(label)}</th>
+              {COLUMNS.map(([field, column]) => (
+                <td key={field}>
+                  <input
+                    type="checkbox"
+                    aria-label={`${translate(label)}: ${translate(column)}`}
+                    disabled={muted}
+                    checked={choices.categories[kind][field]}
+                    onChange={(event) => setCategory(kind, field, event.target.checked)}
+                  />
+                </td>
+              ))}
+            </tr>
+          ))}
+        </tbody>
+      </table>
+      <h4>{translate("settings.notif.visual")}</h4>
+      <label>
+        <input type="checkbox" disabled={muted} checked={choices.badgeEnabled} onChange={(event) => void change({ ...choices, badgeEnabled: event.target.checked })} />
+        {translate("settings.notif.badge")}
+      </label>
+      <label>
+        <input
+          type="checkbox"
+          disabled={muted}
+          checked={choices.titleFlickerEnabled}
+          onChange={(event) => void change({ ...choices, titleFlickerEnabled: event.target.checked })}
+        />
+        {translate("settings.notif.flicker")}
+      </label>
+      <h4>{translate("settings.notif.quiet")}</h4>
+      <label>
+        <input
+          type="checkbox"
+          disabled={muted}
+          checked={choices.quietHoursEnabled}
+          onChange={(event) => void change({ ...choices, quietHoursEnabled: event.target.checked })}
+        />
+        {translate("settings.notif.quietToggle")}
+      </label>
+      <label>
+        {translate("settings.notif.from")}{" "}
+        <input type="time" disabled={muted} value={choices.quietStart} onChange={(event) => void change({ ...choices, quietStart: event.target.value })} />
+      </label>
+      <label>
+        {translate("settings.notif.to")}{" "}
+        <input type="time" disabled={muted} value={choices.quietEnd} onChange={(event) => void change({ ...choices, quietEnd: event.target.value })} />
+      </label>
+    </section>
+  );
+}

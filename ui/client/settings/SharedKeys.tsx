@@ -1,0 +1,94 @@
+import { useCallback, useEffect, useState } from "react";
+import { apiClient } from "../api/apiClient";
+import { isPlainObject } from "../kit/isPlainObject";
+import { errorText, useSettingsData } from "./settingsContext";
+
+/** Keys that shared providers use on everyone's behalf: write-only, never read back. */
+export function SharedKeys() {
+  const { reportError, isOpen } = useSettingsData();
+  const [keys, setKeys] = useState<Record<string, unknown>[]>([]);
+  const [replacing, setReplacing] = useState<Record<string, string>>({});
+  const [added, setAdded] = useState({ name: "", value: "", service: "" });
+
+  const load = useCallback(async () => {
+    try {
+      const answer = await apiClient.listSystemCredentials();
+      const list = isPlainObject(answer) && Array.isArray(answer.credentials) ? answer.credentials : Array.isArray(answer) ? answer : [];
+      if (isOpen()) setKeys(list.filter(isPlainObject));
+    } catch (error) {
+      if (isOpen()) reportError(errorText(error));
+    }
+  }, [isOpen, reportError]);
+  useEffect(() => {
+    void load();
+  }, [load]);
+
+  const act = async (work: () => Promise<unknown>) => {
+    try {
+      await work();
+      await load();
+    } catch (error) {
+      if (isOpen()) reportError(errorText(error));
+    }
+  };
+
+  return (
+    <section className="settings-section">
+      <h4>Shared provider keys</h4>
+      <ul>
+        {keys.map((key) => {
+          const name = String(key.name ?? "");
+          const users = Array.isArray(key.used_by) ? key.used_by.map(String) : [];
+          return (
+            <li key={name}>
+              <strong>{name}</strong> <span>{String(key.service ?? "")}</span>{" "}
+              <span className="settings-hint">{users.length > 0 ? `used by ${users.join(", ")}` : "not used"}</span>
+              <input
+                type="password"
+                autoComplete="off"
+                aria-label={`New value for ${name}`}
+                value={replacing[name] ?? ""}
+                onChange={(event) => setReplacing({ ...replacing, [name]: event.target.value })}
+              />
+              <button
+                type="button"
+                disabled={!replacing[name]}
+                onClick={() => void act(() => apiClient.putSystemCredential(name, replacing[name]!)).then(() => setReplacing({ ...replacing, [name]: "" }))}
+              >
+                Replace
+              </button>
+              <button
+                type="button"
+                onClick={() => {
+                  if (window.confirm(`Delete shared key "${name}"? Shared providers that use it will stop working.`)) {
+                    void act(() => apiClient.deleteSystemCredential(name));
+                  }
+                }}
+              >
+                Delete
+              </button>
+            </li>
+          );
+        })}
+      </ul>
+      <label>
+        Key name <input value={added.name} onChange={(event) => setAdded({ ...added, name: event.target.value })} />
+      </label>
+      <label>
+        Value <input type="password" autoComplete="off" value={added.value} onChange={(event) => setAdded({ ...added, value: event.target.value })} />
+      </label>
+      <label>
+        Service (optional) <input value={added.service} onChange={(event) => setAdded({ ...added, service: event.target.value })} />
+      </label>
+      <button
+        type="button"
+        disabled={added.name.trim() === "" || added.value === ""}
+        onClick={() =>
+          void act(() => apiClient.putSystemCredential(added.name.trim(), added.value)).then(() => setAdded({ name: "", value: "", service: "" }))
+        }
+      >
+        Add shared key
+      </button>
+    </section>
+  );
+}

@@ -1,0 +1,50 @@
+import type { NamespaceTexts } from "../../../client/i18n/types";
+
+export const tools: NamespaceTexts = {
+  intro: {
+    en: "Tools that run on this computer, such as one that uses your browser. You lend one to a conversation, like a folder; an agent can ask for it, and uses it once you say yes.",
+    es: "Herramientas que se ejecutan en esta computadora, como una que usa tu navegador. Prestas una a una conversación, igual que una carpeta; un agente puede pedirla y la usa cuando dices que sí.",
+  },
+  off: { en: "Local tools are off on this computer.", es: "Las herramientas locales están desactivadas en esta computadora." },
+  none: { en: "No local tool is added yet.", es: "Todavía no se agregó ninguna herramienta local." },
+  added: { en: "Added local tools", es: "Herramientas locales agregadas" },
+  notWorking: { en: "Not working: {reason}", es: "No funciona: {reason}" },
+  couldNotStart: { en: "it could not start", es: "no pudo iniciar" },
+  works: {
+    en: { one: "Works · 1 tool", other: "Works · {count} tools" },
+    es: { one: "Funciona · 1 herramienta", other: "Funciona · {count} herramientas" },
+  },
+  notStarted: { en: "Not started yet", es: "Aún no iniciada" },
+  lentTo: {
+    en: { one: "Lent to 1 conversation", other: "Lent to {count} conversations" },
+    es: { one: "Prestada a 1 conversación", other: "Prestada a {count} conversaciones" },
+  },
+  takeBack: { en: "Take back", es: "Recuperar" },
+  takeBackThing: { en: "Take {name} back from every conversation", es: "Recuperar {name} de todas las conversaciones" },
+  remove: { en: "Remove", es: "Quitar" },
+  removeThing: { en: "Remove {name}", es: "Quitar {name}" },
+  available: { en: "Available", es: "Disponibles" },
+  found: { en: "Found on this computer", es: "Encontradas en esta computadora" },
+  fromApp: { en: "from {app}", es: "de {app}" },
+  remote: {
+    en: "Online: add it in Ovra's Settings → Connected apps",
+    es: "En línea: agrégala en Configuración de Ovra → Apps conectadas",
+  },
+  add: { en: "Add", es: "Agregar" },
+  addThing: { en: "Add {name}", es: "Agregar {name}" },
+  setUp: { en: "Set up", es: "Configurar" },
+  setUpThing: { en: "Set up {name}", es: "Configurar {name}" },
+  installing: { en: "Waiting for your answer, then installing…", es: "Esperando tu respuesta para instalar…" },
+  ready: { en: "Ready: lend it to a conversation from the chat.", es: "Lista: préstala a una conversación desde el chat." },
+  done: { en: "Done: {name}", es: "Hecho: {name}" },
+  webStore: { en: "Open the Chrome Web Store", es: "Abrir Chrome Web Store" },
+  getCode: { en: "Get a code", es: "Obtener un código" },
+  codeHowTo: {
+    en: "In the browser extension's Options, choose “Pair with a code” and enter it. It works for 10 minutes.",
+    es: "En las Opciones de la extensión del navegador, elige “Vincular con un código” e ingrésalo. Sirve durante 10 minutos.",
+  },
+  notYet: { en: "Not available on this computer yet.", es: "Todavía no está disponible en esta computadora." },
+  stateUnknown: { en: "Couldn't check how it's doing.", es: "No se pudo revisar cómo va." },
+  notAdded: { en: "{name} couldn't be added.", es: "No se pudo agregar {name}." },
+  noCode: { en: "No code came back.", es: "No llegó ningún código." },
+};
