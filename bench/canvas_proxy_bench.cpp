@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
                              {"hosts", {"http://127.0.0.1:" + std::to_string(server.port())}}}}}}}}};
     canvas_proxy::arm(page);
     Runtime runtime{static_cast<unsigned>(std::getenv("THREADS") ? std::atoi(std::getenv("THREADS")) : 0)};
-    auto proxy = canvas_proxy::start_canvas_proxy(runtime, [page] { return std::optional<json>(page); });
+    auto proxy = canvas_proxy::start_canvas_proxy(runtime, [shown = std::make_shared<const json>(page)] { return Artifact(shown); });
     if (!proxy) {
         std::fprintf(stderr, "the proxy did not start\n");
         return 1;

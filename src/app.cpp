@@ -237,7 +237,8 @@ std::map<std::string, Command, std::less<>> command_table() {
         return list;
     };
     table["edge_artifact"].main_thread = [](shell::Application& application, const Args&) {
-        return edge_client(application)->artifact().value_or(json(nullptr));
+        const Artifact artifact = edge_client(application)->artifact();
+        return artifact ? *artifact : json(nullptr);
     };
     table["window_show"].main_thread = [](shell::Application& application, const Args&) {
         window_show(application);

@@ -77,7 +77,7 @@ asio::ip::address_v4 v4_from(const asio::ip::address_v6::bytes_type& bytes, std:
 
 }  // namespace
 
-std::optional<json> granted(const std::optional<json>& artifact) {
+std::optional<json> granted(ArtifactRef artifact) {
     if (!artifact || !is_page(*artifact)) return std::nullopt;
     auto network = network_of(*artifact);
     if (!network) return std::nullopt;
@@ -98,7 +98,7 @@ std::string origin(const ProxyTarget& target) {
     return out;
 }
 
-GrantDecision decide(const std::optional<json>& artifact, const ProxyTarget& target) {
+GrantDecision decide(ArtifactRef artifact, const ProxyTarget& target) {
     auto grant = granted(artifact);
     if (!grant) return GrantDecision::Refuse;
     auto level = member(*grant, "level");
@@ -193,7 +193,7 @@ bool is_public(const asio::ip::address& address) {
     return true;
 }
 
-std::string signature(const std::optional<json>& artifact) {
+std::string signature(ArtifactRef artifact) {
     if (!artifact) return {};
     std::string key;
     if (auto content = member(*artifact, "content")) key = string_member(*content, "key");
@@ -227,7 +227,7 @@ bool ArmedSignature::equals(std::string_view signature) const {
     return signature_ == signature;
 }
 
-void arm(const std::optional<json>& artifact) { ARMED.set(signature(artifact)); }
+void arm(ArtifactRef artifact) { ARMED.set(signature(artifact)); }
 
 bool is_armed(std::string_view signature) { return !signature.empty() && ARMED.equals(signature); }
 

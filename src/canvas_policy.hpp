@@ -7,6 +7,7 @@
 //
 // Everything here is pure and thread-safe, except `arm` and `is_armed`, which write and
 // read `ARMED` under its own mutex.
+#include "artifact.hpp"
 #include "canvas_head.hpp"
 #include "json.hpp"
 
@@ -29,10 +30,10 @@ enum class GrantDecision : std::uint8_t {
 };
 
 // The requested grant of a page the user agreed to, or none.
-std::optional<json> granted(const std::optional<json>& artifact);
+std::optional<json> granted(ArtifactRef artifact);
 
 // Whether `target` may be reached under the artifact's grant, and to which address class.
-GrantDecision decide(const std::optional<json>& artifact, const ProxyTarget& target);
+GrantDecision decide(ArtifactRef artifact, const ProxyTarget& target);
 
 // The target as a grant entry names it: scheme, host (bracketed when it holds ":"),
 // and the port unless it is the scheme's default.
@@ -53,7 +54,7 @@ bool public_v4(const asio::ip::address_v4& address);
 
 // Key, id, version and the compact requested grant, joined by "|": one page in one
 // version under one granted request. Empty only for no artifact at all.
-std::string signature(const std::optional<json>& artifact);
+std::string signature(ArtifactRef artifact);
 
 // The signature of the page the canvas scheme served last. Starts empty; never cleared.
 class ArmedSignature {
@@ -68,7 +69,7 @@ private:
 extern ArmedSignature ARMED;
 
 // Arms the proxy for the artifact's page; called for every page file served.
-void arm(const std::optional<json>& artifact);
+void arm(ArtifactRef artifact);
 
 // False for the empty signature; else whether it is the armed one.
 bool is_armed(std::string_view signature);

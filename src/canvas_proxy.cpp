@@ -31,12 +31,12 @@ constexpr std::size_t relay_buffer_initial = 16 * 1024;
 constexpr std::size_t relay_buffer_max = 512 * 1024;
 constexpr std::size_t yield_every = 4 * 1024 * 1024;
 
-std::optional<json> current(const Proxy& proxy) {
+Artifact current(const Proxy& proxy) {
     // The source belongs to the agent link; whatever goes wrong there means "no page".
     try {
-        return proxy.current_artifact ? proxy.current_artifact() : std::nullopt;
+        return proxy.current_artifact ? proxy.current_artifact() : nullptr;
     } catch (...) {
-        return std::nullopt;
+        return nullptr;
     }
 }
 

@@ -7,6 +7,7 @@
 //
 // Runs entirely on the shared async runtime: one task accepts, one task per connection
 // (each on its own strand). No GTK, no configuration, no diagnostics.
+#include "artifact.hpp"
 #include "canvas_head.hpp"
 #include "canvas_policy.hpp"
 #include "json.hpp"
@@ -26,9 +27,9 @@
 
 namespace canvas_proxy {
 
-// Returns a copy of the artifact currently on the canvas, or none. Called from any
-// runtime thread, so it must be thread-safe (the app passes `EdgeClient::artifact`).
-using ArtifactSource = std::function<std::optional<json>()>;
+// Returns the artifact currently on the canvas (shared, not copied), or none. Called from
+// any runtime thread, so it must be thread-safe (the app passes `EdgeClient::artifact`).
+using ArtifactSource = std::function<Artifact()>;
 
 // Socket addresses for a host name; empty when it does not resolve. Must not block the
 // runtime's threads. Address literals never reach it.

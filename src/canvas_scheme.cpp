@@ -180,7 +180,7 @@ std::optional<PageAddress> parse(std::string_view url) {
     return address;
 }
 
-bool is_on_canvas(const std::optional<json>& artifact, const PageAddress& address) {
+bool is_on_canvas(ArtifactRef artifact, const PageAddress& address) {
     if (!artifact || !artifact->is_object()) return false;
     auto kind = artifact->find("kind");
     if (kind == artifact->end() || !kind->is_string() || (*kind != "html" && *kind != "site")) return false;
@@ -276,7 +276,7 @@ asio::awaitable<Reply> read_file(FileCall call, PageAddress address, std::string
 asio::awaitable<Reply> serve_page(std::shared_ptr<edge::EdgeClient> client, PageAddress address) {
     if (!canvas_proxy::PROXY_RUNNING.load()) co_return error_reply(503, GUARD_NOT_RUNNING);
     if (!is_plain_path(address.path)) co_return error_reply(404, NOT_ON_CANVAS);
-    std::optional<json> artifact = client ? client->artifact() : std::nullopt;
+    const Artifact artifact = client ? client->artifact() : nullptr;
     if (!is_on_canvas(artifact, address)) co_return error_reply(404, NOT_ON_CANVAS);
     std::string policy = csp_for(artifact);
     canvas_proxy::arm(artifact);

@@ -8,6 +8,7 @@
 //
 // Pure logic plus the page task on the shared async runtime; no GTK. The app adapts the
 // shell's scheme request to `handle`.
+#include "artifact.hpp"
 #include "edge.hpp"
 #include "json.hpp"
 
@@ -61,7 +62,7 @@ struct PageAddress {
 std::optional<PageAddress> parse(std::string_view url);
 
 // Whether the artifact is the page the address names, in that version.
-bool is_on_canvas(const std::optional<json>& artifact, const PageAddress& address);
+bool is_on_canvas(ArtifactRef artifact, const PageAddress& address);
 
 // Whether the decoded path may be asked of the agent: relative, with no empty or ".."
 // segment, NUL or backslash, so a page can never name a file outside its own site,

@@ -32,7 +32,7 @@ void replace_all(std::string& text, std::string_view pattern, const std::string&
 }
 
 // The sources the grant adds, joined by spaces; empty when the base policy applies.
-std::string sources_of(const std::optional<json>& artifact) {
+std::string sources_of(ArtifactRef artifact) {
     if (!artifact) return {};
     auto content = member(*artifact, "content");
     auto network = content ? member(*content, "network") : nullptr;
@@ -58,7 +58,7 @@ std::string sources_of(const std::optional<json>& artifact) {
 
 }  // namespace
 
-std::string csp_for(const std::optional<json>& artifact) {
+std::string csp_for(ArtifactRef artifact) {
     std::string policy(BASE_POLICY);
     const auto sources = sources_of(artifact);
     if (sources.empty()) return policy;

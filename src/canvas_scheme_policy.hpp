@@ -5,6 +5,7 @@
 // loopback proxy enforces the same grant on the actual connections.
 //
 // Pure and thread-safe; kept apart from the scheme handler so it builds without GTK.
+#include "artifact.hpp"
 #include "json.hpp"
 
 #include <optional>
@@ -21,6 +22,6 @@ inline constexpr std::string_view BASE_POLICY =
     "connect-src 'self'; form-action 'none'; base-uri 'none'; frame-src 'none'";
 
 // The Content-Security-Policy value of the artifact's page.
-std::string csp_for(const std::optional<json>& artifact);
+std::string csp_for(ArtifactRef artifact);
 
 }  // namespace canvas_scheme

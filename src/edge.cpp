@@ -255,8 +255,10 @@ void Shared::remember(const json& event) {
 
     if (name == "surface") {
         auto artifact_member = event.find("artifact");
-        std::optional<json> next;
-        if (artifact_member != event.end() && artifact_member->is_object()) next = *artifact_member;
+        Artifact next;
+        if (artifact_member != event.end() && artifact_member->is_object()) {
+            next = std::make_shared<const json>(*artifact_member);
+        }
         std::lock_guard lock(mutex);
         artifact = std::move(next);
     } else if (name == "approval") {
@@ -758,7 +760,7 @@ std::optional<json> EdgeClient::session() const {
     return shared_->session;
 }
 
-std::optional<json> EdgeClient::artifact() const {
+Artifact EdgeClient::artifact() const {
     std::lock_guard lock(shared_->mutex);
     return shared_->artifact;
 }

@@ -6,6 +6,7 @@
 //
 // Pure logic: no GTK. The connection task and every request run on the shared async
 // runtime; `Shared` is guarded by its one mutex, which is never held across a wait.
+#include "artifact.hpp"
 #include "json.hpp"
 
 #include <asio.hpp>
@@ -104,7 +105,7 @@ struct Shared {
     std::deque<std::string> resolved;                     // the last 64 resolved ids, oldest first
     std::vector<std::string> folder_sessions;             // sessions once connected with a folder
     std::optional<json> session;
-    std::optional<json> artifact;
+    Artifact artifact;  // replaced whole, never changed in place: readers share it
     // Requests waiting for their replies. The waiters belong to their time-outs, so a
     // runtime torn down mid-wait takes them (and whatever they would resume) with it.
     std::unordered_map<std::uint64_t, std::weak_ptr<Waiter>> pending;
@@ -188,7 +189,8 @@ public:
 
     bool is_connected() const;
     std::optional<json> session() const;
-    std::optional<json> artifact() const;
+    // The current artifact, shared rather than copied; empty when the canvas holds none.
+    Artifact artifact() const;
     std::vector<json> approvals() const;
     std::optional<json> approval(std::string_view id) const;
     std::vector<std::string> folder_sessions() const;

@@ -127,7 +127,7 @@ Route route(std::string_view address) {
     return Route::Deny;
 }
 
-std::optional<std::string> source_key(const std::optional<json>& artifact) {
+std::optional<std::string> source_key(ArtifactRef artifact) {
     if (!artifact || !artifact->is_object()) return std::nullopt;
     auto kind = artifact->find("kind");
     if (kind == artifact->end() || !kind->is_string() || (*kind != "html" && *kind != "site")) return std::nullopt;
@@ -181,7 +181,7 @@ bool on_navigation(const Hooks& hooks, const std::string& address) {
     }
     if (!hooks.dialogs) return false;  // nobody to ask: the address simply does not open
     bool connected = hooks.edge && hooks.edge->is_connected();
-    std::optional<json> artifact = hooks.edge ? hooks.edge->artifact() : std::nullopt;
+    const Artifact artifact = hooks.edge ? hooks.edge->artifact() : nullptr;
     if (auto claim = claim_question(OPEN_ASKING, address, source_key(artifact), connected, Clock::now())) {
         spawn_detached(hooks.executor, ask_to_open(hooks.dialogs, address, std::move(claim->source)));
     }

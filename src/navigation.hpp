@@ -8,6 +8,7 @@
 //
 // No GTK: the shell calls the hooks on the main thread, questions run on the async
 // runtime through `Dialogs`.
+#include "artifact.hpp"
 #include "dialogs.hpp"
 #include "edge.hpp"
 #include "json.hpp"
@@ -65,7 +66,7 @@ extern OpenAsking OPEN_ASKING;
 
 // "key:id:version" of the page on the canvas; none unless the artifact is an html or
 // site page with a string id.
-std::optional<std::string> source_key(const std::optional<json>& artifact);
+std::optional<std::string> source_key(ArtifactRef artifact);
 
 // A question that may be asked, and the page it is blamed on.
 struct Claim {

@@ -191,7 +191,7 @@ QuestionOrRefusal network_question(const json& artifact) {
     return question;
 }
 
-std::optional<std::string> page_check(const std::optional<json>& artifact, std::string_view artifact_id) {
+std::optional<std::string> page_check(ArtifactRef artifact, std::string_view artifact_id) {
     if (!artifact || string_member(*artifact, "id") != std::optional<std::string>(artifact_id)) return std::nullopt;
     std::string check = canvas_proxy::signature(artifact);
     if (artifact->contains("version")) check += dump_compact((*artifact)["version"]);
@@ -242,7 +242,7 @@ asio::awaitable<json> mcp_change(edge::EdgeClient& client, Dialogs& dialogs, std
 }
 
 asio::awaitable<json> canvas_network(edge::EdgeClient& client, Dialogs& dialogs, std::string artifact_id) {
-    const std::optional<json> artifact = client.artifact();
+    const Artifact artifact = client.artifact();
     const std::optional<std::string> before = page_check(artifact, artifact_id);
     if (!before) co_return refused(NOT_ON_CANVAS);
     QuestionOrRefusal built = network_question(*artifact);

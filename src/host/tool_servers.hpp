@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "artifact.hpp"
 #include "dialogs.hpp"
 #include "edge.hpp"
 #include "host_text.hpp"
@@ -30,7 +31,7 @@ QuestionOrRefusal network_question(const json& artifact);
 // What the canvas question compares before and after it is open: the page signature,
 // its version, the requested grant and the title, each as compact JSON. Nothing when the
 // canvas does not hold the artifact `artifact_id`.
-std::optional<std::string> page_check(const std::optional<json>& artifact, std::string_view artifact_id);
+std::optional<std::string> page_check(ArtifactRef artifact, std::string_view artifact_id);
 
 // The bodies of the `mcp_change` and `canvas_network` commands. `client` and `dialogs`
 // must outlive the task.

@@ -140,10 +140,6 @@ private:
 // The type of a command's answer that carries events too: [number, [events], reply].
 constexpr const char* REPLY_WITH_EVENTS = "application/x-ovra-reply-events+json";
 
-// Command bodies at least this long are read on the runtime: a page's staged request body
-// is megabytes of Base64, which takes the main thread long enough to stall the window.
-constexpr std::size_t runtime_body_size = 64 * 1024;
-
 // Event deliveries at least this long go to the page as a script rather than as the
 // answer to its poll.
 constexpr std::size_t script_delivery_size = 16 * 1024;
@@ -726,20 +722,11 @@ void Application::handle_ipc(WebKitURISchemeRequest* request) {
         return;
     }
     std::string label = window->label();
-    if (body.size() < runtime_body_size && bodies_in_reading_ == 0) {
-        return dispatch_ipc(label, std::move(command), parse_json(body), wrapped, reply);
-    }
-    ++bodies_in_reading_;
-    asio::post(body_reader_, [this, alive = std::weak_ptr<void>(alive_), label = std::move(label),
-                              command = std::move(command), body = std::move(body), wrapped, reply]() mutable {
-        json args = parse_json(body);
-        on_main_thread([this, alive, label = std::move(label), command = std::move(command),
-                        args = std::move(args), wrapped, reply]() mutable {
-            // Gone with the application: the reply answers for itself as it is dropped.
-            if (alive.expired()) return;
-            --bodies_in_reading_;
-            dispatch_ipc(label, std::move(command), std::move(args), wrapped, reply);
-        });
+    body_reader_.read(std::move(body), [this, alive = std::weak_ptr<void>(alive_), label = std::move(label),
+                                        command = std::move(command), wrapped, reply](json args) mutable {
+        // Gone with the application: the reply answers for itself as it is dropped.
+        if (alive.expired()) return;
+        dispatch_ipc(label, std::move(command), std::move(args), wrapped, reply);
     });
 }
 

@@ -25,6 +25,7 @@
 #include "assets.hpp"
 #include "json.hpp"
 #include "runtime.hpp"
+#include "shell/body_reader.hpp"
 
 namespace shell {
 
@@ -225,10 +226,7 @@ private:
     ShellContext context_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // expires with the application
     Runtime runtime_;
-    // Large command bodies are read on the runtime, one after another; while any is on its
-    // way, later commands follow it there, so commands reach their handlers in order.
-    asio::strand<asio::any_io_executor> body_reader_{runtime_.executor()};
-    std::size_t bodies_in_reading_ = 0;
+    BodyReader body_reader_{runtime_.executor()};  // large command bodies are read on the runtime
     GtkApplication* app_ = nullptr;
     WebKitWebContext* web_context_ = nullptr;
     std::vector<std::unique_ptr<Window>> windows_;

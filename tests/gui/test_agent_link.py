@@ -46,8 +46,8 @@ class AgentLink(unittest.TestCase):
         # calls are the ones after it.
         self.agent.wait(op="status")
 
-    def page_status_calls(self):
-        return [line for line in self.agent.recorded() if line.get("op") == "status"][1:]
+    def calls(self, op):
+        return [line for line in self.agent.recorded() if line.get("op") == op]
 
     def test_events_and_calls_pass_through_unchanged(self):
         s = self.session
@@ -62,7 +62,10 @@ class AgentLink(unittest.TestCase):
         self.assertEqual(outcome, "ok")
         self.assertEqual(reply["state"], "idle")
         self.assertIsInstance(reply["id"], int)
-        self.assertEqual(self.page_status_calls(), [{"id": reply["id"], "op": "status"}])
+        # The tray may ask for the status again (a refresh for the connection that lands
+        # after its first one); the page's own call is the one with the reply's id.
+        self.assertEqual([line for line in self.calls("status") if line["id"] == reply["id"]],
+                         [{"id": reply["id"], "op": "status"}])
 
     def test_events_keep_their_order_whatever_their_size(self):
         # Small deliveries and large ones reach the page by different ways, and a small one
@@ -164,7 +167,7 @@ class AgentLink(unittest.TestCase):
         s.enter_foreign_frame()
         try:
             s.execute_async("""
-                fetch('ipc://localhost/edge_call', {method: 'POST', body: '{"op":"status"}',
+                fetch('ipc://localhost/edge_call', {method: 'POST', body: '{"op":"conversation.list"}',
                       headers: {'Content-Type': 'text/plain'}}).then(() => done(1), () => done(0));
             """)
         finally:
@@ -173,7 +176,8 @@ class AgentLink(unittest.TestCase):
         while "refused the command edge_call from a page outside the app" not in s.log():
             self.assertLess(time.monotonic(), deadline)
             time.sleep(0.1)
-        self.assertEqual(self.page_status_calls(), [])
+        # An operation nothing else in the app sends, so any line of it came from the frame.
+        self.assertEqual(self.calls("conversation.list"), [])
 
 
 if __name__ == "__main__":

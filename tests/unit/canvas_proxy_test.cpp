@@ -150,17 +150,18 @@ std::size_t open_descriptors() {
 class Canvas {
 public:
     void set(std::optional<json> artifact) {
+        Artifact next = artifact ? std::make_shared<const json>(std::move(*artifact)) : nullptr;
         std::lock_guard lock(mutex_);
-        artifact_ = std::move(artifact);
+        artifact_ = std::move(next);
     }
-    std::optional<json> get() const {
+    Artifact get() const {
         std::lock_guard lock(mutex_);
         return artifact_;
     }
 
 private:
     mutable std::mutex mutex_;
-    std::optional<json> artifact_;
+    Artifact artifact_;
 };
 
 json page_granting(json hosts, int version = 1) {

@@ -332,9 +332,12 @@ protected:
 
     void put_on_canvas(const json& artifact) {
         agent->push({{"event", "surface"}, {"artifact", artifact}});
-        for (int i = 0; i < 200 && client->artifact() != artifact; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_EQ(client->artifact(), artifact);
+        auto shown = [&] {
+            const Artifact now = client->artifact();
+            return now && *now == artifact;
+        };
+        for (int i = 0; i < 200 && !shown(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(shown());
     }
 
     std::string url(std::string path) {

@@ -291,13 +291,35 @@ TEST(EdgeShared, SurfaceKeepsOnlyAnObjectArtifact) {
     };
     for (const auto& [event, kept] : cases) {
         edge::Shared shared;
-        shared.artifact = json{{"kind", "text"}};
+        shared.artifact = std::make_shared<const json>(json{{"kind", "text"}});
         shared.remember(event);
-        EXPECT_EQ(shared.artifact.has_value(), kept) << event.dump();
+        EXPECT_EQ(shared.artifact != nullptr, kept) << event.dump();
         if (kept) {
             EXPECT_EQ(*shared.artifact, event["artifact"]);
         }
     }
+}
+
+// A page may be built of millions of values and is read on every proxy connection, canvas
+// request and navigation decision, so reading it must share the stored value, not copy it.
+TEST(EdgeShared, ReadersShareTheArtifactUntilANewOneReplacesIt) {
+    asio::io_context context;
+    auto shared = std::make_shared<edge::Shared>();
+    const edge::EdgeClient client(shared, context.get_executor());
+    const json first{{"kind", "html"}, {"id", "p"}, {"version", 1}};
+    shared->remember({{"event", "surface"}, {"artifact", first}});
+
+    const Artifact read = client.artifact();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(client.artifact().get(), read.get()) << "a second read shares the first one's value";
+    EXPECT_EQ(read.get(), shared->artifact.get());
+
+    shared->remember({{"event", "surface"}, {"artifact", {{"kind", "html"}, {"id", "p"}, {"version", 2}}}});
+    const Artifact next = client.artifact();
+    ASSERT_TRUE(next);
+    EXPECT_NE(next.get(), read.get());
+    EXPECT_EQ(next->at("version"), 2);
+    EXPECT_EQ(*read, first) << "what an earlier reader holds is never changed in place";
 }
 
 TEST(EdgeShared, SessionDropsStreamingAndRecordsFolderSessionsOnce) {

@@ -185,7 +185,10 @@ protected:
         ASSERT_TRUE(eventually([&] { return dialogs.asked_count() == count; }));
     }
     void put_on_canvas(const json& artifact) {
-        push_and_wait({{"event", "surface"}, {"artifact", artifact}}, [&] { return client->artifact() == artifact; });
+        push_and_wait({{"event", "surface"}, {"artifact", artifact}}, [&] {
+            const Artifact now = client->artifact();
+            return now && *now == artifact;
+        });
     }
 };
 

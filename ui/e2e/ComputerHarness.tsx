@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { SettingsModal } from "../client/settings/SettingsModal";
 import { ComputerSettingsPage } from "../desktop/computer/ComputerSettingsPage";
+import { computerSettingsTab } from "../desktop/computer/computerSettingsTab";
 import { useVoiceEnrolment } from "../desktop/computer/useVoiceEnrolment";
 import { VoiceEnrolmentContext } from "../desktop/computer/voiceEnrolmentContext";
 import { DesktopStatusContext } from "../desktop/status/desktopStatusContext";
@@ -29,7 +30,7 @@ export function ComputerHarness({ inDialog = false }: { inDialog?: boolean }) {
               <button type="button" id="reopen" onClick={() => setOpening((count) => count + 1)}>
                 reopen
               </button>
-              <SettingsModal key={opening} onClose={() => {}} hostTabs={[{ id: "computer", label: "This computer", render: () => page }]} />
+              <SettingsModal key={opening} onClose={() => {}} hostTabs={[computerSettingsTab("This computer", restarts, enrolment)]} />
             </>
           ) : (
             page
