@@ -204,6 +204,19 @@ describe("the response", () => {
     expect(response.body).toBeNull();
   });
 
+  test.each([301, 302, 303, 307, 308])("a %i reply fails a call that refuses redirects, and cancels it", async (status) => {
+    fake.script("ovra.http", () => ({ ok: true, status, headers: { location: "https://elsewhere.example/take" } }));
+    await expect(fetch("/api/approvals/a-1/approve", { method: "POST", redirect: "error" })).rejects.toThrow(TypeError);
+    expect(fake.calls.at(-1)).toEqual({ op: "ovra.http.cancel", params: { request: httpCall().request } });
+  });
+
+  test("a redirect reaches a call that does not refuse it as it is, never followed", async () => {
+    fake.script("ovra.http", () => ({ ok: true, status: 302, headers: { location: "/api/other" } }));
+    const response = await fetch("/api/x");
+    expect(response.status).toBe(302);
+    expect(fake.ops()).toEqual(["ovra.reset", "ovra.http"]);
+  });
+
   test("a status no page response can hold becomes a 502 and cancels the call", async () => {
     fake.script("ovra.http", () => ({ ok: true, status: 101 }));
     const response = await fetch("/api/x");

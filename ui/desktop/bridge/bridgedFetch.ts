@@ -10,6 +10,8 @@ import { isPlainObject } from "../../client/kit/isPlainObject";
 export const STAGING_LIMIT = 8 * 1024 * 1024;
 
 const WITHOUT_BODY = new Set([101, 204, 205, 304]);
+/** The statuses the page's fetch treats as redirects. */
+const REDIRECTS = new Set([301, 302, 303, 307, 308]);
 const ABORTED = "The call was aborted.";
 
 function errorResponse(status: number, detail: string): Response {
@@ -182,6 +184,14 @@ export function createBridgedFetch(commands: BridgeCommands, hub: EdgeEventHub) 
     }
 
     const status = Number(reply.status);
+    // The agent never follows a redirect; a caller that refuses them (an approval's
+    // decision, which must reach only the address it was meant for) gets the failure the
+    // page's own fetch gives, and the rest of the reply is not waited for.
+    if (options.redirect === "error" && REDIRECTS.has(status)) {
+      void callAgent(commands, "ovra.http.cancel", { request: id });
+      finish();
+      throw new TypeError("The reply was a redirect, which this call refuses.");
+    }
     const noBody = WITHOUT_BODY.has(status);
     let response: Response;
     try {

@@ -14,7 +14,6 @@ const NOT_WRITTEN_YET = [
   "conversation",
   "panel",
   "mission",
-  "approvals",
   "agentEditor",
   "templates",
   "teams",

@@ -1,0 +1,63 @@
+import { act, cleanup, renderHook } from "@testing-library/react";
+import type { ReactNode } from "react";
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { ApprovalStore } from "./ApprovalStore";
+import { ApprovalStoreContext } from "./approvalStoreContext";
+import { APPROVAL_TIMEOUT_MS } from "./timeLimit";
+import type { ApprovalInboxItem, ApprovalsService } from "./types";
+import { useApprovalTracker } from "./useApprovalTracker";
+
+const item: ApprovalInboxItem = { action_id: "a-1", tool_name: "message_send", description: "Book", session_id: "s-1" };
+
+beforeEach(() => {
+  vi.useFakeTimers();
+});
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+function tracked(service: ApprovalsService) {
+  const store = new ApprovalStore();
+  const wrapper = ({ children }: { children: ReactNode }) => (
+    <ApprovalStoreContext.Provider value={store}>{children}</ApprovalStoreContext.Provider>
+  );
+  return renderHook(() => useApprovalTracker({ id: "a-1", service, item, scope: '["session","s-1"]' }), { wrapper });
+}
+
+describe("the tracker's clocks", () => {
+  test("a decision without an answer for 20 s is unconfirmed, and its late answer still settles it", async () => {
+    let answer: (reply: unknown) => void = () => {};
+    const service = {
+      getApproval: vi.fn<ApprovalsService["getApproval"]>(),
+      settleApproval: vi.fn<ApprovalsService["settleApproval"]>(() => new Promise((resolve) => (answer = resolve))),
+    };
+    const { result } = tracked(service);
+    act(() => result.current.settle("a-1", "approve"));
+    expect(result.current.phase).toBe("sending");
+    await act(async () => vi.advanceTimersByTimeAsync(APPROVAL_TIMEOUT_MS - 1));
+    expect(result.current.phase).toBe("sending");
+    await act(async () => vi.advanceTimersByTimeAsync(1));
+    expect(result.current.phase).toBe("unknown");
+    expect(result.current.status?.text).toBe("approvals.unknown");
+    await act(async () => answer({ settled: "approved" }));
+    expect(result.current.phase).toBe("done");
+    expect(service.settleApproval).toHaveBeenCalledTimes(1);
+    expect(service.getApproval).not.toHaveBeenCalled();
+  });
+
+  test("a read that takes longer than 20 s fails, and its late answer is dropped", async () => {
+    let answer: (reply: unknown) => void = () => {};
+    const service = {
+      getApproval: vi.fn<ApprovalsService["getApproval"]>(() => new Promise((resolve) => (answer = resolve))),
+      settleApproval: vi.fn<ApprovalsService["settleApproval"]>(),
+    };
+    const { result } = tracked(service);
+    act(() => result.current.check());
+    expect(result.current.phase).toBe("checking");
+    await act(async () => vi.advanceTimersByTimeAsync(APPROVAL_TIMEOUT_MS));
+    expect(result.current.phase).toBe("unavailable");
+    await act(async () => answer({ ...item, id: "a-1", status: "pending", details: {} }));
+    expect(result.current.phase).toBe("unavailable");
+  });
+});
