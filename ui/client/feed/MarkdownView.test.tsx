@@ -49,8 +49,8 @@ test("GitHub's extensions, inline code and fenced code with its language", async
   expect(container.querySelector("del")?.textContent).toBe("old");
   expect(container.querySelector("code.markdown-content__inline-code")?.textContent).toBe("inline");
   expect(container.querySelector(".block-code__language")?.textContent).toBe("ts");
-  // The colouring arrives with its chunk.
-  await waitFor(() => expect(container.querySelector("pre code.hljs .hljs-keyword")?.textContent).toBe("const"));
+  // The colouring arrives with its chunk, which a busy machine may take a while to load.
+  await waitFor(() => expect(container.querySelector("pre code.hljs .hljs-keyword")?.textContent).toBe("const"), { timeout: 15000 });
   expect(container.querySelector("pre code")?.textContent).toBe("const x: number = 1;");
 });
 

@@ -13,17 +13,22 @@ function ImageAttachment({ attachment }: { attachment: RowAttachment }) {
   const { loadMedia } = useFeedActions();
   const t = useTranslate();
   const [state, setState] = useState<{ url?: string; error?: string }>({});
+  // Rows are rebuilt with new objects whenever the conversation changes; load again
+  // only when the file itself is another one.
+  const current = useRef(attachment);
+  current.current = attachment;
+  const { kind, name, path, sessionId } = attachment;
   useEffect(() => {
     let live = true;
     if (!loadMedia) return;
-    loadMedia(attachment).then(
+    loadMedia(current.current).then(
       (url) => live && setState({ url }),
-      (error: unknown) => live && setState({ error: error instanceof Error && error.message ? error.message : attachment.name }),
+      (error: unknown) => live && setState({ error: error instanceof Error && error.message ? error.message : name }),
     );
     return () => {
       live = false;
     };
-  }, [attachment, loadMedia]);
+  }, [kind, name, path, sessionId, loadMedia]);
   if (state.url) return <img className="block-attachment__image" src={state.url} alt={attachment.name} />;
   if (state.error || !loadMedia) return <span className="block-attachment__failed">{state.error ?? attachment.name}</span>;
   return <span className="block-attachment__placeholder" aria-label={t("conversation.attachment.loading")} />;
@@ -178,7 +183,7 @@ export const MessageRow = memo(function MessageRow({ row }: { row: FeedRow }) {
         </div>
       )}
       <div className="shell-row__body">
-        {row.replyTo && row.turnEnd !== undefined ? (
+        {row.replyTo ? (
           <button type="button" className="block-reply-quote" title={t("conversation.replyQuote")} onClick={() => actions.jumpTo?.(row.replyTo!.messageId)}>
             {row.replyTo.excerpt}
           </button>
