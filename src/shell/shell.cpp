@@ -10,8 +10,10 @@
 
 #include "capture_permission.hpp"
 #include "shell/bridge_script.hpp"
+#include "shell/downloads.hpp"
 #include "shell/gobject_ref.hpp"
 #include "shell/main_thread.hpp"
+#include "shell/script_dialogs.hpp"
 
 namespace shell {
 namespace {
@@ -589,6 +591,7 @@ WebKitWebContext* Application::web_context(std::optional<std::uint16_t> proxy_po
         webkit_web_context_set_automation_allowed(web_context_, TRUE);
         g_signal_connect(web_context_, "automation-started", G_CALLBACK(Impl::on_automation_started), this);
     }
+    save_downloads(web_context_);
     return web_context_;
 }
 
@@ -651,6 +654,7 @@ Window& Application::create_window(WindowOptions options) {
     g_signal_connect(view, "decide-policy", G_CALLBACK(Impl::on_decide_policy), raw);
     g_signal_connect(view, "create", G_CALLBACK(Impl::on_create), raw);
     g_signal_connect(view, "load-changed", G_CALLBACK(Impl::on_load_changed), raw);
+    handle_script_dialogs(view);
     g_signal_connect(view, "permission-request", G_CALLBACK(Impl::on_permission_request), raw);
     windows_.push_back(std::move(window));
 

@@ -36,6 +36,7 @@ export async function buildFrontEnd(): Promise<{ dir: string; remove: () => void
           realtime: resolve(uiRoot, "e2e", "realtime.html"),
           conversation: resolve(uiRoot, "e2e", "conversation.html"),
           feed: resolve(uiRoot, "e2e", "feed.html"),
+          shell: resolve(uiRoot, "e2e", "shell.html"),
           speech: resolve(uiRoot, "e2e", "speech.html"),
         },
       },

@@ -70,11 +70,11 @@ test("reading another user than before starts a new sign-in generation", async (
   expect(generation.signInGeneration()).toBe(1);
 });
 
-test("socket addresses carry the stored key and their scope", async () => {
+test("socket addresses carry their scope, and the terminal's never the stored key", async () => {
   localStorage.setItem("ovra_api_key", "k&1");
   const { api } = await load();
-  expect(api.terminalWsUrl({ channelId: "c1" })).toBe("/api/ws/terminal?api_key=k%261&channel_id=c1");
-  expect(api.terminalWsUrl({ sessionId: "s1" })).toBe("/api/ws/terminal?api_key=k%261&session_id=s1");
+  expect(api.terminalWsUrl({ channelId: "c1" })).toBe("/api/ws/terminal?channel_id=c1");
+  expect(api.terminalWsUrl({ sessionId: "s1" })).toBe("/api/ws/terminal?session_id=s1");
   expect(api.transcribeStreamWsUrl()).toBe("/api/transcribe/stream?api_key=k%261");
   localStorage.removeItem("ovra_api_key");
   expect(api.transcribeStreamWsUrl()).toBe("/api/transcribe/stream");

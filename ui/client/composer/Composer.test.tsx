@@ -82,7 +82,7 @@ test("a pasted file comes with its name as text and is attached; ordinary text w
   expect(store.get(KEY).files).toEqual([]);
   paste("/home/ana/photo.png");
   expect(store.get(KEY).files).toEqual([photo]);
-  expect(screen.getByLabelText("shell.composer.remove")).toBeTruthy();
+  expect(screen.getByLabelText("Remove photo.png")).toBeTruthy();
 });
 
 test("the files of a send that did not go come back with those added meanwhile", async () => {

@@ -39,12 +39,12 @@ test("an incident report is saved only once something is written, and shows wher
 });
 
 test.each([
-  ["a prompt that cannot be fetched", async () => Promise.reject(new Error("404")), "panel.prompt.none"],
-  ["no prompt", async () => ({}), "panel.prompt.none"],
+  ["a prompt that cannot be fetched", async () => Promise.reject(new Error("404")), "No prompt was recorded for this message."],
+  ["no prompt", async () => ({}), "No prompt was recorded for this message."],
   [
     "a prompt of two rounds",
     async () => ({ model: "demo-large", rounds: [{ messages: [{ role: "user", content: "hi" }] }, { retry: true, messages: [] }], tools: [{ name: "x" }] }),
-    'demo-large · panel.prompt.rounds · panel.prompt.tools',
+    "demo-large · 2 rounds · 1 tool",
   ],
 ])("the prompt viewer with %s", async (_what, getMessagePrompt, expected) => {
   const services = { prompts: { getMessagePrompt } } as unknown as ServicesMap;

@@ -84,6 +84,8 @@ export const speechOperations = {
       "channelId" in scope && scope.channelId
         ? { channel_id: scope.channelId }
         : { session_id: (scope as { sessionId: Id }).sessionId };
-    return BASE + requestOf("terminalWsUrl", { query: { api_key: storedApiKey(), ...target } }).path;
+    // A terminal is a shell on the person's workspace: its address, which proxies and
+    // logs keep, never carries the key. The terminal sends it as its first message.
+    return BASE + requestOf("terminalWsUrl", { query: target }).path;
   }),
 };

@@ -1,0 +1,165 @@
+import type { Browser, Page } from "playwright-core";
+import { afterAll, beforeAll, beforeEach, expect, test } from "vitest";
+import { DEMO_API_KEY } from "../tools/ovra-server/demoData";
+import { startStandInServer, type StandInServer } from "../tools/ovra-server/testing/standInServer";
+import { APP_POLICY, buildFrontEnd, launchChromium } from "./harness";
+
+let built: Awaited<ReturnType<typeof buildFrontEnd>>;
+let server: StandInServer;
+let browser: Browser;
+
+beforeAll(async () => {
+  built = await buildFrontEnd();
+  server = await startStandInServer({
+    staticDir: built.dir,
+    pagePolicy: APP_POLICY.replace("connect-src ", "connect-src 'self' "),
+    tokenDelayMs: 5,
+  });
+  browser = await launchChromium();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+  built?.remove();
+});
+
+beforeEach(async () => {
+  await server.controls.reset();
+});
+
+async function openShell(): Promise<Page> {
+  const page = await browser.newPage();
+  await page.addInitScript((key) => localStorage.setItem("ovra_api_key", key), DEMO_API_KEY);
+  await page.goto("about:blank");
+  await page.goto(`${server.origin}/e2e/shell.html`);
+  await page.waitForSelector('.shell-frame[data-lists-loaded="true"]', { timeout: 15000 });
+  return page;
+}
+
+async function openTrip(page: Page): Promise<void> {
+  await page.click('.shell-rail__entry[data-section="direct"]');
+  await page.click('.shell-row[data-row="session-trip"]');
+  await page.waitForSelector('.shell-target[data-conversation="session-trip"][data-history-loaded="true"]', { timeout: 10000 });
+}
+
+test("the first Back closes the open conversation and the second leaves the page", async () => {
+  const page = await openShell();
+  await openTrip(page);
+  expect(await page.getAttribute(".shell-frame", "data-target")).toBe("dm:session-trip");
+  await page.goBack();
+  await page.waitForSelector('.shell-frame[data-target=""]');
+  expect(page.url()).toContain("/e2e/shell.html");
+  // Opening again after that Back stands for one entry again.
+  await openTrip(page);
+  await page.goBack();
+  await page.waitForSelector('.shell-frame[data-target=""]');
+  await page.goBack();
+  await page.waitForURL("about:blank");
+  await page.close();
+});
+
+test("another user signing in remounts the shell and drops the last one's draft and open conversation", async () => {
+  const page = await openShell();
+  await openTrip(page);
+  await page.fill(".shell-composer__input", "half a thought");
+  const before = await page.getAttribute(".web-shell", "data-generation");
+  await server.controls.reply({ operation: "getMe", status: 200, body: { id: "user-ben", display_name: "Ben", email: "ben@example.org" } });
+  await page.evaluate(() => (window as unknown as { __shellTest: { readMe: () => Promise<unknown> } }).__shellTest.readMe());
+  await page.waitForFunction((old) => document.querySelector(".web-shell")?.getAttribute("data-generation") !== old, before);
+  await page.waitForSelector('.shell-frame[data-lists-loaded="true"][data-target=""]');
+  expect(await page.locator(".shell-composer__input").count()).toBe(0);
+  await openTrip(page);
+  expect(await page.inputValue(".shell-composer__input")).toBe("");
+  await page.close();
+});
+
+test("a reply streams into the conversation the shell opened", async () => {
+  await server.controls.turn({
+    session_id: "session-trip",
+    chunks: [
+      { type: "content_start" },
+      { type: "content_delta", content: "Tram 28 " },
+      { type: "content_delta", content: "leaves at nine." },
+      { type: "complete", metadata: {}, delay_ms: 300 },
+    ],
+  });
+  const page = await openShell();
+  await openTrip(page);
+  await page.fill(".shell-composer__input", "When does the tram leave?");
+  await page.click(".shell-composer__send");
+  await page.waitForFunction(() => document.querySelector(".shell-target")?.textContent?.includes("Tram 28 leaves at nine."), undefined, {
+    timeout: 10000,
+  });
+  await page.close();
+});
+
+/** Records what the page's sockets send, as text or as the bytes in hex. */
+async function recordSocketSends(page: Page): Promise<void> {
+  await page.addInitScript(() => {
+    const sent: string[] = [];
+    (window as unknown as { __sent: string[] }).__sent = sent;
+    const send = WebSocket.prototype.send;
+    WebSocket.prototype.send = function (data) {
+      if (this.url.includes("/ws/terminal")) {
+        const bytes = data instanceof ArrayBuffer ? new Uint8Array(data) : ArrayBuffer.isView(data) ? new Uint8Array(data.buffer, data.byteOffset, data.byteLength) : null;
+        sent.push(bytes ? "bytes:" + [...bytes].map((byte) => byte.toString(16).padStart(2, "0")).join(" ") : String(data));
+      }
+      return send.call(this, data);
+    };
+  });
+}
+
+const terminalText = (page: Page) => page.locator(".terminal-view .xterm-rows").innerText();
+
+test("the terminal sizes itself first, sends keys as UTF-8 and notes a server close", async () => {
+  const page = await browser.newPage();
+  await recordSocketSends(page);
+  await page.goto(`${server.origin}/e2e/shell.html?terminal=session-build`);
+  await page.waitForFunction(() => (window as unknown as { __sent: string[] }).__sent.length > 0, undefined, { timeout: 15000 });
+  await page.waitForFunction(async () => document.querySelector(".terminal-view .xterm-rows")?.textContent?.includes("demo@workspace"));
+  const first = JSON.parse((await page.evaluate(() => (window as unknown as { __sent: string[] }).__sent))[0]!);
+  expect(first).toEqual({ type: "resize", rows: expect.any(Number), cols: expect.any(Number) });
+  expect(Number.isInteger(first.rows) && Number.isInteger(first.cols) && first.rows > 1 && first.cols > 10).toBe(true);
+
+  await page.keyboard.type("é");
+  await page.waitForFunction(() => (window as unknown as { __sent: string[] }).__sent.includes("bytes:c3 a9"));
+  await page.keyboard.type("cho hi");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => document.querySelector(".terminal-view .xterm-rows")?.textContent?.includes("échoécho"), undefined, { timeout: 2000 }).catch(() => undefined);
+  expect(await terminalText(page)).toContain("écho hi");
+
+  await server.controls.drop("terminal");
+  await page.waitForFunction(() => document.querySelector(".terminal-view .xterm-rows")?.textContent?.includes("[session ended]"));
+  const address = (await server.controls.received()).requests.find((request) => request.path === "/api/ws/terminal");
+  expect(address?.query ?? "").not.toContain("api_key");
+  await page.close();
+});
+
+test("with a stored key the terminal's address carries none: the key is its first message", async () => {
+  const page = await browser.newPage();
+  await recordSocketSends(page);
+  await page.addInitScript((key) => localStorage.setItem("ovra_api_key", key), DEMO_API_KEY);
+  await page.goto(`${server.origin}/e2e/shell.html?terminal=session-build`);
+  await page.waitForFunction(() => (window as unknown as { __sent: string[] }).__sent.length > 1, undefined, { timeout: 15000 });
+  const sent = (await page.evaluate(() => (window as unknown as { __sent: string[] }).__sent)).map((text) => JSON.parse(text));
+  expect(sent[0]).toEqual({ type: "auth", api_key: DEMO_API_KEY });
+  expect(sent[1]).toMatchObject({ type: "resize" });
+  const requests = (await server.controls.received()).requests.filter((request) => request.path === "/api/ws/terminal");
+  expect(requests.length).toBeGreaterThan(0);
+  for (const request of requests) expect(request.query).not.toContain(DEMO_API_KEY);
+  await page.close();
+});
+
+test("an approval in the inbox opens in its pane, and shows inline in its conversation", async () => {
+  const page = await openShell();
+  const row = page.locator(".shell-list[data-section=inbox] .shell-row").first();
+  const id = await row.getAttribute("data-row");
+  await row.click();
+  await page.waitForSelector(`.shell-target[data-approval="${id}"] button`, { timeout: 10000 });
+  expect(await page.getAttribute(".shell-frame", "data-target")).toBe(`approval:${id}`);
+  await page.goBack();
+  await openTrip(page);
+  await page.waitForSelector(".shell-target[data-conversation=session-trip] .approval-bar", { timeout: 10000 });
+  await page.close();
+});
