@@ -1,5 +1,6 @@
 import "./bridge/installTransport";
 import "../client/styles/look.css";
+import "./desktop.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./App";

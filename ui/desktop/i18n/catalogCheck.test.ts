@@ -19,11 +19,7 @@ const NOT_WRITTEN_YET = [
   "connect",
   "mail",
   "whatsapp",
-  "desktop.approvals",
-  "desktop.newFolder",
-  "desktop.follow",
   "desktop.list",
-  "desktop.canvas",
 ];
 
 interface Inventory {
@@ -134,13 +130,17 @@ test("the inventory counts what the catalogs must hold", () => {
   expect(count(isDesktop, "plural")).toBe(4);
 });
 
+// The agent's own operations whose names happen to start with a catalog namespace:
+// the desktop layer sends them by name, and they are no message keys.
+const AGENT_OPERATIONS = new Set(["conversation.open", "conversation.list", "conversation.latest"]);
+
 // Key literals in the sources: quoted text that starts with an inventory
 // namespace and continues with dotted segments. Event names such as
 // "desktop.close_held" do not start with a namespace, so they are not keys.
 function keyLiterals(text: string): string[] {
   return [...text.matchAll(/(["'`])([A-Za-z][A-Za-z0-9_\-]*(?:\.[A-Za-z0-9_\-]+)+)\1/g)]
     .map((match) => match[2]!)
-    .filter((literal) => namespaceOf(literal) !== undefined);
+    .filter((literal) => namespaceOf(literal) !== undefined && !AGENT_OPERATIONS.has(literal));
 }
 
 const uiRoot = resolve(__dirname, "../..");
