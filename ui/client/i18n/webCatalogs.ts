@@ -8,4 +8,4 @@ import { shell } from "./messages/shell";
 import { tools } from "./messages/tools";
 
 /** The web client's own catalogs; the desktop layer's texts arrive as extra messages. */
-export const webCatalogs = buildCatalogs({ common, connection, panel, settings, shell, tools, approvals });
+export const webCatalogs = buildCatalogs({ common, connection, panel, shell, tools, approvals, settings });

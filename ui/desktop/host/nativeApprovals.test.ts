@@ -91,10 +91,13 @@ describe("native approvals", () => {
   test("the choice decides allow and remember", async () => {
     const sent: unknown[] = [];
     const approvals = new NativeApprovals({ approvalAnswer: async (...args) => (sent.push(args), { ok: true }) }, t);
-    approvals.onLoaded([request("a"), request("b"), request("c")]);
+    approvals.onLoaded([request("a"), request("b"), request("c"), request("d")]);
     await approvals.answer("a", "deny");
     await approvals.answer("b", "allow");
     await approvals.answer("c", "always");
+    // A choice that is none of the three is refused, and nothing goes to the window.
+    expect((await approvals.answer("d", "Allow")).ok).toBe(false);
+    expect((await approvals.answer("d", "toString")).ok).toBe(false);
     expect(sent).toEqual([["a", false, false], ["b", true, false], ["c", true, true]]);
   });
 

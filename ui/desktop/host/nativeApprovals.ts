@@ -27,8 +27,14 @@ export interface NativeApprovalItem {
   error: string | null;
 }
 
-/** "deny", "allow" or "always"; anything but "deny" allows. */
+/** "deny", "allow" or "always". Any other choice is refused before anything is sent: a
+ * mistyped choice must never count as consent. */
 export type AnswerChoice = string;
+const CHOICES: Record<string, { allow: boolean; remember: boolean }> = {
+  deny: { allow: false, remember: false },
+  allow: { allow: true, remember: false },
+  always: { allow: true, remember: true },
+};
 export type AnswerResult = { ok: true } | { ok: false; error?: string };
 
 export interface ApprovalCommands {
@@ -130,8 +136,9 @@ export class NativeApprovals {
   }
 
   async answer(id: string, choice: AnswerChoice): Promise<AnswerResult> {
-    const allow = choice !== "deny";
-    const remember = choice === "always";
+    const decided = Object.hasOwn(CHOICES, choice) ? CHOICES[choice] : undefined;
+    if (!decided) return { ok: false, error: this.t("desktop.common.didNotWork") };
+    const { allow, remember } = decided;
     this.patch(id, { busy: true, error: null });
     this.inFlight.add(id);
     let reply: unknown;
