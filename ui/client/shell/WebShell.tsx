@@ -20,6 +20,7 @@ import { approvalScope, InlineApprovalBar } from "../approvals/InlineApprovalBar
 import type { ApprovalInboxItem } from "../approvals/types";
 import { DraftStore } from "../composer/DraftStore";
 import { ServicesProvider } from "../services/ServicesProvider";
+import { SettingsModal } from "../settings/SettingsModal";
 import { showAppBadge } from "./appBadge";
 import { ShellComposer, ShellDraftsContext } from "./ShellComposer";
 import { DmConversationView, type ComposerSlotProps } from "./DmConversationView";
@@ -87,6 +88,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
   const { target, open, close, back } = useShellHistory();
   const [section, setSection] = useState<ShellSection>({ kind: "inbox" });
   const [panelOpen, setPanelOpen] = useState(false);
+  const [settingsOpen, setSettingsOpen] = useState(false);
   const [terminalOpen, setTerminalOpen] = useState(false);
   const [contextWidth, setContextWidth] = useState(readContextWidth);
   const [railCollapsed, setRailCollapsed] = useState(() => readCollapsed("rail"));
@@ -264,6 +266,9 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
                 {agent.is_default ? <span className="shell-rail__default">{t("shell.default")}</span> : null}
               </button>
             ))}
+            <button type="button" className="shell-rail__entry" data-section="settings" onClick={() => setSettingsOpen(true)}>
+              {t("shell.nav.settings")}
+            </button>
             {host?.railFooter}
           </nav>
         )}
@@ -275,6 +280,9 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
           <SidePanel api={api} target={panelTarget} width={contextWidth} onWidth={setContextWidth} onClose={() => setPanelOpen(false)} hostTabs={host?.paneTabs} onTab={host?.onPane} />
         ) : null}
       </div>
+      {/* Administrative tabs stay hidden: the shell does not know yet whether this person
+          administers the organisation, and a tab must never open for someone who does not. */}
+      {settingsOpen ? <SettingsModal hostTabs={host?.settingsTabs} onClose={() => setSettingsOpen(false)} /> : null}
     </>
   );
 }
