@@ -68,7 +68,7 @@ export const conversation: NamespaceTexts = {
   "boundary.newThread": { en: "↪ new thread", es: "↪ hilo nuevo" },
   "boundary.newThreadTitled": { en: "↪ new thread — {title}", es: "↪ hilo nuevo: {title}" },
   "boundary.replyingIn": { en: "↩ replying in {where}", es: "↩ respondiendo en {where}" },
-  "boundary.backTo": { en: "↩ back to {where}", es: "↩ de vuelta en {where}" },
+  "boundary.backTo": { en: "↩ back to {where}", es: "↩ de regreso a {where}" },
   "boundary.earlierThread": { en: "an earlier thread", es: "un hilo anterior" },
   "boundary.anotherThread": { en: "another thread", es: "otro hilo" },
   "boundary.passedTo": { en: "→ passed to {title}", es: "→ pasado a {title}" },
