@@ -96,9 +96,9 @@ describe("the WhatsApp line", () => {
   const settled = (at: Date, status = "applied") =>
     record({ status, settled_by: "whatsapp:wa-1", settled_at: at.toISOString() });
   test.each([
-    ["today", settled(new Date(2026, 11, 26, 9, 5)), /^conversation\.whatsapp\.approvedAs · 09:05$/],
-    ["yesterday", settled(new Date(2026, 11, 25, 21, 30), "rejected"), /^conversation\.whatsapp\.rejectedAs · conversation\.yesterdayAt$/],
-    ["earlier", settled(new Date(2026, 10, 3, 8, 0)), /^conversation\.whatsapp\.approvedAs · 3 Nov 08:00$/],
+    ["today", settled(new Date(2026, 11, 26, 9, 5)), /^Approved from WhatsApp \(Front desk\) · 09:05$/],
+    ["yesterday", settled(new Date(2026, 11, 25, 21, 30), "rejected"), /^Rejected from WhatsApp \(Front desk\) · yesterday 21:30$/],
+    ["earlier", settled(new Date(2026, 10, 3, 8, 0)), /^Approved from WhatsApp \(Front desk\) · 3 Nov 08:00$/],
   ])("%s", (_when, card, pattern) => {
     expect(whatsappLine(card, new Map([["wa-1", "Front desk"]]), now, "en-GB", t)).toMatch(pattern);
   });

@@ -39,16 +39,16 @@ test("the header sums every row's usage, usage-only rows included, with the spli
   const { container } = layout({ rows: [usage(1200, 300), usage(10, 5)] });
   const total = container.querySelector(".shell-conversation__tokens")!;
   expect(total.textContent).toBe("1.5K");
-  expect(total.getAttribute("title")).toBe("conversation.header.tokens");
-  expect(screen.getByText("conversation.empty")).toBeTruthy();
+  expect(total.getAttribute("title")).toBe("Session token usage — 1210 in / 305 out");
+  expect(screen.getByText("No messages yet. Say something.")).toBeTruthy();
 });
 
 describe("the streaming bar", () => {
   test.each([
-    ["conversation.streaming.working", turn({}), true],
-    ["conversation.streaming.workingStep", turn({ step: 2 }), true],
-    ["conversation.streaming.stopping", turn({ pendingStop: "keep" }), false],
-    ["conversation.streaming.discarding", turn({ pendingStop: "discard" }), false],
+    ["is working…", turn({}), true],
+    ["is working… · step 3", turn({ step: 2 }), true],
+    ["Stopping after this step…", turn({ pendingStop: "keep" }), false],
+    ["Discarding after this step…", turn({ pendingStop: "discard" }), false],
   ])("says %s", (line, streaming, stoppable) => {
     const stops: string[] = [];
     layout({ streaming, stop: (mode) => stops.push(mode) });

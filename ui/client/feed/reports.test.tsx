@@ -24,7 +24,7 @@ test("an incident report is saved only once something is written, and shows wher
       <IncidentReport sessionId="s1" onClose={() => {}} />
     </ServicesProvider>,
   );
-  const save = screen.getByText("conversation.incident.save") as HTMLButtonElement;
+  const save = screen.getByText("Save report") as HTMLButtonElement;
   expect(save.disabled).toBe(true);
   fireEvent.change(screen.getAllByRole("textbox")[1]!, { target: { value: " the real answer " } });
   fireEvent.click(save);

@@ -10,7 +10,6 @@ import { desktopCatalogInventory } from "./desktopInventory";
 // Namespaces whose texts are not written yet. Whoever writes one removes it
 // from this list; the check then holds it to the full inventory.
 const NOT_WRITTEN_YET = [
-  "conversation",
   "mission",
   "agentEditor",
   "templates",
@@ -19,7 +18,6 @@ const NOT_WRITTEN_YET = [
   "connect",
   "mail",
   "whatsapp",
-  "desktop.list",
 ];
 
 interface Inventory {
@@ -145,10 +143,13 @@ function keyLiterals(text: string): string[] {
 
 const uiRoot = resolve(__dirname, "../..");
 
+// The catalogs' own files name their keys relative to their namespace (the
+// conversation namespace holds "whatsapp.sent", which is no whatsapp key), and
+// the tests above already hold them to the inventory, so the scan passes them over.
 function sources(dir: string): string[] {
   return readdirSync(dir).flatMap((name) => {
     const full = join(dir, name);
-    if (statSync(full).isDirectory()) return sources(full);
+    if (statSync(full).isDirectory()) return /[\\/]i18n[\\/]messages$/.test(full) ? [] : sources(full);
     return /\.(ts|tsx)$/.test(name) && !/\.test\.(ts|tsx)$/.test(name) ? [full] : [];
   });
 }

@@ -10,6 +10,7 @@ import { firstrun } from "./messages/firstrun";
 import { folders } from "./messages/folders";
 import { follow } from "./messages/follow";
 import { install } from "./messages/install";
+import { list } from "./messages/list";
 import { newFolder } from "./messages/newFolder";
 import { setting } from "./messages/setting";
 import { settings } from "./messages/settings";
@@ -31,6 +32,7 @@ export const desktopMessages: Required<ExtraMessages> = buildCatalogs({
   "desktop.folders": folders,
   "desktop.follow": follow,
   "desktop.install": install,
+  "desktop.list": list,
   "desktop.newFolder": newFolder,
   "desktop.setting": setting,
   "desktop.settings": settings,
