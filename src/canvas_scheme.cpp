@@ -6,6 +6,7 @@
 #include "canvas_policy.hpp"
 #include "canvas_proxy.hpp"
 #include "canvas_scheme_policy.hpp"
+#include "json.hpp"
 #include "runtime.hpp"
 
 #include <cstdio>
@@ -37,39 +38,6 @@ std::optional<unsigned char> hex_byte(char high, char low) {
     auto first = hex_digit(high);
     if (!first) return std::nullopt;
     return static_cast<unsigned char>(*first * 16 + *second);
-}
-
-bool valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t need;
-        unsigned char low = 0x80, high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            need = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            need = 2;
-            if (c == 0xE0) low = 0xA0;
-            if (c == 0xED) high = 0x9F;  // no surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            need = 3;
-            if (c == 0xF0) low = 0x90;
-            if (c == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
-        if (i + need >= text.size()) return false;
-        for (std::size_t k = 1; k <= need; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            if (k == 1 ? (next < low || next > high) : (next < 0x80 || next > 0xBF)) return false;
-        }
-        i += need + 1;
-    }
-    return true;
 }
 
 // "%" and two hexadecimal digits become that byte; anything else stays as it is.

@@ -4,6 +4,7 @@
 
 #include "host/members.hpp"
 #include "host_text.hpp"
+#include "json.hpp"
 
 namespace host {
 
@@ -98,37 +99,6 @@ asio::awaitable<std::optional<std::string>> latest_thread(edge::EdgeClient& clie
     auto timeout = members::millis(LATEST_TIMEOUT);
     json reply = co_await client.call(std::move(op), std::move(params), timeout);
     co_return string_member(reply, "session_id");
-}
-
-bool valid_utf8(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        std::size_t length = 0;
-        char32_t value = 0;
-        char32_t least = 0;
-        if (lead < 0x80) {
-            ++at;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2, value = lead & 0x1F, least = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3, value = lead & 0x0F, least = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4, value = lead & 0x07, least = 0x10000;
-        } else {
-            return false;
-        }
-        if (at + length > text.size()) return false;
-        for (std::size_t i = 1; i < length; ++i) {
-            const auto next = static_cast<unsigned char>(text[at + i]);
-            if ((next & 0xC0) != 0x80) return false;
-            value = (value << 6) | (next & 0x3F);
-        }
-        if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
-        at += length;
-    }
-    return true;
 }
 
 asio::awaitable<json> folder_pick(edge::EdgeClient& client, Dialogs& dialogs, std::optional<std::string> session_id) {

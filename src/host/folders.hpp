@@ -43,9 +43,6 @@ std::pair<std::string, json> add_request(std::string session_id, std::string pat
 // The agent's latest everyday thread, or nothing when it has none or cannot say.
 asio::awaitable<std::optional<std::string>> latest_thread(edge::EdgeClient& client, std::string agent_id);
 
-// Whether the bytes are valid UTF-8 (no overlong forms, surrogates or values past
-// U+10FFFF).
-bool valid_utf8(std::string_view text);
 
 // The bodies of the `folder_pick` and `folder_add` commands. An empty id counts as
 // none. `client` and `dialogs` must outlive the task.

@@ -6,6 +6,7 @@
 
 #include "consent_fixture.hpp"
 #include "host_text.hpp"
+#include "json.hpp"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST(FolderRules, TheShownConversationAndTheRequestsHaveTheirFixedForms) {
     for (auto [text, valid] : std::vector<std::pair<std::string, bool>>{
              {"/home/me/Projekt \u00fc", true}, {"/a\xff", false}, {"/a\xc3", false}, {"/\xc0\xaf", false},
              {"/\xed\xa0\x80", false}, {"/\xf4\x90\x80\x80", false}, {"/\xf0\x9f\x98\x80", true}}) {
-        EXPECT_EQ(host::valid_utf8(text), valid) << text;
+        EXPECT_EQ(valid_utf8(text), valid) << text;
     }
 }
 
