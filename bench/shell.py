@@ -56,7 +56,7 @@ if not os.environ.get("DISPLAY") and not os.environ.get("OVRA_BENCH_NESTED"):
                            sys.executable, *sys.argv])
 
 from stub import StubAgent  # noqa: E402
-from webdriver import app_session  # noqa: E402
+from webdriver import app_session, in_window_view  # noqa: E402
 
 DEMO_API_KEY = "ovra-demo-key"
 RUNS = 5
@@ -86,14 +86,7 @@ class BenchServer:
 
 
 def build_view():
-    out = tempfile.mkdtemp(prefix="ovra-shell-bench-")
-    try:
-        subprocess.run(["npx", "vite", "build", "-c", "e2e/shellInWindow.config.ts", "--outDir", out], cwd=UI, check=True,
-                       stdout=subprocess.DEVNULL)
-        with open(os.path.join(out, "shell-in-window.js"), encoding="utf-8") as script:
-            return script.read()
-    finally:
-        shutil.rmtree(out, ignore_errors=True)
+    return in_window_view("shell")
 
 
 # Records when each streamed chunk reaches the page's socket, and every frame.

@@ -2,17 +2,13 @@
 front of the stand-in Ovra server: a decision whose reply is a redirect is refused, not
 followed, and a card shows an agent's markup as the characters it wrote."""
 import os
-import shutil
-import subprocess
-import tempfile
 import unittest
 
 from ovra_server import OvraServer
 from stub import StubAgent
-from webdriver import app_session
+from webdriver import app_session, in_window_view
 
 APP = os.environ["OVRA_APP"]
-UI = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ui"))
 SESSION = "session-trip"
 DEMO_API_KEY = "ovra-demo-key"
 REASON = "<b>Urgent</b><img src=x onerror=\"document.title='taken'\"> & more"
@@ -33,16 +29,7 @@ CALL = {
 
 
 def build_view():
-    """The approvals test view as one script, built from the test area of the front end."""
-    out = tempfile.mkdtemp(prefix="ovra-approvals-view-")
-    try:
-        subprocess.run(["npx", "vite", "build", "-c", "e2e/approvalsInWindow.config.ts", "--outDir", out], cwd=UI,
-                       check=True, stdout=subprocess.DEVNULL,
-                       env={**os.environ, "VITE_CONFIG_NATIVE_IGNORE_WARNING": "true"})
-        with open(os.path.join(out, "approvals-in-window.js"), encoding="utf-8") as script:
-            return script.read()
-    finally:
-        shutil.rmtree(out, ignore_errors=True)
+    return in_window_view("approvals")
 
 
 def row(approval):

@@ -2,18 +2,14 @@
 agent reports is listed, local tools and widening settings ask first through the native
 question, and a restart-needing change waits for an idle agent."""
 import os
-import shutil
-import subprocess
-import tempfile
 import time
 import unittest
 
 import dialogs
 from stub import StubAgent
-from webdriver import app_session
+from webdriver import app_session, in_window_view
 
 APP = os.environ["OVRA_APP"]
-UI = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ui"))
 HOME = "/home/ana"
 
 SCHEMA = [
@@ -23,15 +19,7 @@ SCHEMA = [
 
 
 def build_view():
-    """The computer settings view as one script, built from the test area of the front end."""
-    out = tempfile.mkdtemp(prefix="ovra-computer-view-")
-    try:
-        subprocess.run(["npx", "vite", "build", "-c", "e2e/computerInWindow.config.ts", "--outDir", out], cwd=UI,
-                       check=True, stdout=subprocess.DEVNULL)
-        with open(os.path.join(out, "computer-in-window.js"), encoding="utf-8") as script:
-            return script.read()
-    finally:
-        shutil.rmtree(out, ignore_errors=True)
+    return in_window_view("computer")
 
 
 def status(busy=(), pending=()):

@@ -2,31 +2,19 @@
 reaches the open conversation over the bridged socket, through the stand-in agent."""
 import json
 import os
-import shutil
-import subprocess
-import tempfile
 import unittest
 
 from ovra_server import OvraServer
 from stub import StubAgent
-from webdriver import app_session
+from webdriver import app_session, in_window_view
 
 APP = os.environ["OVRA_APP"]
-UI = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ui"))
 SESSION = "session-trip"
 DEMO_API_KEY = "ovra-demo-key"
 
 
 def build_view():
-    """The conversation test view as one script, built from the test area of the front end."""
-    out = tempfile.mkdtemp(prefix="ovra-conversation-view-")
-    try:
-        subprocess.run(["npx", "vite", "build", "-c", "e2e/inWindow.config.ts", "--outDir", out], cwd=UI, check=True,
-                       stdout=subprocess.DEVNULL)
-        with open(os.path.join(out, "conversation-in-window.js"), encoding="utf-8") as script:
-            return script.read()
-    finally:
-        shutil.rmtree(out, ignore_errors=True)
+    return in_window_view("conversation")
 
 
 def relayed_messages(agent):

@@ -4,15 +4,13 @@ window's own content policy."""
 import base64
 import json
 import os
-import shutil
-import subprocess
 import tempfile
 import unittest
 
 from ovra_server import OvraServer
 from stub import StubAgent
-from test_conversation import DEMO_API_KEY, UI
-from webdriver import app_session
+from test_conversation import DEMO_API_KEY
+from webdriver import app_session, in_window_view
 
 APP = os.environ["OVRA_APP"]
 
@@ -31,15 +29,7 @@ return hit !== null && element.contains(hit);
 
 
 def build_view():
-    """The feed test view as one script, built from the test area of the front end."""
-    out = tempfile.mkdtemp(prefix="ovra-feed-view-")
-    try:
-        subprocess.run(["npx", "vite", "build", "-c", "e2e/feedInWindow.config.ts", "--outDir", out], cwd=UI,
-                       check=True, stdout=subprocess.DEVNULL)
-        with open(os.path.join(out, "feed-in-window.js"), encoding="utf-8") as script:
-            return script.read()
-    finally:
-        shutil.rmtree(out, ignore_errors=True)
+    return in_window_view("feed")
 
 
 def keep_screenshot(session, name):

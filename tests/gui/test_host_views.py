@@ -6,8 +6,6 @@ conversation releasing its folder."""
 import json
 import os
 import shutil
-import subprocess
-import tempfile
 import time
 import unittest
 
@@ -15,10 +13,9 @@ import dialogs
 import test_canvas as pages
 from ovra_server import OvraServer
 from stub import StubAgent
-from webdriver import app_session
+from webdriver import app_session, in_window_view
 
 APP = os.environ["OVRA_APP"]
-UI = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ui"))
 NETWORK_TITLE = "Let this page reach the network?"
 DEMO_API_KEY = "ovra-demo-key"
 VIEW = None
@@ -26,14 +23,7 @@ VIEW = None
 
 def setUpModule():
     global VIEW
-    out = tempfile.mkdtemp(prefix="ovra-host-view-")
-    try:
-        subprocess.run(["npx", "vite", "build", "-c", "e2e/hostInWindow.config.ts", "--outDir", out], cwd=UI, check=True,
-                       stdout=subprocess.DEVNULL)
-        with open(os.path.join(out, "host-in-window.js"), encoding="utf-8") as script:
-            VIEW = script.read()
-    finally:
-        shutil.rmtree(out, ignore_errors=True)
+    VIEW = in_window_view("host")
 
 
 def tearDownModule():

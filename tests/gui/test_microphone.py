@@ -4,17 +4,15 @@ in automation builds), and a canvas page framed the way the canvas pane frames i
 refused."""
 import os
 import shutil
-import subprocess
 import tempfile
 import time
 import unittest
 
 from ovra_server import app_with_server
 from stub import StubAgent
-from webdriver import app_session
+from webdriver import app_session, in_window_view
 
 APP = os.environ["OVRA_APP"]
-UI = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ui"))
 CANVAS_DIR = tempfile.mkdtemp(prefix="ovra-canvas-", dir="/tmp")
 os.environ["OVRA_STUB_CANVAS_DIR"] = CANVAS_DIR
 
@@ -100,15 +98,7 @@ class Microphone(unittest.TestCase):
 
 
 def build_dictation():
-    """The dictation test as one script, built from the test area of the front end."""
-    out = tempfile.mkdtemp(prefix="ovra-speech-view-")
-    try:
-        subprocess.run(["npx", "vite", "build", "-c", "e2e/speechInWindow.config.ts", "--outDir", out], cwd=UI,
-                       check=True, stdout=subprocess.DEVNULL)
-        with open(os.path.join(out, "speech-in-window.js"), encoding="utf-8") as script:
-            return script.read()
-    finally:
-        shutil.rmtree(out, ignore_errors=True)
+    return in_window_view("speech")
 
 
 class DictationInWindow(unittest.TestCase):

@@ -2,30 +2,18 @@
 stand-in Ovra server: its lists load, a conversation opens and a reply streams into it,
 and a terminal on a workspace echoes what is typed."""
 import os
-import shutil
-import subprocess
-import tempfile
 import unittest
 
 from ovra_server import OvraServer
 from stub import StubAgent
-from webdriver import app_session
+from webdriver import app_session, in_window_view
 
 APP = os.environ["OVRA_APP"]
-UI = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ui"))
 DEMO_API_KEY = "ovra-demo-key"
 
 
 def build_view():
-    """The shell test view as one script, built from the test area of the front end."""
-    out = tempfile.mkdtemp(prefix="ovra-shell-view-")
-    try:
-        subprocess.run(["npx", "vite", "build", "-c", "e2e/shellInWindow.config.ts", "--outDir", out], cwd=UI, check=True,
-                       stdout=subprocess.DEVNULL)
-        with open(os.path.join(out, "shell-in-window.js"), encoding="utf-8") as script:
-            return script.read()
-    finally:
-        shutil.rmtree(out, ignore_errors=True)
+    return in_window_view("shell")
 
 
 def set_text(session, selector, text):

@@ -227,3 +227,20 @@ def process_environments():
 def read_text(path):
     with open(path, errors="replace") as file:
         return file.read()
+
+
+UI = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ui"))
+
+
+def in_window_view(view):
+    """The front end's test view `ui/e2e/<view>InWindow.tsx`, built as one script for the
+    window's automation to run inside the shipped page."""
+    out = tempfile.mkdtemp(prefix=f"ovra-{view}-view-")
+    try:
+        subprocess.run(["npx", "vite", "build", "-c", f"e2e/{view}InWindow.config.ts", "--outDir", out], cwd=UI,
+                       check=True, stdout=subprocess.DEVNULL,
+                       env={**os.environ, "VITE_CONFIG_NATIVE_IGNORE_WARNING": "true"})
+        with open(os.path.join(out, f"{view}-in-window.js"), encoding="utf-8") as script:
+            return script.read()
+    finally:
+        shutil.rmtree(out, ignore_errors=True)
