@@ -3,7 +3,7 @@ import { Composer } from "../composer/Composer";
 import { DraftStore } from "../composer/DraftStore";
 import { useDraft } from "../composer/useDraft";
 import { draftKey } from "../kit/draftKey";
-import type { ComposerSlotProps } from "./DmConversationView";
+import type { ComposerSlotProps } from "./shellTargets";
 
 /** The drafts of one sign-in: the shell makes a store per generation, so a new user starts with none. */
 export const ShellDraftsContext = createContext<DraftStore | null>(null);
@@ -15,9 +15,10 @@ function useShellDrafts(): DraftStore {
 }
 
 /** The composer of an open conversation, writing into that conversation's draft. */
-export function ShellComposer({ conversationId, send, canWrite, busy }: ComposerSlotProps) {
+export function ShellComposer({ draft: scope, send, canWrite, busy }: ComposerSlotProps) {
   const store = useShellDrafts();
-  const [text, setText, draft] = useDraft(store, draftKey({ kind: "dm", sessionId: conversationId }));
+  const key = draftKey(scope);
+  const [text, setText, draft] = useDraft(store, key);
   return (
     <Composer
       draft={draft}
@@ -31,7 +32,7 @@ export function ShellComposer({ conversationId, send, canWrite, busy }: Composer
         setText("");
         const sent = await send(message);
         // What did not leave comes back, unless something was typed since.
-        if (!sent && store.get(draftKey({ kind: "dm", sessionId: conversationId })).text.trim() === "") setText(message);
+        if (!sent && store.get(key).text.trim() === "") setText(message);
         return sent;
       }}
     />

@@ -16,16 +16,15 @@ import type { ServicesMap } from "../services/servicesMap";
 import { ApprovalPane } from "../approvals/ApprovalPane";
 import { ApprovalStore } from "../approvals/ApprovalStore";
 import { ApprovalStoreContext } from "../approvals/approvalStoreContext";
-import { approvalScope, InlineApprovalBar } from "../approvals/InlineApprovalBar";
 import type { ApprovalInboxItem } from "../approvals/types";
 import { DraftStore } from "../composer/DraftStore";
 import { ServicesProvider } from "../services/ServicesProvider";
 import { SettingsModal } from "../settings/SettingsModal";
 import { showAppBadge } from "./appBadge";
 import { ShellComposer, ShellDraftsContext } from "./ShellComposer";
-import { DmConversationView, type ComposerSlotProps } from "./DmConversationView";
 import type { ShellHost } from "./shellHost";
-import { identityOf, panelTargetOf, renderTarget, selectedIdOf, terminalScopeOf } from "./shellTargets";
+import { identityOf, panelTargetOf, renderTarget, selectedIdOf, terminalScopeOf, type ComposerSlotProps, type TargetContext } from "./shellTargets";
+import "./targetViews";
 import { readCollapsed, readContextWidth, writeCollapsed, writeContextWidth } from "./storedLayout";
 import { unreadTotal, useShellLists, type InboxRow } from "./useShellLists";
 import { useShellHistory } from "./useShellHistory";
@@ -160,49 +159,27 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
       <TerminalDrawer scope={terminalScope as TerminalScope} socketPath={terminalPath} onClose={() => setTerminalOpen(false)} />
     ) : null;
 
-  const context = {
+  // What every target's view is given; the views of the conversation kinds live in the registry.
+  const context: TargetContext = {
     close,
     back,
     toggleDetails: () => setPanelOpen((shown) => !shown),
     toggleTerminal: terminalScope && terminalPath ? () => setTerminalOpen((shown) => !shown) : null,
+    terminal,
+    api,
+    agents: lists.agents,
+    services,
+    composer: composer ?? ((slot) => <ShellComposer {...slot} />),
+    approvals: lists.inbox.filter((row): row is InboxRow & ApprovalInboxItem => typeof row.action_id === "string"),
+    realtime,
+    reload: () => void reload(),
+    openSession: (sessionId) => openSession({ id: sessionId }),
+    host,
   };
 
   let main: ReactNode;
   if (!target) main = <p className="shell-main__empty">{t("shell.selectConversation")}</p>;
-  else if (target.kind === "dm") {
-    main = (
-      <DmConversationView
-        key={target.sessionId}
-        api={api}
-        sessionId={target.sessionId}
-        agent={lists.agents.find((agent) => agent.id === target.agentId) ?? null}
-        title={target.title}
-        subtitle={target.subtitle}
-        onBack={back}
-        onToggleDetails={context.toggleDetails}
-        composer={composer ?? ((slot) => <ShellComposer {...slot} />)}
-        approvals={
-          <InlineApprovalBar
-            scope={approvalScope("dm", target.sessionId)}
-            items={lists.inbox.filter((row): row is InboxRow & ApprovalInboxItem => typeof row.action_id === "string" && row.session_id === target.sessionId)}
-            service={services?.approvals}
-            realtimeConnected={realtime.connected}
-            onChange={() => void reload()}
-          />
-        }
-        below={
-          <>
-            {context.toggleTerminal ? (
-              <button type="button" className="kit-btn shell-terminal-toggle" onClick={context.toggleTerminal}>
-                {t("panel.term.title")}
-              </button>
-            ) : null}
-            {terminal}
-          </>
-        }
-      />
-    );
-  } else if (target.kind === "approval") {
+  else if (target.kind === "approval") {
     const row = lists.inbox.find((candidate) => candidate.action_id === target.actionId);
     main = (
       <div className="shell-target" data-approval={target.actionId}>

@@ -2,7 +2,14 @@
 // row id, the conversation identity it reports to the host, the side panel it offers
 // and how it draws. A screen that adds a kind registers one entry and touches nothing else.
 import type { ReactNode } from "react";
+import type { ApiClient } from "../api/apiClient";
+import type { Agent } from "../api/types";
+import type { ApprovalInboxItem } from "../approvals/types";
+import type { DraftScope } from "../kit/draftKey";
 import type { PanelTarget } from "../panel/panelTabs";
+import type { RealtimeConnection } from "../realtime/useRealtime";
+import type { ServicesMap } from "../services/servicesMap";
+import type { ShellHost } from "./shellHost";
 
 export interface MessageFocus {
   messageId: number;
@@ -41,12 +48,34 @@ export type ShownIdentity =
   | { kind: "agent_dm"; id: string }
   | { kind: "work"; id: string };
 
+/** What the shell hands a conversation's composer: where its draft lives and how to send. */
+export interface ComposerSlotProps {
+  conversationId: string;
+  draft: DraftScope;
+  send: (text: string) => Promise<boolean>;
+  canWrite: boolean;
+  busy: boolean;
+}
+
 /** What a target's view is given by the shell. */
 export interface TargetContext {
   close: () => void;
   back: () => void;
   toggleDetails: () => void;
   toggleTerminal: (() => void) | null;
+  /** The terminal drawer of the target's workspace while it is open. */
+  terminal: ReactNode;
+  api: ApiClient;
+  agents: readonly Agent[];
+  services: ServicesMap | undefined;
+  composer: (props: ComposerSlotProps) => ReactNode;
+  /** The approvals among the inbox rows; each view keeps those of its conversation. */
+  approvals: readonly ApprovalInboxItem[];
+  realtime: RealtimeConnection;
+  /** Reads the shell's lists again (after something that changes them). */
+  reload: () => void;
+  openSession: (sessionId: string) => void;
+  host: ShellHost | undefined;
 }
 
 export interface TargetKindEntry<K extends ShellTargetKind> {

@@ -1,0 +1,66 @@
+import { useMemo } from "react";
+import { agentDmMaySend, agentDmView } from "../conversation/agentDm";
+import { useConversation } from "../conversation/useConversation";
+import { ConversationLayout } from "../feed/ConversationLayout";
+import type { FeedActions } from "../feed/feedActions";
+import { useViewMode } from "../feed/viewMode";
+import { useTranslate } from "../i18n/useTranslate";
+import { feedAuthor, hostChrome, streamingTurn, useAuthors, useFeedRows } from "./conversationParts";
+import { identityOf, type TargetContext, type TargetOf } from "./shellTargets";
+
+/** Two agents talking to each other; the person may speak up between their turns. */
+export function AgentDmConversationView({ target, context }: { target: TargetOf<"agent_dm">; context: TargetContext }) {
+  const { sessionId, agentA, agentB } = target;
+  const t = useTranslate();
+  const brand = t("common.brand");
+  const engine = useConversation({ convId: sessionId, api: context.api });
+  const { author, agentById } = useAuthors(context.agents, agentA);
+  const shown = agentDmView({
+    sessionId,
+    title: target.title,
+    agents: [agentA, agentB].map((id) => feedAuthor(context.agents.find((agent) => agent.id === id), brand)).map((agent) => ({ id: agent.id ?? "", name: agent.name })),
+  });
+  const view = useViewMode(sessionId, true);
+  const actions: FeedActions = useMemo(() => ({ currentAgentId: null }), []);
+  const rows = useFeedRows({
+    messages: engine.messages,
+    agent: author,
+    viewMode: view.mode,
+    sessionId,
+    forwardedNotes: engine.forwardedNotes,
+    affordances: { workSession: false, reply: false, discard: false },
+    agentById,
+  });
+  const { hostStrip, heldNotice } = hostChrome(context, identityOf(target));
+  const streaming = engine.streaming;
+  return (
+    <div className="shell-target" data-conversation={sessionId} data-kind="agent_dm" data-history-loaded={String(engine.historyLoaded)}>
+      <ConversationLayout
+        conversationId={sessionId}
+        conversationKey={`agent_dm:${sessionId}`}
+        historyLoaded={engine.historyLoaded}
+        title={shown.title}
+        subtitle={target.subtitle || t(shown.subtitleKey)}
+        onBack={context.back}
+        rows={rows}
+        streaming={streamingTurn(engine, author, agentById)}
+        phase={engine.phase}
+        actions={actions}
+        hasMore={engine.hasMore}
+        loadOlder={engine.loadOlder}
+        stop={engine.stop}
+        chatView={view.onToggle ? { mode: view.mode, onToggle: view.onToggle } : null}
+        hostStrip={hostStrip}
+        heldNotice={heldNotice}
+        composer={context.composer({
+          conversationId: sessionId,
+          draft: { kind: "agent_dm", sessionId },
+          // Between agents nothing goes out while one of them is answering.
+          send: async (text) => agentDmMaySend(text, engine.streaming) && engine.send(text),
+          canWrite: engine.canWrite && !streaming,
+          busy: streaming,
+        })}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,79 @@
+import { useCallback, useMemo, useState } from "react";
+import { useChannelConversation } from "../conversation/useChannelConversation";
+import { ConversationLayout } from "../feed/ConversationLayout";
+import type { FeedActions } from "../feed/feedActions";
+import { useViewMode } from "../feed/viewMode";
+import { useTranslate } from "../i18n/useTranslate";
+import { ConversationApprovals, hostChrome, streamingTurn, TerminalBelow, useAuthors, useFeedRows } from "./conversationParts";
+import { identityOf, type TargetContext, type TargetOf } from "./shellTargets";
+
+/**
+ * A thread of a channel: its history and posts go over REST, the reply streams over the
+ * socket that follows the thread, and every post tells the shell its lists moved.
+ */
+export function ChannelThreadView({ target, context }: { target: TargetOf<"channel">; context: TargetContext }) {
+  const { channelId, threadId } = target;
+  const t = useTranslate();
+  const { reload } = context;
+  const channel = useChannelConversation(channelId, threadId, context.api, t, { onActivity: reload });
+  const engine = channel.engine;
+  const { author, agentById } = useAuthors(context.agents, engine.streamingAuthorId);
+  const view = useViewMode(threadId, true);
+  const actions: FeedActions = useMemo(() => ({ currentAgentId: null }), []);
+  const [line, setLine] = useState<string | null>(null);
+  const rows = useFeedRows({
+    messages: engine.messages,
+    agent: author,
+    viewMode: view.mode,
+    sessionId: threadId,
+    forwardedNotes: engine.forwardedNotes,
+    affordances: { workSession: false, reply: false, discard: false },
+    agentById,
+  });
+  const { post } = channel;
+  const send = useCallback(
+    async (text: string) => {
+      setLine(null);
+      const outcome = await post(text);
+      // A failed post keeps its text (the composer puts it back) and says why.
+      setLine(outcome.ok ? outcome.notice : outcome.error);
+      return outcome.ok;
+    },
+    [post],
+  );
+  const { hostStrip, heldNotice } = hostChrome(context, identityOf(target));
+  return (
+    <div className="shell-target" data-conversation={threadId} data-channel={channelId} data-history-loaded={String(engine.historyLoaded)}>
+      <ConversationLayout
+        conversationId={threadId}
+        conversationKey={`channel:${channelId}:${threadId}`}
+        historyLoaded={engine.historyLoaded}
+        title={target.title}
+        subtitle={target.subtitle}
+        onBack={context.back}
+        rows={rows}
+        streaming={streamingTurn(engine, author, agentById)}
+        phase={engine.phase}
+        actions={actions}
+        hasMore={engine.hasMore}
+        loadOlder={engine.loadOlder}
+        stop={channel.stop}
+        chatView={view.onToggle ? { mode: view.mode, onToggle: view.onToggle } : null}
+        onToggleDetails={context.toggleDetails}
+        hostStrip={hostStrip}
+        heldNotice={heldNotice}
+        errorLine={line}
+        approvals={<ConversationApprovals context={context} kind="channel" id={threadId} belongs={(row) => row.session_id === threadId} />}
+        composer={context.composer({
+          conversationId: threadId,
+          draft: { kind: "channel", channelId, threadId },
+          send,
+          // Posts go over REST: the thread takes one whenever no reply streams.
+          canWrite: true,
+          busy: engine.streaming,
+        })}
+      />
+      <TerminalBelow context={context} />
+    </div>
+  );
+}

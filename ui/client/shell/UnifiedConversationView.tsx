@@ -1,0 +1,97 @@
+import { useCallback, useEffect, useMemo } from "react";
+import type { Message } from "../conversation/types";
+import type { RoutingChip } from "../conversation/unifiedFeed";
+import { useUnifiedConversation } from "../conversation/useUnifiedConversation";
+import { ConversationLayout } from "../feed/ConversationLayout";
+import type { FeedActions } from "../feed/feedActions";
+import type { FeedRoutingChip } from "../feed/messageFeed";
+import { useViewMode } from "../feed/viewMode";
+import type { RealtimeMessage } from "../realtime/RealtimeSocket";
+import { ConversationApprovals, hostChrome, streamingTurn, useAuthors, useFeedRows } from "./conversationParts";
+import { identityOf, type TargetContext, type TargetOf } from "./shellTargets";
+
+/**
+ * Everything one agent said to the person, across its conversations: the agent's feed,
+ * its streaming turn, its approvals and one composer that the server routes.
+ */
+export function UnifiedConversationView({ target, context }: { target: TargetOf<"unified">; context: TargetContext }) {
+  const { agentId } = target;
+  const conversation = useUnifiedConversation(agentId, context.api);
+  const { engine, unified, signalActivity } = conversation;
+  const { author, agentById } = useAuthors(context.agents, agentId);
+  const feedKey = `unified:${agentId}`;
+  const view = useViewMode(feedKey, true);
+  const actions: FeedActions = useMemo(() => ({ currentAgentId: agentId }), [agentId]);
+
+  // Activity the shell hears of elsewhere (not a read) may be this agent's: refresh soon.
+  const { realtime } = context;
+  useEffect(() => {
+    const onInboxChanged = ({ payload }: RealtimeMessage) => {
+      if (payload.read === true) return;
+      signalActivity(typeof payload.session_id === "string" ? payload.session_id : undefined);
+    };
+    realtime.on("inbox_changed", onInboxChanged);
+    return () => realtime.off("inbox_changed", onInboxChanged);
+  }, [realtime, signalActivity]);
+
+  const { chips } = unified;
+  const { undo } = conversation;
+  const { openSession } = context;
+  const decorations = useMemo(
+    () => ({
+      chipFor: (message: Message): FeedRoutingChip | null => {
+        const decision = message.metadata?.routing_decision_id;
+        return (typeof decision === "string" && chips.find((chip) => chip.decisionId === decision)) || null;
+      },
+      // The chips handed to the feed are the conversation's own, decision id and all.
+      onUndo: (chip: FeedRoutingChip) => undo((chip as RoutingChip).decisionId),
+      onOpen: (sessionId: string) => openSession(sessionId),
+    }),
+    [chips, undo, openSession],
+  );
+  const rows = useFeedRows(
+    {
+      messages: conversation.rows,
+      agent: author,
+      viewMode: view.mode,
+      sessionId: null,
+      forwardedNotes: engine.forwardedNotes,
+      affordances: { workSession: false, reply: false, discard: false },
+      agentById,
+    },
+    decorations,
+  );
+  const sessionsOfAgent = useCallback((row: { agent_id?: string }) => row.agent_id === agentId, [agentId]);
+  const { hostStrip, heldNotice } = hostChrome(context, identityOf(target));
+  return (
+    <div className="shell-target" data-conversation={feedKey} data-history-loaded={String(unified.refreshApplied > 0)}>
+      <ConversationLayout
+        conversationId={engine.convId}
+        conversationKey={feedKey}
+        historyLoaded={unified.refreshApplied > 0}
+        title={target.title}
+        subtitle={target.subtitle}
+        onBack={context.back}
+        rows={rows}
+        streaming={streamingTurn(engine, author, agentById)}
+        phase={engine.phase}
+        actions={actions}
+        hasMore={false}
+        stop={engine.stop}
+        chatView={view.onToggle ? { mode: view.mode, onToggle: view.onToggle } : null}
+        onToggleDetails={context.toggleDetails}
+        hostStrip={hostStrip}
+        heldNotice={heldNotice}
+        focus={target.focus ?? null}
+        approvals={<ConversationApprovals context={context} kind="unified" id={agentId} belongs={sessionsOfAgent} />}
+        composer={context.composer({
+          conversationId: feedKey,
+          draft: { kind: "unified", agentId },
+          send: (text) => conversation.send(text),
+          canWrite: engine.canWrite,
+          busy: engine.streaming,
+        })}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,119 @@
+// What the shell's conversation views share: the rows of the feed, the streaming turn,
+// the host's strip and held note, the inline approvals and the terminal under the feed.
+import { useCallback, useMemo, type ReactNode } from "react";
+import type { Agent } from "../api/types";
+import { approvalScope, InlineApprovalBar } from "../approvals/InlineApprovalBar";
+import type { ApprovalInboxItem } from "../approvals/types";
+import type { ConversationController } from "../conversation/useConversation";
+import type { StreamingState } from "../feed/ConversationLayout";
+import { messageFeed, unifiedFeed, type FeedInput, type UnifiedFeedInput } from "../feed/messageFeed";
+import type { FeedAuthor, FeedRow } from "../feed/types";
+import { useMinuteClock } from "../feed/useMinuteClock";
+import { useLanguage } from "../i18n/useLanguage";
+import { useTranslate } from "../i18n/useTranslate";
+import type { ShownIdentity, TargetContext } from "./shellTargets";
+
+/** An agent as the feed names it; an agent nobody knows is the product. */
+export function feedAuthor(agent: Pick<Agent, "id" | "name"> | null | undefined, brand: string): FeedAuthor {
+  return { id: agent?.id ?? "", name: agent?.name || brand, avatar: null };
+}
+
+/** The conversation's own agent, and every other agent by id for the rows they wrote. */
+export function useAuthors(agents: readonly Agent[], agentId: string | null) {
+  const t = useTranslate();
+  const brand = t("common.brand");
+  const agent = agents.find((candidate) => candidate.id === agentId) ?? null;
+  const author = useMemo(() => feedAuthor(agent ?? (agentId ? { id: agentId, name: "" } : null), brand), [agent, agentId, brand]);
+  const agentById = useCallback(
+    (id: string) => {
+      const known = agents.find((candidate) => candidate.id === id);
+      return known ? feedAuthor(known, brand) : null;
+    },
+    [agents, brand],
+  );
+  return { author, agentById };
+}
+
+type RowsInput = Omit<FeedInput, "t" | "language" | "now">;
+
+/** The feed's rows, assembled again only when what they show changed. */
+export function useFeedRows(input: RowsInput, unified?: Pick<UnifiedFeedInput, "chipFor" | "onUndo" | "onOpen">): FeedRow[] {
+  const t = useTranslate();
+  const { language } = useLanguage();
+  const now = useMinuteClock();
+  const { messages, agent, viewMode, sessionId, forwardedNotes, affordances, agentById } = input;
+  return useMemo(() => {
+    const full = { messages, agent, viewMode, sessionId, forwardedNotes, affordances, agentById, t, language, now };
+    return unified ? unifiedFeed({ ...full, ...unified }) : messageFeed(full);
+    // The affordances are a fresh literal per render; their three flags stand for them.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [messages, agent, viewMode, sessionId, forwardedNotes, affordances.workSession, affordances.reply, affordances.discard, agentById, t, language, now, unified]);
+}
+
+/** The turn that streams now, as the layout draws it, or null. */
+export function streamingTurn(engine: ConversationController, author: FeedAuthor, agentById: (id: string) => FeedAuthor | null): StreamingState | null {
+  if (!engine.streaming) return null;
+  const own = engine.streamingAuthorId ? agentById(engine.streamingAuthorId) : null;
+  return {
+    author: own ?? author,
+    text: engine.streamingText,
+    blocks: engine.streamingBlocks,
+    declined: engine.declined,
+    pendingStop: engine.pendingStop,
+    step: engine.step,
+  };
+}
+
+/** What the desktop host adds to a conversation: its strip under the header, and the note that takes the composer's place. */
+export function hostChrome(context: Pick<TargetContext, "host">, identity: ShownIdentity): { hostStrip: ReactNode; heldNotice: ReactNode } {
+  const host = context.host;
+  const strip = host?.conversationStrip?.(identity) ?? null;
+  const held = host?.heldElsewhere?.(identity) ?? null;
+  return {
+    hostStrip: strip === null || strip === undefined ? null : <div className="shell-conversation__strip">{strip}</div>,
+    heldNotice: held ? (
+      <>
+        {/* The host's texts can carry what an agent wrote: plain text, never markup. */}
+        <span className="shell-held-notice__label">{held.label}</span>
+        {held.actionLabel && held.onAction ? (
+          <button type="button" className="kit-btn shell-held-notice__action" onClick={held.onAction}>
+            {held.actionLabel}
+          </button>
+        ) : null}
+      </>
+    ) : null,
+  };
+}
+
+/** The inline approvals of one conversation, from the shell's approval rows that belong to it. */
+export function ConversationApprovals({ context, kind, id, belongs }: {
+  context: TargetContext;
+  kind: string;
+  id: string;
+  belongs: (row: ApprovalInboxItem) => boolean;
+}) {
+  return (
+    <InlineApprovalBar
+      scope={approvalScope(kind, id)}
+      items={context.approvals.filter(belongs)}
+      service={context.services?.approvals}
+      realtimeConnected={context.realtime.connected}
+      onChange={context.reload}
+    />
+  );
+}
+
+/** The terminal toggle and drawer of a conversation with a workspace. */
+export function TerminalBelow({ context }: { context: TargetContext }) {
+  const t = useTranslate();
+  return (
+    <>
+      {context.toggleTerminal ? (
+        <button type="button" className="kit-btn shell-terminal-toggle" onClick={context.toggleTerminal}>
+          {t("panel.term.title")}
+        </button>
+      ) : null}
+      {context.terminal}
+    </>
+  );
+}
