@@ -25,6 +25,13 @@ export interface Session {
   memory_policy: "normal" | "off_record" | "fresh";
   created_at: string;
   last_active: string;
+  /** Set for conversations that are no direct session: a channel thread, two agents, a work session. */
+  kind?: "thread" | "agent_dm" | "work";
+  /** The thread's channel, the second agent between agents, and a work session's record. */
+  channel_id?: string;
+  agent_b?: string;
+  agent_name?: string;
+  metadata?: Record<string, unknown>;
 }
 
 export interface StoredBlock {
@@ -258,6 +265,10 @@ export function demoData(now = Date.now()): DemoData {
     { awaiting_reply: true, metadata: { model: "demo-large", fell_back_from: [{ model: "demo-xl", category: "rate_limit" }] } },
   );
 
+  const views = viewConversations(at);
+  sessions.push(...views.sessions);
+  for (const [session, role, content, minutesAgo, extra] of views.messages) add(session, role, content, minutesAgo, extra);
+
   const approvals: Approval[] = [
     {
       id: "approval-fado",
@@ -332,5 +343,41 @@ export function demoData(now = Date.now()): DemoData {
     channels: [{ id: "channel-launch", name: "launch", description: "Everything about the spring launch." }],
     threads: { "channel-launch": [{ id: "thread-plan", title: "Launch plan" }] },
     settings: { language: "en", instance_language: "en" },
+  };
+}
+
+type DemoLine = [session: string, role: Message["role"], content: string, minutesAgo: number, extra?: Partial<Message>];
+
+/**
+ * The conversations that are no direct session, kept as sessions with a kind so the
+ * history, the socket and the stored replies work for them as for any other: the launch
+ * thread, Ovra and Scout talking, and a work session Scout took on for Ovra.
+ */
+function viewConversations(at: (minutesAgo: number) => string): { sessions: Session[]; messages: DemoLine[] } {
+  const sessions: Session[] = [
+    { id: "thread-plan", title: "Launch plan", agent_id: "agent-ovra", memory_policy: "normal", created_at: at(600), last_active: at(30), kind: "thread", channel_id: "channel-launch" },
+    { id: "session-agents", title: "", agent_id: "agent-ovra", memory_policy: "normal", created_at: at(200), last_active: at(20), kind: "agent_dm", agent_b: "agent-scout" },
+    {
+      id: "work-survey",
+      title: "Survey the launch venues",
+      agent_id: "agent-scout",
+      memory_policy: "normal",
+      created_at: at(180),
+      last_active: at(25),
+      kind: "work",
+      agent_name: "Scout",
+      metadata: { delegated_by: "agent-ovra", report_back_to: "session-trip", report_back_title: "Lisbon trip" },
+    },
+  ];
+  return {
+    sessions,
+    messages: [
+      ["thread-plan", "user", "Where do we stand on the launch?", 40],
+      ["thread-plan", "assistant", "The press kit is ready; the date waits on the venue survey.", 38],
+      ["session-agents", "assistant", "Scout, which venues are still free in May?", 22],
+      ["session-agents", "assistant", "Two of the three; the riverside hall is booked.", 21, { author_agent_id: "agent-scout" }],
+      ["work-survey", "user", "Find out which launch venues are free in May.", 180],
+      ["work-survey", "assistant", "Checked three venues: two are free in May.", 26],
+    ],
   };
 }

@@ -122,7 +122,9 @@ export class RealtimeHub {
   private follows(follower: Follower, sessionId: string): boolean {
     if (follower.following === sessionId) return true;
     if (!follower.following?.startsWith(UNIFIED) || !this.store.hasSession(sessionId)) return false;
-    return follower.following.slice(UNIFIED.length) === this.store.session(sessionId).agent_id;
+    // A thread, two agents or a work session is no part of the agent's conversation with the person.
+    const session = this.store.session(sessionId);
+    return !session.kind && follower.following.slice(UNIFIED.length) === session.agent_id;
   }
 
   /** A session id or "unified:" + an agent id that the store knows. */
@@ -237,7 +239,7 @@ export class RealtimeHub {
       const chosen =
         sessionId && this.store.hasSession(sessionId)
           ? this.store.session(sessionId)
-          : this.store.data.sessions.filter((s) => s.agent_id === agentId && s.memory_policy === "normal").sort((a, b) => b.last_active.localeCompare(a.last_active))[0];
+          : this.store.data.sessions.filter((s) => s.agent_id === agentId && s.memory_policy === "normal" && !s.kind).sort((a, b) => b.last_active.localeCompare(a.last_active))[0];
       if (!chosen) return missing(sessionId);
       target = chosen.id;
       routing = { decision_id: `decision-${++this.decisions}`, kind: "continue", session_title: chosen.title };

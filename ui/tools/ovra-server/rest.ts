@@ -1,6 +1,7 @@
 import type { IncomingHttpHeaders } from "node:http";
 import type { Approval, Message, Session } from "./demoData";
 import { HttpFailure, isPlainObject, multipartPart, type Reply } from "./http";
+import { viewHandlers } from "./ops/views";
 import { heardText, speechFrames } from "./speech";
 import type { Store } from "./store";
 
@@ -113,7 +114,7 @@ export const handlers: Record<string, Handler> = {
   getAgent: (call) => ok(call.store.agent(call.params.agent!)),
   getUnifiedDmFeed: (call) => {
     const agent = call.store.agent(call.params.agent!);
-    const sessions = new Map(call.store.data.sessions.filter((s) => s.agent_id === agent.id && s.memory_policy === "normal").map((s) => [s.id, s]));
+    const sessions = new Map(call.store.data.sessions.filter((s) => s.agent_id === agent.id && s.memory_policy === "normal" && !s.kind).map((s) => [s.id, s]));
     const rows = call.store.data.messages
       .filter((message) => sessions.has(message.session_id))
       .map((message) => ({ ...message, session_title: sessions.get(message.session_id)!.title }));
@@ -126,7 +127,7 @@ export const handlers: Record<string, Handler> = {
   getAttachmentsAvailability: () => ok({ enabled: true }),
   getTerminalAvailability: () => ok({ enabled: true }),
 
-  listSessions: (call) => ok([...call.store.data.sessions].sort((a, b) => b.last_active.localeCompare(a.last_active)).map(sessionSummary)),
+  listSessions: (call) => ok([...call.store.data.sessions].filter((s) => !s.kind).sort((a, b) => b.last_active.localeCompare(a.last_active)).map(sessionSummary)),
   getSession: (call) => ok(sessionSummary(call.store.session(call.params.session!))),
   createSession: (call) => {
     const body = call.body === undefined ? {} : objectBody(call);
@@ -327,8 +328,6 @@ export const handlers: Record<string, Handler> = {
     call.inboxChanged(call.params.thread!, true);
     return { status: 204 };
   },
-  listWorkSessions: () => ok([]),
-  getAgentDmsAvailability: () => ok({ enabled: false }),
   getSessionBlock: (call) => {
     const session = call.store.session(call.params.session!);
     const block = call.store
@@ -369,6 +368,7 @@ export const handlers: Record<string, Handler> = {
     // 16-bit samples at the given rate, heard as if at 16 kHz.
     return ok({ text: heardText(Math.round((part.data.length / 2) * (16000 / rate))) });
   },
+  ...viewHandlers({ historyPage }),
 };
 
 function processRow(process: Call["store"]["data"]["processes"][number]) {

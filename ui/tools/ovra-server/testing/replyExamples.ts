@@ -29,6 +29,12 @@ const message = {
 } satisfies Record<string, unknown> & Partial<Record<keyof Message, unknown>>;
 
 const session = { id: "session-trip", title: "Lisbon trip", agent_id: "agent-ovra", memory_policy: "normal", created_at: "", last_active: "" };
+const workSession = {
+  ...session,
+  kind: "work",
+  agent_name: "Scout",
+  metadata: { "delegated_by?": "", "report_back_to?": "", "report_back_title?": "", "reported_error?": "" },
+};
 const agent = { id: "agent-ovra", name: "Ovra", avatar: "O", description: "", purpose: "", is_default: true };
 const approval = {
   id: "approval-fado",
@@ -117,8 +123,27 @@ export const REPLY_EXAMPLES: Record<string, ExampleCall> = {
   listChannels: { method: "GET", path: "/channels", example: [{ id: "channel-launch", name: "launch", description: "" }] },
   listThreads: { method: "GET", path: "/channels/channel-launch/threads", example: [{ id: "thread-plan", title: "Launch plan" }] },
   markThreadRead: { method: "POST", path: "/threads/session-trip/read", status: 204, example: undefined },
-  listWorkSessions: { method: "GET", path: "/work-sessions", example: [session] },
-  getAgentDmsAvailability: { method: "GET", path: "/agent-dms/availability", example: { enabled: false } },
+  listWorkSessions: { method: "GET", path: "/work-sessions", example: [workSession] },
+  "getSession (work)": { method: "GET", path: "/sessions/work-survey", example: workSession },
+  steerWorkSession: { method: "POST", path: "/work-sessions/work-survey/steer", body: { text: "Add the hall by the river." }, example: { ok: true } },
+  stopWorkSession: { method: "POST", path: "/work-sessions/work-survey/stop", example: { ok: true } },
+  getAgentDmsAvailability: { method: "GET", path: "/agent-dms/availability", example: { enabled: true } },
+  getAgentDms: { method: "GET", path: "/agent-dms", example: [{ id: "session-agents", title: "", agent_a: "agent-ovra", agent_b: "agent-scout", last_active: "" }] },
+  getThreadMessages: { method: "GET", path: "/channels/channel-launch/threads/thread-plan/messages?limit=5", example: { messages: [message], has_more: false } },
+  postThreadMessage: {
+    method: "POST",
+    path: "/channels/channel-launch/threads/thread-plan/messages",
+    body: { content: "Shall we fix the date?" },
+    status: 201,
+    example: message,
+  },
+  queueThreadMessage: {
+    method: "POST",
+    path: "/channels/channel-launch/threads/thread-plan/queue",
+    body: { text: "And the invitations?", when: "on_complete", queued_id: "queued-1" },
+    example: { fired_now: true },
+  },
+  cancelThreadQueue: { method: "DELETE", path: "/channels/channel-launch/threads/thread-plan/queue/queued-1", status: 204, example: undefined },
   getSessionBlock: { method: "GET", path: "/sessions/session-build/blocks/tool0", example: message.blocks[0] },
   getSettings: { method: "GET", path: "/settings", example: { language: "en", instance_language: "en" } },
   updateSettings: { method: "PATCH", path: "/settings", body: { language: "es" }, example: { language: "es", instance_language: "en" } },
