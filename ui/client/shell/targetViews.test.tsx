@@ -1,0 +1,172 @@
+import { act, cleanup, render, type RenderResult } from "@testing-library/react";
+import type { ReactNode } from "react";
+import { afterEach, beforeEach, expect, test, vi } from "vitest";
+import { FakeWebSocket, fakeSocketTransport } from "../../testing/fakeWebSocket";
+import type { ApiClient } from "../api/apiClient";
+import { setTransport } from "../api/transport";
+import { ApprovalStore } from "../approvals/ApprovalStore";
+import { ApprovalStoreContext } from "../approvals/approvalStoreContext";
+import type { MessageHandler } from "../realtime/RealtimeSocket";
+import type { RealtimeConnection } from "../realtime/useRealtime";
+import type { ShellHost } from "./shellHost";
+import { renderTarget, type ComposerSlotProps, type ShellTarget, type ShownIdentity, type TargetContext } from "./shellTargets";
+import "./targetViews";
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  FakeWebSocket.sockets = [];
+  setTransport(fakeSocketTransport());
+  localStorage.setItem("ovra_api_key", "key");
+});
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  localStorage.clear();
+});
+
+const page = (messages: unknown[] = []) => async () => ({ messages, has_more: false });
+
+function fakeApi(overrides: Record<string, unknown> = {}): ApiClient {
+  return {
+    getMessages: vi.fn(page()),
+    getThreadMessages: vi.fn(page()),
+    getUnifiedDmFeed: vi.fn(page()),
+    getSession: vi.fn(async () => ({ id: "w1", agent_name: "Scout", metadata: {} })),
+    postThreadMessage: vi.fn(async () => ({})),
+    steerWorkSession: vi.fn(async () => ({})),
+    markThreadRead: vi.fn(async () => undefined),
+    ...overrides,
+  } as unknown as ApiClient;
+}
+
+/** The shell's socket as a view sees it: handlers by type, and a way to raise an event. */
+function fakeRealtime() {
+  const handlers = new Map<string, Set<MessageHandler>>();
+  const realtime = {
+    connected: true,
+    on: (type: string, handler: MessageHandler) => void (handlers.get(type) ?? handlers.set(type, new Set()).get(type)!).add(handler),
+    off: (type: string, handler: MessageHandler) => void handlers.get(type)?.delete(handler),
+  } as unknown as RealtimeConnection;
+  const raise = (type: string, payload: Record<string, unknown>) => handlers.get(type)?.forEach((handler) => handler({ type, payload }));
+  return { realtime, raise };
+}
+
+/** A composer that sends what the test asks, and shows whether it may write. */
+let lastSlot: ComposerSlotProps | null = null;
+const composer = (slot: ComposerSlotProps): ReactNode => {
+  lastSlot = slot;
+  return <div className="test-composer" data-can-write={String(slot.canWrite)} />;
+};
+
+function show(target: ShellTarget, extra: Partial<TargetContext> = {}): RenderResult {
+  const context: TargetContext = {
+    close: () => undefined,
+    back: () => undefined,
+    toggleDetails: () => undefined,
+    toggleTerminal: null,
+    terminal: null,
+    api: fakeApi(),
+    agents: [{ id: "agent-ovra", name: "Ovra" }, { id: "agent-scout", name: "Scout" }],
+    services: undefined,
+    composer,
+    approvals: [],
+    realtime: fakeRealtime().realtime,
+    reload: () => undefined,
+    openSession: () => undefined,
+    host: undefined,
+    ...extra,
+  };
+  return render(<ApprovalStoreContext.Provider value={new ApprovalStore()}>{renderTarget(target, context)}</ApprovalStoreContext.Provider>);
+}
+
+async function settle(ms = 0) {
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(ms);
+  });
+}
+
+const conversations: [ShellTarget, ShownIdentity][] = [
+  [{ kind: "dm", sessionId: "s1", agentId: "agent-ovra", title: "Trip" }, { kind: "dm", sessionId: "s1", agentId: "agent-ovra", marked: null }],
+  [{ kind: "unified", agentId: "agent-ovra", title: "Ovra" }, { kind: "unified", agentId: "agent-ovra" }],
+  [{ kind: "channel", channelId: "c1", threadId: "t1", title: "Plan" }, { kind: "channel", id: "t1" }],
+  [{ kind: "agent_dm", sessionId: "a1", agentA: "agent-ovra", agentB: "agent-scout", title: "" }, { kind: "agent_dm", id: "a1" }],
+  [{ kind: "work", sessionId: "w1", title: "Survey" }, { kind: "work", id: "w1" }],
+];
+
+test.each(conversations)("a %o conversation shows the host's strip under its header and its held note, as plain text, in the composer's place", async (target, identity) => {
+  const asked: ShownIdentity[] = [];
+  const onAction = vi.fn();
+  const host: ShellHost = {
+    conversationStrip: (shown) => (asked.push(shown), <span className="test-strip">strip</span>),
+    heldElsewhere: () => ({ label: "<b>held</b> by a terminal", actionLabel: "Go to terminal", onAction }),
+  };
+  const { container } = show(target, { host });
+  await settle();
+  expect(asked[asked.length - 1]).toEqual(identity);
+  const header = container.querySelector(".shell-conversation__header")!;
+  expect(header.nextElementSibling?.querySelector(".test-strip")).not.toBeNull();
+  const held = container.querySelector(".shell-held-notice")!;
+  expect(held.querySelector(".shell-held-notice__label")!.textContent).toBe("<b>held</b> by a terminal");
+  expect(held.querySelector("b")).toBeNull();
+  expect(container.querySelector(".test-composer")).toBeNull();
+  act(() => held.querySelector<HTMLButtonElement>(".shell-held-notice__action")!.click());
+  expect(onAction).toHaveBeenCalledTimes(1);
+});
+
+test("without a host a conversation has no strip and keeps its composer", async () => {
+  const { container } = show(conversations[2]![0]);
+  await settle();
+  expect(container.querySelector(".shell-conversation__strip")).toBeNull();
+  expect(container.querySelector(".test-composer")).not.toBeNull();
+});
+
+test("activity the shell hears of refreshes the agent's feed, and a read does not", async () => {
+  const api = fakeApi();
+  const { realtime, raise } = fakeRealtime();
+  show(conversations[1]![0], { api, realtime });
+  await settle();
+  const reads = () => (api.getUnifiedDmFeed as ReturnType<typeof vi.fn>).mock.calls.length;
+  const before = reads();
+  raise("inbox_changed", { session_id: "s9", read: true });
+  await settle(400);
+  expect(reads()).toBe(before);
+  raise("inbox_changed", { session_id: "s9", read: false });
+  await settle(400);
+  expect(reads()).toBe(before + 1);
+});
+
+test("a failed post into a thread says why and tells the composer it did not leave", async () => {
+  const api = fakeApi({ postThreadMessage: vi.fn(async () => Promise.reject(new Error("The thread is archived"))) });
+  const reload = vi.fn();
+  const { container } = show(conversations[2]![0], { api, reload });
+  await settle();
+  let sent: boolean | undefined;
+  await act(async () => {
+    sent = await lastSlot!.send("Shall we fix the date?");
+  });
+  expect(sent).toBe(false);
+  expect(lastSlot!.draft).toEqual({ kind: "channel", channelId: "c1", threadId: "t1" });
+  expect(container.querySelector("[role=alert]")!.textContent).toBe("The thread is archived");
+  expect(reload).not.toHaveBeenCalled();
+});
+
+test("a steer while a turn is in flight is held back with the note, and the text stays", async () => {
+  const api = fakeApi();
+  const { container } = show(conversations[4]![0], { api });
+  await settle();
+  const socket = FakeWebSocket.latest();
+  act(() => {
+    socket.open();
+    socket.receive({ type: "connection_ack", payload: {} });
+    socket.receive({ type: "stream_chunk", payload: { type: "content_start", session_id: "w1" } });
+  });
+  await settle();
+  let sent: boolean | undefined;
+  await act(async () => {
+    sent = await lastSlot!.send("Add the river hall.");
+  });
+  expect(sent).toBe(false);
+  expect(api.steerWorkSession).not.toHaveBeenCalled();
+  expect(container.querySelector("[role=alert]")!.textContent).toBe("A turn is in flight — stop it first, then steer.");
+});
