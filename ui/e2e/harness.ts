@@ -38,6 +38,7 @@ export async function buildFrontEnd(): Promise<{ dir: string; remove: () => void
           feed: resolve(uiRoot, "e2e", "feed.html"),
           shell: resolve(uiRoot, "e2e", "shell.html"),
           speech: resolve(uiRoot, "e2e", "speech.html"),
+          views: resolve(uiRoot, "e2e", "views.html"),
         },
       },
     },

@@ -126,7 +126,7 @@ test("activity the shell hears of refreshes the agent's feed, and a read does no
   const { realtime, raise } = fakeRealtime();
   show(conversations[1]![0], { api, realtime });
   await settle();
-  const reads = () => (api.getUnifiedDmFeed as ReturnType<typeof vi.fn>).mock.calls.length;
+  const reads = () => vi.mocked(api.getUnifiedDmFeed as unknown as () => unknown).mock.calls.length;
   const before = reads();
   raise("inbox_changed", { session_id: "s9", read: true });
   await settle(400);
