@@ -6,6 +6,7 @@ import { useViewMode } from "../feed/viewMode";
 import { useTranslate } from "../i18n/useTranslate";
 import { hostChrome, streamingTurn, useAuthors, useFeedRows } from "./conversationParts";
 import { identityOf, type TargetContext, type TargetOf } from "./shellTargets";
+import { workTranscriptRows } from "./workRows";
 
 /** The transcript of work an agent does on an assignment; writing steers the work. */
 export function WorkSessionView({ target, context }: { target: TargetOf<"work">; context: TargetContext }) {
@@ -18,7 +19,7 @@ export function WorkSessionView({ target, context }: { target: TargetOf<"work">;
   const view = useViewMode(sessionId, true);
   const actions: FeedActions = useMemo(() => ({ currentAgentId: agentId }), [agentId]);
   const [note, setNote] = useState<string | null>(null);
-  const rows = useFeedRows({
+  const feed = useFeedRows({
     messages: engine.messages,
     agent: author,
     viewMode: view.mode,
@@ -26,6 +27,11 @@ export function WorkSessionView({ target, context }: { target: TargetOf<"work">;
     affordances: { workSession: false, reply: false, discard: false },
     agentById,
   });
+  const delegatedBy = record?.metadata?.delegated_by ?? null;
+  const rows = useMemo(
+    () => workTranscriptRows(feed, { messages: engine.messages, hasOlder: engine.hasMore, agentId, delegatedBy, agentById, agent: author, t }),
+    [feed, engine.messages, engine.hasMore, agentId, delegatedBy, agentById, author, t],
+  );
   const { steer } = work;
   const send = useCallback(
     async (text: string) => {
