@@ -68,8 +68,9 @@ class Settings(unittest.TestCase):
                 open_settings(s)
                 self.assertEqual(s.execute("return document.querySelector('.settings-modal__tab.is-active').textContent"),
                                  "Idioma · Language")
-                self.assertTrue(s.execute("return [...document.querySelectorAll('.settings-section label')]"
-                                          ".find((l) => l.textContent === 'Español').querySelector('input').checked"))
+                # The tab shows once the dialog's data has loaded.
+                s.wait_for("return [...document.querySelectorAll('.settings-section label')]"
+                           ".find((l) => l.textContent === 'Español')?.querySelector('input').checked === true")
 
                 choose_tab(s, "Credenciales")
                 delete = ("setTimeout(() => [...document.querySelectorAll('.settings-credential')]"
