@@ -257,8 +257,9 @@ function checkSetting(call: Call, key: string, value: unknown): string {
     return value;
   }
   if (key in state.account) {
-    // Model choices (provider id and model name, written in pairs) and the decision model.
-    if (key !== "voice_provider_id" && key !== "voice_model" && !isAdmin(call)) throw new HttpFailure(403, "Only an administrator can do that");
+    // Model choices (provider id and model name, written in pairs) and the decision model:
+    // the voice conversation model and background work are chosen for everyone.
+    requireAdmin(call);
     return value;
   }
   throw new HttpFailure(422, `Unknown setting "${key}"`);
