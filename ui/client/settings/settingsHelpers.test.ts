@@ -4,6 +4,7 @@ import { encodeCredential, type CredentialForm } from "./credentialForm";
 import { modelKey, splitModelKey } from "./modelChoice";
 import { serviceAddressToSend } from "./serviceAddress";
 import { hintExample, vendorOffered } from "./serviceForm";
+import { retentionDays } from "./retentionDays";
 import { openingTab, visibleTabs } from "./settingsTabs";
 
 describe("the tabs", () => {
@@ -119,4 +120,16 @@ describe("service vendors", () => {
   ])("the vendor %s is offered (administrator %s): %s", (id, isAdmin, offered) => {
     expect(vendorOffered(id, isAdmin)).toBe(offered);
   });
+});
+
+test.each([
+  ["-3", "0"],
+  ["12", "12"],
+  [" 7 ", "7"],
+  ["400", "365"],
+  ["2.5", "0"],
+  ["a week", "0"],
+  ["", "0"],
+])("retention typed as %j is saved as %j", (typed, saved) => {
+  expect(retentionDays(typed)).toBe(saved);
 });

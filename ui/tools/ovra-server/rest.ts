@@ -4,6 +4,7 @@ import { HttpFailure, isPlainObject, multipartPart, type Reply } from "./http";
 import { viewHandlers } from "./ops/views";
 import { heardText, speechFrames } from "./speech";
 import type { Store } from "./store";
+import { settingsHandlers } from "./ops/settings";
 
 /** One REST call as a handler sees it. */
 export interface Call {
@@ -337,19 +338,6 @@ export const handlers: Record<string, Handler> = {
     if (!block) throw new HttpFailure(404, "No such block");
     return ok(block);
   },
-  getSettings: (call) => ok(call.store.data.settings),
-  updateSettings: (call) => {
-    const body = objectBody(call);
-    const changed = { ...call.store.data.settings };
-    for (const key of ["language", "instance_language"] as const) {
-      if (body[key] === undefined) continue;
-      if (body[key] !== "en" && body[key] !== "es") throw new HttpFailure(422, `${key} must be "en" or "es"`);
-      changed[key] = body[key];
-    }
-    call.store.data.settings = changed;
-    return ok(changed);
-  },
-
   getTTSConfig: () => ok({ tts_enabled: true }),
   synthesizeStream: (call) => {
     const body = objectBody(call);
@@ -369,6 +357,7 @@ export const handlers: Record<string, Handler> = {
     return ok({ text: heardText(Math.round((part.data.length / 2) * (16000 / rate))) });
   },
   ...viewHandlers({ historyPage }),
+  ...settingsHandlers,
 };
 
 function processRow(process: Call["store"]["data"]["processes"][number]) {

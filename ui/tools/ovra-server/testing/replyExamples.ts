@@ -1,4 +1,5 @@
 import type { Message } from "../demoData";
+import { accountSettings, SETTINGS_EXAMPLES } from "./settingsExamples";
 
 // One example reply per operation, as the stand-in serves it from the demo data. Keys
 // ending in "?" may be absent; an empty object stands for any object; null for any value.
@@ -145,8 +146,9 @@ export const REPLY_EXAMPLES: Record<string, ExampleCall> = {
   },
   cancelThreadQueue: { method: "DELETE", path: "/channels/channel-launch/threads/thread-plan/queue/queued-1", status: 204, example: undefined },
   getSessionBlock: { method: "GET", path: "/sessions/session-build/blocks/tool0", example: message.blocks[0] },
-  getSettings: { method: "GET", path: "/settings", example: { language: "en", instance_language: "en" } },
-  updateSettings: { method: "PATCH", path: "/settings", body: { language: "es" }, example: { language: "es", instance_language: "en" } },
+  getSettings: { method: "GET", path: "/settings", example: accountSettings },
+  updateSettings: { method: "PATCH", path: "/settings", body: { language: "es", voice_speed: "0.6" }, example: accountSettings },
+  ...SETTINGS_EXAMPLES,
   getTTSConfig: { method: "GET", path: "/tts/config", example: { tts_enabled: true } },
   getTranscribeConfig: { method: "GET", path: "/transcribe/config", example: { stt_enabled: true } },
 };
