@@ -29,8 +29,11 @@ import { identityOf, panelTargetOf, renderTarget, selectedIdOf, terminalScopeOf 
 import { readCollapsed, readContextWidth, writeCollapsed, writeContextWidth } from "./storedLayout";
 import { unreadTotal, useShellLists, type InboxRow } from "./useShellLists";
 import { useShellHistory } from "./useShellHistory";
+import { ShellRail } from "./ShellRail";
+import { ShellListPane } from "./ShellListPane";
+import type { ShellSection } from "./shellSections";
 
-export type ShellSection = { kind: "inbox" } | { kind: "direct" } | { kind: "work" } | { kind: "channels" } | { kind: "agents" } | { kind: "agent"; agentId: string };
+export type { ShellSection } from "./shellSections";
 
 export interface WebShellProps {
   api: ApiClient;
@@ -246,34 +249,20 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
           </button>
         </div>
         {railCollapsed ? null : (
-          <nav className="shell-rail">
-            <div className="shell-rail__brand">{brand}</div>
-            {(["inbox", "direct", "work", "channels", "agents"] as const).map((kind) => (
-              <button key={kind} type="button" className={`shell-rail__entry${section.kind === kind ? " is-selected" : ""}`} data-section={kind} onClick={() => {
-                setSection({ kind });
-                close();
-              }}>
-                {t(`shell.nav.${kind}`)}
-                {kind === "inbox" && total > 0 ? <span className="kit-badge shell-rail__count">{total}</span> : null}
-              </button>
-            ))}
-            {lists.agents.map((agent) => (
-              <button key={agent.id} type="button" className="shell-rail__agent" data-agent={agent.id} onClick={() => {
-                setSection({ kind: "agent", agentId: agent.id });
-                close();
-              }}>
-                {agent.name}
-                {agent.is_default ? <span className="shell-rail__default">{t("shell.default")}</span> : null}
-              </button>
-            ))}
-            <button type="button" className="shell-rail__entry" data-section="settings" onClick={() => setSettingsOpen(true)}>
-              {t("shell.nav.settings")}
-            </button>
-            {host?.railFooter}
-          </nav>
+          <ShellRail
+            section={section}
+            agents={lists.agents}
+            unreadTotal={total}
+            onSection={(next) => {
+              setSection(next);
+              close();
+            }}
+            onSettings={() => setSettingsOpen(true)}
+            footer={host?.railFooter}
+          />
         )}
         {listCollapsed ? null : (
-          <ListPane section={section} lists={lists} selected={selected} onInboxRow={openInboxRow} onSession={(session) => openSession(session)} brand={brand} />
+          <ShellListPane section={section} lists={lists} selected={selected} onInboxRow={openInboxRow} onSession={(session) => openSession(session)} brand={brand} />
         )}
         <main className="shell-main">{main}</main>
         {panelOpen && panelTarget ? (
@@ -302,49 +291,4 @@ function useCurrentUser(api: ApiClient, refused: boolean): string | null {
     );
   }, [api, refused, begin]);
   return userId;
-}
-
-function ListPane({ section, lists, selected, onInboxRow, onSession, brand }: {
-  section: ShellSection;
-  lists: ReturnType<typeof useShellLists>["lists"];
-  selected: string | null;
-  onInboxRow: (row: InboxRow) => void;
-  onSession: (session: Session) => void;
-  brand: string;
-}) {
-  const t = useTranslate();
-  let rows: ReactNode;
-  if (section.kind === "inbox") {
-    rows = lists.inbox.length === 0 ? (
-      <p className="shell-list__empty">{t("shell.inbox.zero")}</p>
-    ) : (
-      lists.inbox.map((row, index) => {
-        const id = (row.action_id as string | undefined) ?? (row.session_id as string | undefined) ?? String(index);
-        return (
-          <button key={id} type="button" className={`shell-row${id === selected ? " is-selected" : ""}`} data-row={id} onClick={() => onInboxRow(row)}>
-            <span className="shell-row__title">{(row.title as string | undefined) || (row.description as string | undefined) || t("shell.inbox.approvalNeeded")}</span>
-            <span className="shell-row__snippet">{(row.snippet as string | undefined) ?? ""}</span>
-            {row.unread_count ? <span className="kit-badge">{row.unread_count}</span> : null}
-          </button>
-        );
-      })
-    );
-  } else {
-    const sessions = section.kind === "agent" ? lists.sessions.filter((session) => session.agent_id === section.agentId) : lists.sessions;
-    rows = sessions.length === 0 ? (
-      <p className="shell-list__empty">{t("shell.empty.dms")}</p>
-    ) : (
-      sessions.map((session) => (
-        <button key={session.id} type="button" className={`shell-row${session.id === selected ? " is-selected" : ""}`} data-row={session.id} onClick={() => onSession(session)}>
-          <span className="shell-row__title">{session.title === "New Session" || !session.title ? t("shell.session.untitled") : session.title}</span>
-          <span className="shell-row__snippet">{agentName(lists.agents, session.agent_id, brand)}</span>
-        </button>
-      ))
-    );
-  }
-  return (
-    <section className="shell-list" data-section={section.kind}>
-      {rows}
-    </section>
-  );
 }
