@@ -3,6 +3,7 @@ import type { Approval, Message, Session } from "./demoData";
 import { HttpFailure, isPlainObject, multipartPart, type Reply } from "./http";
 import { heardText, speechFrames } from "./speech";
 import type { Store } from "./store";
+import { shellHandlers, shellInboxRows } from "./ops/shell";
 
 /** One REST call as a handler sees it. */
 export interface Call {
@@ -297,7 +298,7 @@ export const handlers: Record<string, Handler> = {
         };
       })
       .filter((row) => row.unread_count > 0);
-    return ok([...approvals, ...conversations]);
+    return ok([...approvals, ...conversations, ...shellInboxRows(call)]);
   },
 
   getThreadNotified: (call) => ok(findThread(call).notified),
@@ -369,6 +370,7 @@ export const handlers: Record<string, Handler> = {
     // 16-bit samples at the given rate, heard as if at 16 kHz.
     return ok({ text: heardText(Math.round((part.data.length / 2) * (16000 / rate))) });
   },
+  ...shellHandlers,
 };
 
 function processRow(process: Call["store"]["data"]["processes"][number]) {
