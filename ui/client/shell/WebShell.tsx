@@ -1,8 +1,8 @@
-import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import type { ApiClient } from "../api/apiClient";
 import { storedApiKey } from "../api/currentAgent";
 import type { TerminalScope } from "../api/operations/speech";
-import type { Agent, Session } from "../api/types";
+import type { Agent } from "../api/types";
 import { useSignInGeneration } from "../api/useSignInGeneration";
 import { LanguageProvider } from "../i18n/LanguageProvider";
 import { useLanguageSetting } from "../i18n/useLanguageSetting";
@@ -16,7 +16,7 @@ import type { ServicesMap } from "../services/servicesMap";
 import { ApprovalPane } from "../approvals/ApprovalPane";
 import { ApprovalStore } from "../approvals/ApprovalStore";
 import { ApprovalStoreContext } from "../approvals/approvalStoreContext";
-import { approvalScope, InlineApprovalBar } from "../approvals/InlineApprovalBar";
+import { approvalScope, InlineApprovalBar, type HostApprovalItem as BarHostItem } from "../approvals/InlineApprovalBar";
 import type { ApprovalInboxItem } from "../approvals/types";
 import { DraftStore } from "../composer/DraftStore";
 import { ServicesProvider } from "../services/ServicesProvider";
@@ -24,14 +24,18 @@ import { SettingsModal } from "../settings/SettingsModal";
 import { showAppBadge } from "./appBadge";
 import { ShellComposer, ShellDraftsContext } from "./ShellComposer";
 import { DmConversationView, type ComposerSlotProps } from "./DmConversationView";
-import type { ShellHost } from "./shellHost";
+import type { HostApprovalItem, ShellHost } from "./shellHost";
 import { identityOf, panelTargetOf, renderTarget, selectedIdOf, terminalScopeOf } from "./shellTargets";
 import { readCollapsed, readContextWidth, writeCollapsed, writeContextWidth } from "./storedLayout";
-import { unreadTotal, useShellLists, type InboxRow } from "./useShellLists";
+import { unreadTotal, useChannelThreads, useShellLists, type InboxRow } from "./useShellLists";
 import { useShellHistory } from "./useShellHistory";
 import { ShellRail } from "./ShellRail";
 import { ShellListPane } from "./ShellListPane";
 import type { ShellSection } from "./shellSections";
+import { railOutcome, sessionTitle, unifiedTarget } from "./shellNavigation";
+import { useShellActions, type SettingsRequest } from "./useShellActions";
+import { useWideLayout } from "./useWideLayout";
+import type { ShellTarget } from "./shellTargets";
 
 export type { ShellSection } from "./shellSections";
 
@@ -85,19 +89,48 @@ function SignedInShell(props: WebShellProps & { generation: number }) {
 const agentName = (agents: readonly Agent[], id: string | null | undefined, fallback: string) =>
   agents.find((agent) => agent.id === id)?.name ?? fallback;
 
+/** The host's questions (of one conversation, or all of them) in the shape the approval bar shows them. */
+const barItems = (host: ShellHost | undefined, sessionId: string | null): BarHostItem[] =>
+  (host?.approvals?.items ?? [])
+    .filter((item) => sessionId === null || item.sessionId === sessionId)
+    .map((item) => ({
+      id: item.id,
+      summary: item.summary,
+      tag: item.tag,
+      agent: item.agentName,
+      ...(item.detail !== undefined ? { detail: item.detail } : {}),
+      alwaysOffered: item.canAlways,
+      answer: async (choice) => {
+        const result = await host?.approvals?.answer(item.id, choice);
+        return result && result.ok === false ? { error: result.error ?? "" } : undefined;
+      },
+    }));
+
+/** The side pane: whether it shows, and which tab a host event asked for. */
+interface PaneState {
+  open: boolean;
+  tab: string | null;
+}
+
 function ShellFrame({ api, host, services, composer, approvals }: WebShellProps & { approvals: ApprovalStore }) {
   const t = useTranslate();
   const realtime = useRealtime(storedApiKey() ?? "");
-  const { target, open, close, back } = useShellHistory();
+  const history = useShellHistory();
+  const { target, close, back } = history;
   const [section, setSection] = useState<ShellSection>({ kind: "inbox" });
-  const [panelOpen, setPanelOpen] = useState(false);
-  const [settingsOpen, setSettingsOpen] = useState(false);
+  const [pane, setPane] = useState<PaneState>({ open: false, tab: null });
+  const shownTab = useRef<string | null>(null);
+  const [settings, setSettings] = useState<SettingsRequest | null>(null);
   const [terminalOpen, setTerminalOpen] = useState(false);
+  const [drawerOpen, setDrawerOpen] = useState(false);
   const [contextWidth, setContextWidth] = useState(readContextWidth);
   const [railCollapsed, setRailCollapsed] = useState(() => readCollapsed("rail"));
   const [listCollapsed, setListCollapsed] = useState(() => readCollapsed("list"));
+  const wide = useWideLayout();
   const openSessionId = target?.kind === "dm" ? target.sessionId : target?.kind === "channel" ? target.threadId : null;
-  const { lists, reload } = useShellLists(api, realtime, openSessionId, approvals);
+  const { lists, reload, answerInvitation, refreshInbox } = useShellLists(api, realtime, openSessionId, approvals);
+  const channelId = section.kind === "channel" ? section.channelId : null;
+  const { threads, reload: reloadThreads } = useChannelThreads(api, channelId);
   const me = useCurrentUser(api, realtime.refused);
   const brand = t("common.brand");
 
@@ -119,42 +152,78 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
   // A new target starts without a terminal; the panel follows the conversation it belongs to.
   useEffect(() => setTerminalOpen(false), [selectedIdOf(target)]);
 
-  const openSession = useCallback(
-    (session: Pick<Session, "id"> & Partial<Session>, focusMessageId?: number | null) => {
-      const known = lists.sessions.find((candidate) => candidate.id === session.id) ?? session;
-      open({
-        kind: "dm",
-        sessionId: known.id,
-        agentId: (known.agent_id as string | null | undefined) ?? null,
-        metadata: known as Record<string, unknown>,
-        title: (known.title as string | undefined) || t("shell.session.untitled"),
-        subtitle: agentName(lists.agents, known.agent_id as string | undefined, brand),
-        ...(focusMessageId ? { focus: { messageId: focusMessageId, sessionId: known.id, seq: 1 } } : {}),
-      });
-      void api.markThreadRead(known.id).then(reload, () => undefined);
+  /** Opening anything closes the narrow screen's drawer. */
+  const openTarget = useCallback(
+    (next: ShellTarget) => {
+      history.open(next);
+      setDrawerOpen(false);
     },
-    [api, lists.sessions, lists.agents, open, reload, t, brand],
+    [history.open],
   );
 
-  const openInboxRow = useCallback(
-    (row: InboxRow) => {
-      if (typeof row.action_id === "string") {
-        open({ kind: "approval", actionId: row.action_id, title: (row.description as string | undefined) ?? t("shell.inbox.approvalNeeded") });
-      } else if (typeof row.session_id === "string") {
-        openSession({ id: row.session_id }, (row.first_unread_message_id as number | null | undefined) ?? null);
-      }
+  const actions = useShellActions({
+    api,
+    host,
+    lists,
+    target,
+    reload,
+    reloadThreads,
+    openTarget,
+    back,
+    openSettings: setSettings,
+    answerInvitation,
+    t,
+  });
+  const { openSessionById } = actions;
+
+  const chooseSection = useCallback(
+    (chosen: ShellSection) => {
+      const team = chosen.kind === "team_agent" ? lists.teams.find((candidate) => candidate.id === chosen.teamId) : undefined;
+      const outcome = railOutcome(section, chosen, { unified: lists.unified === true, agents: lists.agents, teamName: team?.name ?? null, brand, t });
+      setSection(outcome.section);
+      if (outcome.target) openTarget(outcome.target);
+      else close();
+      setDrawerOpen(false);
     },
-    [open, openSession, t],
+    [section, lists.unified, lists.agents, lists.teams, brand, t, openTarget, close],
   );
 
-  // Host events: a target to open, or the side pane to show or hide.
+  const openUnified = useCallback((agentId: string) => openTarget(unifiedTarget(agentId, lists.agents, brand, t)), [openTarget, lists.agents, brand, t]);
+
+  // What the host asks for: an agent (its unified conversation when offered, else its
+  // section) or a session. Kept in a ref so the subscription itself never has to change.
+  const openHostTarget = useRef<(wanted: { agentId: string } | { sessionId: string }) => void>(() => undefined);
+  openHostTarget.current = (wanted) => {
+    if ("sessionId" in wanted) void openSessionById(wanted.sessionId);
+    else if (lists.unified) openUnified(wanted.agentId);
+    else {
+      setSection({ kind: "agent", agentId: wanted.agentId });
+      close();
+    }
+  };
+
   useEffect(() => {
     if (!host?.subscribe) return;
     return host.subscribe((event) => {
-      if (event.kind === "open" && "sessionId" in event.target) openSession({ id: event.target.sessionId });
-      if (event.kind === "pane") setPanelOpen((shown) => (event.action === "open" ? true : event.action === "close" ? false : !shown));
+      if (event.kind === "open") openHostTarget.current(event.target);
+      else if (event.kind === "pane") {
+        setPane((current) => {
+          const shown = current.open && (shownTab.current === event.tab || current.tab === event.tab);
+          if ((event.action === "close" || event.action === "toggle") && shown) return { open: false, tab: null };
+          if (event.action === "close") return current;
+          return { open: true, tab: event.tab };
+        });
+      }
     });
-  }, [host, openSession]);
+  }, [host]);
+
+  // The host's landing, once: after the first load, when it is known whether unified conversations are offered.
+  const landed = useRef(false);
+  useEffect(() => {
+    if (landed.current || !lists.loaded || lists.unified === null) return;
+    landed.current = true;
+    if (host?.landing) openHostTarget.current(host.landing);
+  }, [lists.loaded, lists.unified, host]);
 
   const terminalScope = terminalScopeOf(target);
   const terminalPath = services?.terminal?.terminalWsUrl;
@@ -163,16 +232,38 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
       <TerminalDrawer scope={terminalScope as TerminalScope} socketPath={terminalPath} onClose={() => setTerminalOpen(false)} />
     ) : null;
 
+  const toggleDetails = useCallback(
+    () =>
+      setPane((current) =>
+        // The details of a conversation replace a host tab; shown already, they close the pane.
+        current.open && current.tab === null ? { open: false, tab: null } : { open: true, tab: null },
+      ),
+    [],
+  );
   const context = {
     close,
     back,
-    toggleDetails: () => setPanelOpen((shown) => !shown),
+    toggleDetails,
     toggleTerminal: terminalScope && terminalPath ? () => setTerminalOpen((shown) => !shown) : null,
   };
 
   let main: ReactNode;
-  if (!target) main = <p className="shell-main__empty">{t("shell.selectConversation")}</p>;
-  else if (target.kind === "dm") {
+  if (!target) {
+    main =
+      section.kind === "studio" ? (
+        <div className="shell-studio" data-studio={section.key}>
+          <h2>{t(`shell.nav.${section.key}`)}</h2>
+          <p className="shell-main__empty">{t("shell.empty.studio")}</p>
+        </div>
+      ) : (
+        <>
+          {section.kind === "work" && host?.approvals?.items.length ? (
+            <InlineApprovalBar scope={approvalScope("work", "")} items={[]} hostItems={barItems(host, null)} service={services?.approvals} realtimeConnected={realtime.connected} />
+          ) : null}
+          <p className="shell-main__empty">{t("shell.selectConversation")}</p>
+        </>
+      );
+  } else if (target.kind === "dm") {
     main = (
       <DmConversationView
         key={target.sessionId}
@@ -188,6 +279,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
           <InlineApprovalBar
             scope={approvalScope("dm", target.sessionId)}
             items={lists.inbox.filter((row): row is InboxRow & ApprovalInboxItem => typeof row.action_id === "string" && row.session_id === target.sessionId)}
+            hostItems={barItems(host, target.sessionId)}
             service={services?.approvals}
             realtimeConnected={realtime.connected}
             onChange={() => void reload()}
@@ -222,12 +314,13 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
     );
   } else {
     main = renderTarget(target, context) ?? (
-      <div className="shell-target shell-target--placeholder" data-kind={target.kind}>
+      <div className="shell-target shell-target--placeholder" data-kind={target.kind} data-target-id={selectedIdOf(target) ?? ""}>
         <header className="shell-conversation__header">
           <button type="button" className="kit-btn" onClick={back} aria-label={t("common.back")}>
             ←
           </button>
           <h2 className="shell-conversation__title">{target.title}</h2>
+          {target.subtitle ? <p className="shell-conversation__subtitle">{target.subtitle}</p> : null}
         </header>
       </div>
     );
@@ -235,43 +328,132 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
 
   const panelTarget = panelTargetOf(target);
   const selected = selectedIdOf(target);
+  // An agent's unified conversation fills the frame outside the direct section (a team
+  // agent's within its own section keeps the list).
+  const listHidden =
+    target?.kind === "unified" &&
+    section.kind !== "direct" &&
+    !(target.teamId && section.kind === "team_agent" && section.teamId === target.teamId && section.agentId === target.agentId);
+
+  const rail = (
+    <ShellRail
+      section={section}
+      agents={lists.agents}
+      channels={lists.channels}
+      teams={lists.teams}
+      unreadTotal={total}
+      onSection={chooseSection}
+      onSettings={() => setSettings({})}
+      footer={host?.railFooter}
+    />
+  );
+  const listPane = (
+    <ShellListPane
+      section={section}
+      lists={lists}
+      threads={threads}
+      selected={selected}
+      hostApprovals={host?.approvals}
+      newFolder={host?.onNewFolder}
+      onInboxRow={actions.openInboxRow}
+      onHostApproval={(item: HostApprovalItem) => (item.sessionId ? void openSessionById(item.sessionId) : chooseSection({ kind: "work" }))}
+      onSession={(session) => void openSessionById(session.id)}
+      onUnified={openUnified}
+      onAgent={(agentId) => chooseSection({ kind: "agent", agentId })}
+      onChannel={(id) => chooseSection({ kind: "channel", channelId: id })}
+      onThread={(id, thread) => {
+        openTarget({ kind: "channel", channelId: id, threadId: thread.id, title: sessionTitle(thread, t) });
+        void api.markThreadRead(thread.id).then(reloadThreads, () => undefined);
+      }}
+      onWork={(session) => openTarget({ kind: "work", sessionId: session.id, title: sessionTitle(session, t) })}
+      onAgentDm={(row) => {
+        const id = typeof row.session_id === "string" ? row.session_id : String(row.id ?? "");
+        openTarget({ kind: "agent_dm", sessionId: id, agentA: String(row.agent_a ?? ""), agentB: String(row.agent_b ?? ""), title: String(row.title ?? t("shell.betweenAgents")) });
+      }}
+      onNewConversation={(choice) => void actions.newConversation(choice)}
+      onNewThread={(id) => void actions.newThread(id)}
+      onInvitation={actions.answerInvitationRow}
+      onRefreshInbox={refreshInbox}
+      openActions={
+        target?.kind === "dm" || target?.kind === "channel"
+          ? { onRename: () => void actions.rename(), onDelete: target.kind === "dm" ? () => void actions.remove() : null }
+          : null
+      }
+    />
+  );
+  const sidePanel =
+    pane.open && panelTarget ? (
+      <SidePanel
+        api={api}
+        target={panelTarget}
+        width={contextWidth}
+        onWidth={setContextWidth}
+        onClose={() => setPane({ open: false, tab: null })}
+        hostTabs={host?.paneTabs}
+        onTab={(key) => {
+          shownTab.current = key;
+          host?.onPane?.(key);
+        }}
+        tab={pane.tab}
+        identity={identity}
+      />
+    ) : null;
+
+  const frameData = {
+    "data-user": me ?? "",
+    "data-lists-loaded": String(lists.loaded),
+    "data-target": target ? `${target.kind}:${selected}` : "",
+    "data-section": section.kind,
+    "data-layout": wide ? "wide" : "narrow",
+  };
 
   return (
     <>
       <ConnectionBanner connected={realtime.connected} refused={realtime.refused} setupFailed={realtime.setupFailed} onRetry={realtime.retryNow} />
-      <div className="shell-frame" data-user={me ?? ""} data-lists-loaded={String(lists.loaded)} data-target={target ? `${target.kind}:${selected}` : ""}>
-        <div className="shell-bar">
-          <button type="button" className="kit-btn" onClick={() => setRailCollapsed((value) => !value)}>
-            {railCollapsed ? t("shell.sidebar.show") : t("shell.sidebar.hide")}
-          </button>
-          <button type="button" className="kit-btn" onClick={() => setListCollapsed((value) => !value)}>
-            {listCollapsed ? t("shell.list.show") : t("shell.list.hide")}
-          </button>
+      {wide ? (
+        <div className="shell-frame" {...frameData}>
+          <div className="shell-bar">
+            <button type="button" className="kit-btn shell-bar__rail" onClick={() => setRailCollapsed((value) => !value)}>
+              {railCollapsed ? t("shell.sidebar.show") : t("shell.sidebar.hide")}
+            </button>
+            <button type="button" className="kit-btn shell-bar__list" onClick={() => setListCollapsed((value) => !value)}>
+              {listCollapsed ? t("shell.list.show") : t("shell.list.hide")}
+            </button>
+          </div>
+          {railCollapsed ? null : rail}
+          {listCollapsed || listHidden ? null : listPane}
+          <main className="shell-main">{main}</main>
+          {sidePanel}
         </div>
-        {railCollapsed ? null : (
-          <ShellRail
-            section={section}
-            agents={lists.agents}
-            unreadTotal={total}
-            onSection={(next) => {
-              setSection(next);
-              close();
-            }}
-            onSettings={() => setSettingsOpen(true)}
-            footer={host?.railFooter}
-          />
-        )}
-        {listCollapsed ? null : (
-          <ShellListPane section={section} lists={lists} selected={selected} onInboxRow={openInboxRow} onSession={(session) => openSession(session)} brand={brand} />
-        )}
-        <main className="shell-main">{main}</main>
-        {panelOpen && panelTarget ? (
-          <SidePanel api={api} target={panelTarget} width={contextWidth} onWidth={setContextWidth} onClose={() => setPanelOpen(false)} hostTabs={host?.paneTabs} onTab={host?.onPane} />
-        ) : null}
-      </div>
+      ) : (
+        <div className="shell-frame shell-frame--narrow" {...frameData}>
+          <div className="shell-bar">
+            <button type="button" className="kit-btn shell-bar__menu" aria-expanded={drawerOpen} onClick={() => setDrawerOpen((shown) => !shown)}>
+              {t("shell.menu")}
+            </button>
+          </div>
+          {drawerOpen ? <div className="shell-drawer">{rail}</div> : null}
+          {target || section.kind === "studio" ? <main className="shell-main">{main}</main> : listPane}
+          {sidePanel ? <div className="shell-panel-overlay">{sidePanel}</div> : null}
+          <nav className="shell-tabs">
+            {(["inbox", "channels", "direct", "agents"] as const).map((kind) => (
+              <button
+                key={kind}
+                type="button"
+                className={`shell-tabs__tab${section.kind === kind ? " is-selected" : ""}`}
+                data-tab={kind}
+                onClick={() => chooseSection({ kind })}
+              >
+                {t(`shell.nav.${kind}`)}
+                {kind === "inbox" && total > 0 ? <span className="shell-tabs__dot" aria-hidden="true" /> : null}
+              </button>
+            ))}
+          </nav>
+        </div>
+      )}
       {/* Administrative tabs stay hidden: the shell does not know yet whether this person
           administers the organisation, and a tab must never open for someone who does not. */}
-      {settingsOpen ? <SettingsModal hostTabs={host?.settingsTabs} onClose={() => setSettingsOpen(false)} /> : null}
+      {settings ? <SettingsModal hostTabs={host?.settingsTabs} request={settings} onClose={() => setSettings(null)} /> : null}
     </>
   );
 }
