@@ -35,6 +35,7 @@ import type { ShellSection } from "./shellSections";
 import { railOutcome, sessionTitle, unifiedTarget } from "./shellNavigation";
 import { useShellActions, type SettingsRequest } from "./useShellActions";
 import { useWideLayout } from "./useWideLayout";
+import { paneAfter, type PaneState } from "./paneState";
 import type { ShellTarget } from "./shellTargets";
 
 export type { ShellSection } from "./shellSections";
@@ -106,11 +107,6 @@ const barItems = (host: ShellHost | undefined, sessionId: string | null): BarHos
       },
     }));
 
-/** The side pane: whether it shows, and which tab a host event asked for. */
-interface PaneState {
-  open: boolean;
-  tab: string | null;
-}
 
 function ShellFrame({ api, host, services, composer, approvals }: WebShellProps & { approvals: ApprovalStore }) {
   const t = useTranslate();
@@ -207,12 +203,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
     return host.subscribe((event) => {
       if (event.kind === "open") openHostTarget.current(event.target);
       else if (event.kind === "pane") {
-        setPane((current) => {
-          const shown = current.open && (shownTab.current === event.tab || current.tab === event.tab);
-          if ((event.action === "close" || event.action === "toggle") && shown) return { open: false, tab: null };
-          if (event.action === "close") return current;
-          return { open: true, tab: event.tab };
-        });
+        setPane((current) => paneAfter(current, shownTab.current, event));
       }
     });
   }, [host]);
