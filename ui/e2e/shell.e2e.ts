@@ -286,3 +286,33 @@ test("a narrow window shows one pane, the rail in a drawer and the bottom tabs w
   expect(await page.locator(".shell-list").count()).toBe(0);
   await page.close();
 });
+
+test("a team's channel lists its threads; a team thread that cannot start says why in an alert", async () => {
+  const page = await openShell();
+  const alerts: string[] = [];
+  page.on("dialog", (dialog) => {
+    if (dialog.type() === "alert") alerts.push(dialog.message());
+    void (dialog.type() === "prompt" ? dialog.accept("Shifts") : dialog.accept());
+  });
+  // An owned team with neither agents nor channels is marked for setting up; one in use has its gear.
+  await page.waitForSelector('.shell-rail__team[data-team="team-night"] [data-setup="true"]');
+  expect(await page.locator('.shell-rail__team[data-team="team-crew"] [data-setup]').count()).toBe(0);
+
+  await page.click('.shell-rail__entry[data-team-channels="team-crew"]');
+  await page.click('.shell-row[data-row="team-channel:team-channel-deck"]');
+  await page.waitForSelector('.shell-list[data-section=team_channel] .shell-row[data-row="team-thread-rota"]');
+
+  await server.controls.reply({ operation: "teamChannels.createThread", status: 409, body: { detail: "Connected to a group.", code: "channels.connected" }, times: 1 });
+  await server.controls.reply({ operation: "teamChannels.createThread", status: 500, body: { detail: "The disk is full." }, times: 1 });
+  await page.click(".shell-list__new-thread");
+  await expect.poll(() => alerts.length).toBe(1);
+  await page.click(".shell-list__new-thread");
+  await expect.poll(() => alerts.length).toBe(2);
+  expect(alerts).toEqual(["This channel is connected to a WhatsApp group: write from the group.", "The thread could not be started: The disk is full."]);
+  expect(await frameAttribute(page, "data-target")).toBe("");
+
+  await page.click(".shell-list__new-thread");
+  await page.waitForSelector('.shell-frame[data-target^="team_thread:team-thread-new-"]');
+  await page.waitForSelector('.shell-row[data-row^="team-thread-new-"]');
+  await page.close();
+});

@@ -32,18 +32,19 @@ export function InvitationRow({ row, onAnswer }: { row: Readonly<Record<string, 
         {initials(inviter, text(row.team_name))}
       </span>
       <span className="shell-row__body">
-        <span className="shell-row__title">{t("shell.invitation.title", { inviter: inviter || t("shell.fallback.person"), team })}</span>
-        <span className="shell-row__snippet">{t("shell.invitation.body", { date })}</span>
+        <span className="shell-row__title">{t("teams.inbox.invitation.title", { inviter: inviter || t("shell.fallback.person"), team })}</span>
+        <span className="shell-row__snippet">{t("teams.inbox.invitation.body", { date })}</span>
         <span className="shell-row__answers">
           <button type="button" className="kit-btn kit-btn--primary" disabled={busy} data-answer="join" onClick={() => void answer("join")}>
-            {t("shell.invitation.join")}
+            {t("teams.inbox.invitation.join")}
           </button>
           <button type="button" className="kit-btn" disabled={busy} data-answer="decline" onClick={() => void answer("decline")}>
-            {t("shell.invitation.decline")}
+            {t("teams.inbox.invitation.decline")}
           </button>
         </span>
         {error ? <span role="alert" className="shell-row__error">{error}</span> : null}
       </span>
+      <span className="shell-row__tag">{t("teams.inbox.invitation.tag")}</span>
     </div>
   );
 }

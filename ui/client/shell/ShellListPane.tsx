@@ -25,6 +25,7 @@ export interface ShellListPaneProps {
   onAgent: (agentId: string) => void;
   onChannel: (channelId: string) => void;
   onThread: (channelId: string, thread: Thread) => void;
+  onTeamChannel: (teamId: string, channelId: string) => void;
   onWork: (session: Session) => void;
   onAgentDm: (row: Record<string, unknown>) => void;
   onNewConversation: (choice: NewConversationChoice) => void;
@@ -69,7 +70,7 @@ function ListRow({ look, selected, onClick, data }: { look: RowLook; selected: b
       <span className="shell-row__body">
         <span className="shell-row__title">
           {look.mentions ? (
-            <span className="shell-row__bell" role="img" aria-label={t("shell.action.mentionsYou")}>
+            <span className="shell-row__bell" aria-hidden="true">
               🔔
             </span>
           ) : null}
@@ -84,7 +85,7 @@ function ListRow({ look, selected, onClick, data }: { look: RowLook; selected: b
         {look.time ? <span className="shell-row__time">{relativeTime(look.time, now, t)}</span> : null}
         {look.tag ? <span className="shell-row__tag">{look.tag}</span> : null}
         {look.unread && look.unread > 0 ? (
-          <span className="kit-badge shell-row__unread" aria-label={t("shell.action.unread", { count: look.unread })}>
+          <span className="kit-badge shell-row__unread">
             {look.unread}
           </span>
         ) : null}
@@ -149,9 +150,9 @@ export function ShellListPane(props: ShellListPaneProps) {
         <>
           {lists.inboxStale ? (
             <div className="shell-list__stale" role="status">
-              <p>{t("shell.invitation.saved")}</p>
+              <p>{t("teams.inbox.invitation.saved")}</p>
               <button type="button" className="kit-btn" onClick={props.onRefreshInbox}>
-                {t("shell.invitation.refresh")}
+                {t("teams.inbox.invitation.refresh")}
               </button>
             </div>
           ) : null}
@@ -304,9 +305,30 @@ export function ShellListPane(props: ShellListPaneProps) {
       ));
       break;
     }
-    case "channel": {
-      const channel = lists.channels.find((candidate) => candidate.id === section.channelId);
-      title = channel ? t("shell.channelTitle", { name: channel.name }) : t("shell.channelFallback");
+    case "team_channels": {
+      const team = lists.teams.find((candidate) => candidate.id === section.teamId);
+      title = t("shell.teamChannels");
+      const channels = (Array.isArray(team?.channels) ? team.channels : []).filter(
+        (channel): channel is { id: string; name?: string } => channel !== null && typeof channel === "object" && typeof (channel as { id?: unknown }).id === "string",
+      );
+      rows = channels.length === 0 ? empty(t("shell.empty.channels")) : channels.map((channel) => (
+        <ListRow
+          key={channel.id}
+          look={{ id: `team-channel:${channel.id}`, avatar: "#", title: t("shell.channelTitle", { name: channel.name ?? t("shell.fallback.channelLower") }) }}
+          selected={false}
+          onClick={() => props.onTeamChannel(section.teamId, channel.id)}
+        />
+      ));
+      break;
+    }
+    case "channel":
+    case "team_channel": {
+      const team = section.kind === "team_channel" ? lists.teams.find((candidate) => candidate.id === section.teamId) : undefined;
+      const channel =
+        section.kind === "channel"
+          ? lists.channels.find((candidate) => candidate.id === section.channelId)
+          : (Array.isArray(team?.channels) ? (team.channels as { id?: unknown; name?: string }[]) : []).find((candidate) => candidate?.id === section.channelId);
+      title = channel?.name ? t("shell.channelTitle", { name: channel.name }) : t("shell.channelFallback");
       actions = (
         <button type="button" className="kit-btn shell-list__new-thread" onClick={() => props.onNewThread(section.channelId)}>
           {t("shell.newThread")}
@@ -337,11 +359,11 @@ export function ShellListPane(props: ShellListPaneProps) {
           {props.openActions ? (
             <>
               <button type="button" className="kit-btn shell-list__rename" onClick={props.openActions.onRename}>
-                {t("shell.action.rename")}
+                {t("shell.prompt.rename")}
               </button>
               {props.openActions.onDelete ? (
                 <button type="button" className="kit-btn shell-list__delete" onClick={props.openActions.onDelete}>
-                  {t("shell.action.delete")}
+                  {t("common.delete")}
                 </button>
               ) : null}
             </>

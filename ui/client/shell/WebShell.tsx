@@ -22,6 +22,7 @@ import { DraftStore } from "../composer/DraftStore";
 import { ServicesProvider } from "../services/ServicesProvider";
 import { SettingsModal } from "../settings/SettingsModal";
 import { showAppBadge } from "./appBadge";
+import { INVITATION_TEXTS } from "./invitationTexts";
 import { ShellComposer, ShellDraftsContext } from "./ShellComposer";
 import { DmConversationView, type ComposerSlotProps } from "./DmConversationView";
 import type { HostApprovalItem, ShellHost } from "./shellHost";
@@ -79,6 +80,7 @@ function SignedInShell(props: WebShellProps & { generation: number }) {
       setLanguage={setting.setLanguage}
       instanceLanguage={setting.instanceLanguage}
       setInstanceLanguage={setting.setInstanceLanguage}
+      extraMessages={INVITATION_TEXTS}
     >
       <div className="web-shell" data-generation={props.generation} lang={setting.language}>
         {props.wrap ? props.wrap(inner) : inner}
@@ -125,8 +127,8 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
   const wide = useWideLayout();
   const openSessionId = target?.kind === "dm" ? target.sessionId : target?.kind === "channel" ? target.threadId : null;
   const { lists, reload, answerInvitation, refreshInbox } = useShellLists(api, realtime, openSessionId, approvals);
-  const channelId = section.kind === "channel" ? section.channelId : null;
-  const { threads, reload: reloadThreads } = useChannelThreads(api, channelId);
+  const channelId = section.kind === "channel" || section.kind === "team_channel" ? section.channelId : null;
+  const { threads, reload: reloadThreads } = useChannelThreads(api, channelId, section.kind === "team_channel" ? section.teamId : null);
   const me = useCurrentUser(api, realtime.refused);
   const brand = t("common.brand");
 
@@ -353,16 +355,21 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
       onAgent={(agentId) => chooseSection({ kind: "agent", agentId })}
       onChannel={(id) => chooseSection({ kind: "channel", channelId: id })}
       onThread={(id, thread) => {
+        if (section.kind === "team_channel") {
+          openTarget({ kind: "team_thread", teamId: section.teamId, channelId: id, threadId: thread.id, title: sessionTitle(thread, t) });
+          return;
+        }
         openTarget({ kind: "channel", channelId: id, threadId: thread.id, title: sessionTitle(thread, t) });
         void api.markThreadRead(thread.id).then(reloadThreads, () => undefined);
       }}
+      onTeamChannel={(teamId, id) => chooseSection({ kind: "team_channel", teamId, channelId: id })}
       onWork={(session) => openTarget({ kind: "work", sessionId: session.id, title: sessionTitle(session, t) })}
       onAgentDm={(row) => {
         const id = typeof row.session_id === "string" ? row.session_id : String(row.id ?? "");
         openTarget({ kind: "agent_dm", sessionId: id, agentA: String(row.agent_a ?? ""), agentB: String(row.agent_b ?? ""), title: String(row.title ?? t("shell.betweenAgents")) });
       }}
       onNewConversation={(choice) => void actions.newConversation(choice)}
-      onNewThread={(id) => void actions.newThread(id)}
+      onNewThread={(id) => void (section.kind === "team_channel" ? actions.newTeamThread(section.teamId, id) : actions.newThread(id))}
       onInvitation={actions.answerInvitationRow}
       onRefreshInbox={refreshInbox}
       openActions={

@@ -232,6 +232,27 @@ export function useShellActions(input: ShellActionsInput) {
     [api, ask, reloadThreads, openTarget, t],
   );
 
+  // A team thread that cannot start says why: its channel may be written only from a WhatsApp group.
+  const newTeamThread = useCallback(
+    async (teamId: string, channelId: string) => {
+      const answer = ask.prompt(t("shell.prompt.threadTitle"));
+      if (answer === null) return;
+      let thread: Record<string, unknown>;
+      try {
+        const created = await api.teamChannels.createThread(teamId, channelId, answer.trim() || t("shell.newThread"));
+        thread = isPlainObject(created) && isPlainObject(created.thread) ? created.thread : isPlainObject(created) ? created : {};
+      } catch (error) {
+        const reason = error instanceof ApiError ? error.detail || error.message : error instanceof Error ? error.message : String(error);
+        ask.alert(error instanceof ApiError && error.code === "channels.connected" ? t("shell.alert.channelConnected") : t("shell.alert.threadFailed", { reason }));
+        return;
+      }
+      await reloadThreads();
+      const threadId = text(thread.id);
+      if (threadId) openTarget({ kind: "team_thread", teamId, channelId, threadId, title: text(thread.title) || t("shell.newThread") });
+    },
+    [api, ask, reloadThreads, openTarget, t],
+  );
+
   const rename = useCallback(async () => {
     if (target?.kind !== "dm" && target?.kind !== "channel") return;
     const answer = ask.prompt(t("shell.prompt.rename"), target.title);
@@ -266,7 +287,7 @@ export function useShellActions(input: ShellActionsInput) {
         if (answer === "join") await api.joinInvitation(id);
         else await api.declineInvitation(id);
       } catch (error) {
-        return errorDetail(error) || t("shell.invitation.failed");
+        return errorDetail(error) || t("teams.inbox.invitation.failed");
       }
       answerInvitation(id);
       if (answer === "join") window.dispatchEvent(new Event(TEAMS_CHANGED));
@@ -275,5 +296,5 @@ export function useShellActions(input: ShellActionsInput) {
     [api, answerInvitation, t],
   );
 
-  return { openSessionById, openInboxRow, newConversation, newThread, rename, remove, answerInvitationRow };
+  return { openSessionById, openInboxRow, newConversation, newThread, newTeamThread, rename, remove, answerInvitationRow };
 }

@@ -229,22 +229,24 @@ export function useShellLists(api: ApiClient, realtime: RealtimeConnection, open
 }
 
 /**
- * The threads of the channel the list pane shows, read when it is chosen, every 25 s
- * while the page is visible and on becoming visible; a failed read keeps the last list.
+ * The threads of the channel the list pane shows (a team's channel when `teamId` is
+ * given), read when it is chosen, every 25 s while the page is visible and on becoming
+ * visible; a failed read keeps the last list.
  */
-export function useChannelThreads(api: ApiClient, channelId: string | null) {
-  const [threads, setThreads] = useState<{ channelId: string | null; threads: Thread[] }>({ channelId: null, threads: [] });
+export function useChannelThreads(api: ApiClient, channelId: string | null, teamId: string | null = null) {
+  const key = channelId ? `${teamId ?? ""}/${channelId}` : null;
+  const [threads, setThreads] = useState<{ key: string | null; threads: Thread[] }>({ key: null, threads: [] });
   const begin = useRequestGuard();
   const reload = useCallback(async () => {
     if (!channelId) return;
     const current = begin();
     try {
-      const answer = await api.listThreads(channelId);
-      if (current()) setThreads({ channelId, threads: objects<Thread>(answer) });
+      const answer = teamId ? await api.teamChannels.threads(teamId, channelId) : await api.listThreads(channelId);
+      if (current()) setThreads({ key, threads: objects<Thread>(isPlainObject(answer) ? answer.threads : answer) });
     } catch {
       // The last list stays.
     }
-  }, [api, channelId, begin]);
+  }, [api, channelId, teamId, key, begin]);
   useEffect(() => {
     void reload();
     const poll = setInterval(() => visible() && void reload(), POLL_MS);
@@ -255,5 +257,5 @@ export function useChannelThreads(api: ApiClient, channelId: string | null) {
       document.removeEventListener("visibilitychange", onVisibility);
     };
   }, [reload]);
-  return { threads: threads.channelId === channelId ? threads.threads : [], reload };
+  return { threads: threads.key === key ? threads.threads : [], reload };
 }

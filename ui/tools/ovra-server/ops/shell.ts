@@ -31,13 +31,15 @@ export interface Team {
   name: string;
   role: string;
   agents: unknown[];
-  channels: unknown[];
+  channels: { id: string; name: string }[];
 }
 
 interface ShellData {
   notices: Notice[];
   invitations: Invitation[];
   teams: Team[];
+  /** The threads of each team channel, keyed "team/channel". */
+  teamThreads: Record<string, { id: string; title: string }[]>;
   nextThread: number;
 }
 
@@ -69,7 +71,12 @@ function shellDemo(now = Date.now()): ShellData {
         last_active: at(60),
       },
     ],
-    teams: [],
+    teams: [
+      { id: "team-crew", name: "Crew", role: "owner", agents: [], channels: [{ id: "team-channel-deck", name: "deck" }] },
+      // Owned and still empty: the rail marks it to be set up.
+      { id: "team-night", name: "Night Shift", role: "owner", agents: [], channels: [] },
+    ],
+    teamThreads: { "team-crew/team-channel-deck": [{ id: "team-thread-rota", title: "Rota" }] },
     nextThread: 1,
   };
 }
@@ -93,6 +100,19 @@ export function shellInboxRows(call: Call): (Invitation | Notice)[] {
   return [...data.invitations, ...data.notices];
 }
 
+function teamThreadsOf(call: Call) {
+  const threads = extras(call).teamThreads[`${call.params.team}/${call.params.channel}`];
+  if (!threads) throw new HttpFailure(404, "No such team channel");
+  return threads;
+}
+
+function titleOf(call: Call): string {
+  const body = isPlainObject(call.body) ? call.body : {};
+  const title = typeof body.title === "string" ? body.title.trim() : "";
+  if (title === "") throw new HttpFailure(422, "A thread needs a title");
+  return title;
+}
+
 function threadsOf(call: Call) {
   const threads = call.store.data.threads[call.params.channel!];
   if (!threads) throw new HttpFailure(404, "No such channel");
@@ -113,7 +133,9 @@ export const shellHandlers: Record<string, Handler> = {
     const invitation = data.invitations.find((candidate) => candidate.invitation_id === call.params.invitation);
     if (!invitation) throw new HttpFailure(404, "This invitation is no longer open.");
     data.invitations = data.invitations.filter((candidate) => candidate !== invitation);
-    data.teams.push({ id: invitation.team_id, name: invitation.team_name, role: "member", agents: [], channels: [] });
+    // The team comes with one channel, as a team that has been set up does.
+    data.teams.push({ id: invitation.team_id, name: invitation.team_name, role: "member", agents: [], channels: [{ id: "team-channel-hall", name: "hall" }] });
+    data.teamThreads[`${invitation.team_id}/team-channel-hall`] = [{ id: "team-thread-welcome", title: "Welcome" }];
     return ok({ team_id: invitation.team_id, team_name: invitation.team_name });
   },
   declineInvitation: (call) => {
@@ -126,10 +148,14 @@ export const shellHandlers: Record<string, Handler> = {
   listMyTeams: (call) => ok(extras(call).teams),
   createThread: (call) => {
     const threads = threadsOf(call);
-    const body = isPlainObject(call.body) ? call.body : {};
-    const title = typeof body.title === "string" ? body.title.trim() : "";
-    if (title === "") throw new HttpFailure(422, "A thread needs a title");
-    const thread = { id: `thread-new-${extras(call).nextThread++}`, title };
+    const thread = { id: `thread-new-${extras(call).nextThread++}`, title: titleOf(call) };
+    threads.push(thread);
+    return { status: 201, body: thread };
+  },
+  "teamChannels.threads": (call) => ok(teamThreadsOf(call)),
+  "teamChannels.createThread": (call) => {
+    const threads = teamThreadsOf(call);
+    const thread = { id: `team-thread-new-${extras(call).nextThread++}`, title: titleOf(call) };
     threads.push(thread);
     return { status: 201, body: thread };
   },
