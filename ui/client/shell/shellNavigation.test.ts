@@ -45,8 +45,8 @@ describe("opening a session by id", () => {
   });
 
   test.each([
-    ["a marked session opens as itself", "s-fresh", true, 'Forge · shell.dm.subtitleMarked{"mark":"shell.memory.fresh"}'],
-    ["without unified conversations a plain one opens as itself", "s-plain", false, "Ovra · shell.dm.subtitle"],
+    ["a marked session opens as itself", "s-fresh", true, 'shell.dm.subtitleMarked{"mark":"shell.memory.fresh"}'],
+    ["without unified conversations a plain one opens as itself", "s-plain", false, "shell.dm.subtitle"],
   ])("%s", (_name, id, unified, subtitle) => {
     const opening = sessionOpening(id, sessions, { ...context, unified });
     expect(opening.kind === "open" && opening.target).toMatchObject({ kind: "dm", sessionId: id, subtitle });
@@ -54,9 +54,9 @@ describe("opening a session by id", () => {
 
   test("an unknown session is looked up, and then opens by what it is", () => {
     expect(sessionOpening("s-else", sessions, { ...context, unified: true })).toEqual({ kind: "lookup" });
-    expect(lookedUpTarget({ id: "th1", channel_id: "c1", title: "Plan" } as Session, agents, "Ovra", t)).toEqual({ kind: "channel", channelId: "c1", threadId: "th1", title: "Plan" });
-    expect(lookedUpTarget({ id: "w1", kind: "work", title: "Digest" } as Session, agents, "Ovra", t)).toEqual({ kind: "work", sessionId: "w1", title: "Digest" });
-    expect(lookedUpTarget({ id: "d1", agent_id: "a-ovra", title: "New Session" } as Session, agents, "Ovra", t)).toMatchObject({ kind: "dm", sessionId: "d1", title: "shell.session.untitled" });
+    expect(lookedUpTarget({ id: "th1", channel_id: "c1", title: "Plan" } as Session, t)).toEqual({ kind: "channel", channelId: "c1", threadId: "th1", title: "Plan" });
+    expect(lookedUpTarget({ id: "w1", kind: "work", title: "Digest" } as Session, t)).toEqual({ kind: "work", sessionId: "w1", title: "Digest" });
+    expect(lookedUpTarget({ id: "d1", agent_id: "a-ovra", title: "New Session" } as Session, t)).toMatchObject({ kind: "dm", sessionId: "d1", title: "shell.session.untitled" });
   });
 });
 

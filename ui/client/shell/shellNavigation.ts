@@ -83,10 +83,10 @@ export function sessionOpening(
   if (unified && session.agent_id && memoryMark(session) === null) {
     return { kind: "open", target: unifiedTarget(session.agent_id, agents, brand, t, focus) };
   }
-  return { kind: "open", target: dmTarget(session, agents, brand, t, focus) };
+  return { kind: "open", target: dmTarget(session, t, focus) };
 }
 
-export function dmTarget(session: Session, agents: readonly Agent[], brand: string, t: Translate, focus?: MessageFocus): ShellTarget {
+export function dmTarget(session: Session, t: Translate, focus?: MessageFocus): ShellTarget {
   const agentId = session.agent_id ?? null;
   return {
     kind: "dm",
@@ -94,17 +94,17 @@ export function dmTarget(session: Session, agents: readonly Agent[], brand: stri
     agentId,
     metadata: session as Record<string, unknown>,
     title: sessionTitle(session, t),
-    subtitle: `${agents.find((agent) => agent.id === agentId)?.name ?? brand} · ${dmSubtitle(session, t)}`,
+    subtitle: dmSubtitle(session, t),
     ...(focus ? { focus } : {}),
   };
 }
 
 /** A session the server described: threads open in their channel, work as work, the rest as direct sessions. */
-export function lookedUpTarget(session: Session, agents: readonly Agent[], brand: string, t: Translate): ShellTarget {
+export function lookedUpTarget(session: Session, t: Translate): ShellTarget {
   const channelId = typeof session.channel_id === "string" ? session.channel_id : null;
   if (channelId) return { kind: "channel", channelId, threadId: session.id, title: sessionTitle(session, t) };
   if (session.kind === "work") return { kind: "work", sessionId: session.id, title: sessionTitle(session, t) };
-  return dmTarget(session, agents, brand, t);
+  return dmTarget(session, t);
 }
 
 export interface Connection {

@@ -6,7 +6,7 @@ import type { TranslateFunction } from "../i18n/types";
 import { isPlainObject } from "../kit/isPlainObject";
 import type { NewConversationChoice } from "./NewConversationMenu";
 import { routeNotice } from "./noticeRouter";
-import { lookedUpTarget, reconnectCandidate, reconnectTab, sessionOpening, sessionTitle, type Connection } from "./shellNavigation";
+import { dmTarget, lookedUpTarget, reconnectCandidate, reconnectTab, sessionOpening, sessionTitle, type Connection } from "./shellNavigation";
 import type { ShellHost } from "./shellHost";
 import { inboxRowKind } from "./shellRows";
 import type { ShellTarget } from "./shellTargets";
@@ -72,7 +72,7 @@ export function useShellActions(input: ShellActionsInput) {
         } catch {
           return;
         }
-        openTarget(lookedUpTarget({ ...session, id: session.id ?? sessionId }, lists.agents, brand, t));
+        openTarget(lookedUpTarget({ ...session, id: session.id ?? sessionId }, t));
       }
       markRead(sessionId);
     },
@@ -204,16 +204,9 @@ export function useShellActions(input: ShellActionsInput) {
         return;
       }
       await reload();
-      openTarget({
-        kind: "dm",
-        sessionId: session.id,
-        agentId: session.agent_id ?? agentId,
-        metadata: session as Record<string, unknown>,
-        title: sessionTitle(session, t),
-        subtitle: lists.agents.find((agent) => agent.id === agentId)?.name ?? brand,
-      });
+      openTarget(dmTarget({ ...session, agent_id: session.agent_id ?? agentId }, t));
     },
-    [api, host, reload, openTarget, lists.agents, brand, t],
+    [api, host, reload, openTarget, t],
   );
 
   const newThread = useCallback(
