@@ -2,21 +2,9 @@ import { act, renderHook } from "@testing-library/react";
 import { describe, expect, test, vi } from "vitest";
 import type { ApiClient } from "../api/apiClient";
 import { useShellActions, type ShellActionsInput } from "./useShellActions";
-import type { InboxRow, ShellLists } from "./useShellLists";
+import { EMPTY_LISTS, type InboxRow, type ShellLists } from "./useShellLists";
 
-const lists: ShellLists = {
-  agents: [],
-  channels: [],
-  inbox: [],
-  sessions: [],
-  workSessions: [],
-  agentDms: [],
-  teams: [],
-  loaded: true,
-  unified: false,
-  agentDmsOffered: false,
-  inboxStale: false,
-};
+const lists: ShellLists = { ...EMPTY_LISTS, loaded: true, unified: false };
 
 function setUp(api: Partial<Record<keyof ApiClient, unknown>>) {
   const openSettings = vi.fn();

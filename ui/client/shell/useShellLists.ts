@@ -40,7 +40,8 @@ export interface ShellLists {
   inboxStale: boolean;
 }
 
-const EMPTY: ShellLists = {
+/** The lists before anything was read. */
+export const EMPTY_LISTS: ShellLists = {
   agents: [],
   channels: [],
   inbox: [],
@@ -76,7 +77,7 @@ const visible = () => document.visibilityState !== "hidden";
  * failed one leaves the lists as they were.
  */
 export function useShellLists(api: ApiClient, realtime: RealtimeConnection, openSessionId: string | null, approvals: ApprovalStore) {
-  const [lists, setLists] = useState<ShellLists>(EMPTY);
+  const [lists, setLists] = useState<ShellLists>(EMPTY_LISTS);
   const begin = useRequestGuard();
   const previousApprovals = useRef<ApprovalInboxItem[]>([]);
   // Invitations answered in this sign-in: the server's inbox may still list them.
