@@ -209,7 +209,9 @@ class DemoScreen(unittest.TestCase):
                 session.wait_for("return document.querySelector("
                                  "'.app-web-shell .shell-frame[data-lists-loaded=true]') !== null", timeout=30)
                 session.execute("document.querySelector('.shell-rail__entry[data-section=direct]').click();")
-                session.wait_for("return document.querySelector('.shell-row[data-row=session-build]') !== null")
+                # A session kept apart from its agent's memory is listed on its own, whether or not the
+                # server offers unified conversations.
+                session.wait_for("return document.querySelector('.shell-row[data-row=session-log]') !== null")
                 self.assertIsNone(session.execute("return document.querySelector('.app-web-starting')"))
                 session.execute("""
                     const transport = window.__OVRA_TRANSPORT__;

@@ -146,6 +146,8 @@ class ShellWithHost(unittest.TestCase):
 
     def setUp(self):
         self.server = OvraServer()
+        # Followed sessions open as themselves only without unified conversations.
+        self.server.reply(operation="getUnifiedDmsAvailability", status=200, body={"enabled": False})
         self.agent = StubAgent(extra_args=["--upstream", self.server.url])
         self.context = app_session(APP, env=self.agent.environment())
         self.session = self.context.__enter__()

@@ -98,7 +98,9 @@ class FirstRun(unittest.TestCase):
             s.wait_for("return document.querySelector('.app-web-shell .shell-frame[data-lists-loaded=true]') !== null",
                        timeout=30)
             s.execute("document.querySelector('.shell-rail__entry[data-section=direct]').click();")
-            s.wait_for("return document.querySelector('.shell-row[data-row=session-build]') !== null")
+            # A session kept apart from its agent's memory is listed on its own, whether or not the
+            # server offers unified conversations.
+            s.wait_for("return document.querySelector('.shell-row[data-row=session-log]') !== null")
             self.assertNotIn("right password", s.log())
 
 

@@ -36,6 +36,8 @@ class Shell(unittest.TestCase):
                 {"type": "content_delta", "content": "is green again."},
                 {"type": "complete", "metadata": {}, "delay_ms": 500},
             ], session_id="session-build")
+            # A plain session opens as itself only without unified conversations.
+            server.reply(operation="getUnifiedDmsAvailability", status=200, body={"enabled": False})
             with app_session(APP, env=agent.environment()) as s:
                 s.execute("localStorage.setItem('ovra_api_key', arguments[0]);", DEMO_API_KEY)
                 s.execute(view)
@@ -68,6 +70,45 @@ class Shell(unittest.TestCase):
             opened = [request for request in server.received()["requests"] if request["path"] == "/api/ws/terminal"]
             self.assertTrue(opened)
             self.assertTrue(all("api_key" not in request["query"] for request in opened), opened)
+        finally:
+            agent.stop()
+            server.stop()
+
+
+class ShippedShell(unittest.TestCase):
+    """The shipped page, signed in through the stand-in agent: the desktop host drives the shell."""
+
+    def test_the_agent_moving_opens_its_conversation_and_a_native_question_reaches_the_inbox(self):
+        server = OvraServer()
+        agent = StubAgent(extra_args=["--upstream", server.url], configured=True)
+        try:
+            server.reply(operation="getUnifiedDmsAvailability", status=200, body={"enabled": False})
+            with app_session(APP, env=agent.environment()) as s:
+                s.execute("localStorage.setItem('ovra_api_key', arguments[0]);", DEMO_API_KEY)
+                s.command("POST", "/refresh", {})
+                s.wait_for("return document.querySelector('.shell-frame[data-lists-loaded=true]') !== null", timeout=30)
+
+                agent.send({"event": "session.connected", "session_id": "session-build", "agent_id": "agent-forge",
+                            "explicit": True, "agent_name": "Forge", "title": "Build"})
+                s.wait_for("return document.querySelector('.shell-frame').dataset.target === 'dm:session-build'",
+                           timeout=20)
+                s.wait_for("return document.querySelector("
+                           "'.shell-target[data-conversation=session-build][data-history-loaded=true]') !== null",
+                           timeout=20)
+
+                agent.send({"event": "approval", "request": {"id": "q-mail", "summary": " read the mail ",
+                                                             "agent": "Forge", "conversation": "session-trip"}})
+                s.execute("document.querySelector('.shell-rail__entry[data-section=inbox]').click();")
+                s.wait_for("const row = document.querySelector('.shell-list[data-section=inbox] "
+                           "[data-host-approval=q-mail] .shell-row__title');"
+                           "return row !== null && row.textContent === 'read the mail'")
+                # The host's own questions come before the server's in the inbox.
+                first = s.execute("return document.querySelector('.shell-list[data-section=inbox] "
+                                  "[data-host-approval], .shell-list[data-section=inbox] .shell-row[data-kind]')"
+                                  ".dataset.hostApproval")
+                self.assertEqual(first, "q-mail")
+                s.execute("document.querySelector('[data-host-approval=q-mail] .shell-row__open').click();")
+                s.wait_for("return document.querySelector('.shell-frame').dataset.target === 'dm:session-trip'")
         finally:
             agent.stop()
             server.stop()

@@ -28,8 +28,13 @@ beforeEach(async () => {
   await server.controls.reset();
 });
 
-async function openShell(): Promise<Page> {
-  const page = await browser.newPage();
+/**
+ * The shell signed in as the demo user. Unified conversations are off unless asked for:
+ * with them a plain session opens as its agent's all-messages conversation instead.
+ */
+async function openShell({ unified = false, width = 1280 }: { unified?: boolean; width?: number } = {}): Promise<Page> {
+  if (!unified) await server.controls.reply({ operation: "getUnifiedDmsAvailability", status: 200, body: { enabled: false } });
+  const page = await browser.newPage({ viewport: { width, height: 800 } });
   await page.addInitScript((key) => localStorage.setItem("ovra_api_key", key), DEMO_API_KEY);
   await page.goto("about:blank");
   await page.goto(`${server.origin}/e2e/shell.html`);
@@ -161,5 +166,153 @@ test("an approval in the inbox opens in its pane, and shows inline in its conver
   await page.goBack();
   await openTrip(page);
   await page.waitForSelector(".shell-target[data-conversation=session-trip] .approval-bar", { timeout: 10000 });
+  await page.close();
+});
+
+const requestsFor = async (operation: string) => (await server.controls.received()).requests.filter((request) => request.operation === operation);
+const frameAttribute = (page: Page, name: string) => page.getAttribute(".shell-frame", name);
+
+test("with unified conversations a rail agent opens its conversation while the rail keeps the section, and the list gives way", async () => {
+  const page = await openShell({ unified: true });
+  await page.click('.shell-rail__entry[data-section="direct"]');
+  // The direct section: one row per agent standing for its plain sessions.
+  await page.waitForSelector('.shell-list[data-section=direct] .shell-row[data-row="unified:agent-ovra"]');
+  expect(await page.locator('.shell-list[data-section=direct] .shell-row[data-row="session-trip"]').count()).toBe(0);
+
+  await page.click('.shell-rail__agent[data-agent="agent-forge"]');
+  await page.waitForSelector('.shell-frame[data-target="unified:unified:agent-forge"]');
+  expect(await frameAttribute(page, "data-section")).toBe("direct");
+  // Inside the direct section the list stays; anywhere else the conversation fills the frame.
+  expect(await page.locator(".shell-list").count()).toBe(1);
+  await page.click('.shell-rail__entry[data-section="inbox"]');
+  await page.waitForSelector('.shell-frame[data-section="inbox"][data-target=""]');
+  await page.click('.shell-rail__agent[data-agent="agent-forge"]');
+  await page.waitForSelector('.shell-frame[data-target="unified:unified:agent-forge"]');
+  expect(await page.locator(".shell-list").count()).toBe(0);
+  await page.close();
+});
+
+test("a notice is dismissed and then its conversation opens", async () => {
+  const page = await openShell();
+  await page.click('.shell-row[data-kind="notice"][data-row="notice-backup"]');
+  await page.waitForSelector('.shell-frame[data-target="dm:session-build"]');
+  expect((await requestsFor("dismissNotice")).map((request) => request.path)).toEqual(["/api/inbox/notices/notice-backup/dismiss"]);
+  await page.waitForFunction(() => !document.querySelector('.shell-row[data-row="notice-backup"]'));
+  await page.close();
+});
+
+test("joining an invitation drops it, says the inbox may lag, and brings the team into the rail", async () => {
+  const page = await openShell();
+  const row = '.shell-row--invitation[data-invitation="invite-north"]';
+  await page.waitForSelector(row);
+  expect(await page.textContent(row)).toContain("Marta Gil invited you to North Studio");
+  expect(await page.textContent(`${row} .shell-row__avatar`)).toBe("MG");
+
+  // A refusal keeps the row and says why, in the server's words.
+  await server.controls.reply({ operation: "joinInvitation", status: 409, body: { detail: "This invitation was revoked." }, times: 1 });
+  await page.click(`${row} [data-answer="join"]`);
+  await page.waitForSelector(`${row} [role="alert"]`);
+  expect(await page.textContent(`${row} [role="alert"]`)).toBe("This invitation was revoked.");
+
+  await page.click(`${row} [data-answer="join"]`);
+  await page.waitForSelector('.shell-rail__team[data-team="team-north"]');
+  expect(await page.locator(row).count()).toBe(0);
+  expect(await page.textContent(".shell-list__stale")).toContain("Your response was saved. Your Inbox may be out of date.");
+  await page.click(".shell-list__stale button");
+  await page.waitForFunction(() => !document.querySelector(".shell-list__stale"));
+  expect(await page.locator(row).count()).toBe(0);
+  await page.close();
+});
+
+test("a fresh conversation starts with the agent picked in the second step, and opens", async () => {
+  const page = await openShell();
+  await page.click('.shell-rail__entry[data-section="direct"]');
+  await page.click(".shell-new__button");
+  // No host, so no folder conversation.
+  expect(await page.locator(".shell-new__item > span:first-child").allTextContents()).toEqual(["New conversation", "Off the record", "Fresh"]);
+  await page.click('.shell-new__item[data-new="fresh"]');
+  expect(await page.textContent(".shell-new__step")).toBe("Fresh with…");
+  // The default agent leads the second step.
+  expect(await page.locator("[data-new-agent]").first().getAttribute("data-new-agent")).toBe("agent-ovra");
+  await page.click('[data-new-agent="agent-scout"]');
+  await page.waitForSelector('.shell-frame[data-target^="dm:session-new-"]');
+  expect((await requestsFor("createSession")).map((request) => request.body)).toEqual([{ agent_id: "agent-scout", memory_policy: "fresh" }]);
+  await page.close();
+});
+
+test("a new thread without a title is called New thread; rename and delete change only on a real answer", async () => {
+  const page = await openShell();
+  const answers: (string | boolean)[] = ["", "   ", "Lisbon in May", false, true];
+  page.on("dialog", (dialog) => {
+    const answer = answers.shift();
+    if (answer === false) void dialog.dismiss();
+    else void dialog.accept(typeof answer === "string" ? answer : undefined);
+  });
+  await page.click('.shell-rail__channel[data-channel="channel-launch"]');
+  await page.waitForSelector('.shell-list[data-section=channel] .shell-row[data-row="thread-plan"]');
+  await page.click(".shell-list__new-thread");
+  await page.waitForSelector('.shell-frame[data-target="channel:thread-new-1"]');
+  expect((await requestsFor("createThread")).map((request) => request.body)).toEqual([{ title: "New thread" }]);
+  await page.waitForSelector('.shell-row[data-row="thread-new-1"]');
+
+  await page.click('.shell-rail__entry[data-section="direct"]');
+  await page.click('.shell-row[data-row="session-trip"]');
+  await page.waitForSelector('.shell-frame[data-target="dm:session-trip"]');
+  await page.click(".shell-list__rename"); // "   ": nothing changes
+  await page.click(".shell-list__rename"); // a new title
+  await page.waitForFunction(() => document.querySelector('.shell-row[data-row="session-trip"]')?.textContent?.includes("Lisbon in May"));
+  expect((await requestsFor("updateSession")).map((request) => request.body)).toEqual([{ title: "Lisbon in May" }]);
+  await page.click(".shell-list__delete"); // declined
+  expect(await frameAttribute(page, "data-target")).toBe("dm:session-trip");
+  await page.click(".shell-list__delete"); // confirmed
+  await page.waitForSelector('.shell-frame[data-target=""]');
+  await page.waitForFunction(() => !document.querySelector('.shell-row[data-row="session-trip"]'));
+  expect((await requestsFor("deleteSession")).length).toBe(1);
+  await page.close();
+});
+
+test("a narrow window shows one pane, the rail in a drawer and the bottom tabs with the unread dot", async () => {
+  const page = await openShell({ width: 600 });
+  await page.waitForSelector('.shell-frame[data-layout="narrow"]');
+  expect(await page.locator(".shell-rail").count()).toBe(0);
+  expect(await page.locator(".shell-tabs__tab").allTextContents()).toEqual(["Inbox", "Channels", "Direct", "Agents"]);
+  await page.waitForSelector('.shell-tabs__tab[data-tab="inbox"] .shell-tabs__dot');
+  await page.click(".shell-bar__menu");
+  await page.click('.shell-drawer .shell-rail__entry[data-section="direct"]');
+  // Choosing closes the drawer; opening a conversation replaces the list.
+  await page.waitForFunction(() => !document.querySelector(".shell-drawer"));
+  await page.click('.shell-row[data-row="session-trip"]');
+  await page.waitForSelector('.shell-frame[data-target="dm:session-trip"] .shell-main');
+  expect(await page.locator(".shell-list").count()).toBe(0);
+  await page.close();
+});
+
+test("a team's channel lists its threads; a team thread that cannot start says why in an alert", async () => {
+  const page = await openShell();
+  const alerts: string[] = [];
+  page.on("dialog", (dialog) => {
+    if (dialog.type() === "alert") alerts.push(dialog.message());
+    void (dialog.type() === "prompt" ? dialog.accept("Shifts") : dialog.accept());
+  });
+  // An owned team with neither agents nor channels is marked for setting up; one in use has its gear.
+  await page.waitForSelector('.shell-rail__team[data-team="team-night"] [data-setup="true"]');
+  expect(await page.locator('.shell-rail__team[data-team="team-crew"] [data-setup]').count()).toBe(0);
+
+  await page.click('.shell-rail__entry[data-team-channels="team-crew"]');
+  await page.click('.shell-row[data-row="team-channel:team-channel-deck"]');
+  await page.waitForSelector('.shell-list[data-section=team_channel] .shell-row[data-row="team-thread-rota"]');
+
+  await server.controls.reply({ operation: "teamChannels.createThread", status: 409, body: { detail: "Connected to a group.", code: "channels.connected" }, times: 1 });
+  await server.controls.reply({ operation: "teamChannels.createThread", status: 500, body: { detail: "The disk is full." }, times: 1 });
+  await page.click(".shell-list__new-thread");
+  await expect.poll(() => alerts.length).toBe(1);
+  await page.click(".shell-list__new-thread");
+  await expect.poll(() => alerts.length).toBe(2);
+  expect(alerts).toEqual(["This channel is connected to a WhatsApp group: write from the group.", "The thread could not be started: The disk is full."]);
+  expect(await frameAttribute(page, "data-target")).toBe("");
+
+  await page.click(".shell-list__new-thread");
+  await page.waitForSelector('.shell-frame[data-target^="team_thread:team-thread-new-"]');
+  await page.waitForSelector('.shell-row[data-row^="team-thread-new-"]');
   await page.close();
 });

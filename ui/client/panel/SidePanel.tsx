@@ -1,3 +1,4 @@
+import type { ShownIdentity } from "../shell/shellTargets";
 import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import type { ApiClient } from "../api/apiClient";
 import { MarkdownView } from "../feed/MarkdownView";
@@ -23,6 +24,10 @@ interface SidePanelProps {
   hostTabs?: readonly HostPanelTab[];
   /** Tells the host which of its tabs shows (null when none of them). */
   onTab?: (key: string | null) => void;
+  /** The tab a host event asked for; null for the conversation's own details. */
+  tab?: string | null;
+  /** The conversation shown, as the host hears of it. */
+  identity?: ShownIdentity;
 }
 
 const TAB_LABELS: Record<string, string> = {

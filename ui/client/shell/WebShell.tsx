@@ -1,8 +1,8 @@
-import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import type { ApiClient } from "../api/apiClient";
 import { storedApiKey } from "../api/currentAgent";
 import type { TerminalScope } from "../api/operations/speech";
-import type { Agent, Session } from "../api/types";
+import type { Agent } from "../api/types";
 import { useSignInGeneration } from "../api/useSignInGeneration";
 import { LanguageProvider } from "../i18n/LanguageProvider";
 import { useLanguageSetting } from "../i18n/useLanguageSetting";
@@ -16,20 +16,31 @@ import type { ServicesMap } from "../services/servicesMap";
 import { ApprovalPane } from "../approvals/ApprovalPane";
 import { ApprovalStore } from "../approvals/ApprovalStore";
 import { ApprovalStoreContext } from "../approvals/approvalStoreContext";
+import { approvalScope, InlineApprovalBar } from "../approvals/InlineApprovalBar";
 import type { ApprovalInboxItem } from "../approvals/types";
 import { DraftStore } from "../composer/DraftStore";
 import { ServicesProvider } from "../services/ServicesProvider";
 import { SettingsModal } from "../settings/SettingsModal";
 import { showAppBadge } from "./appBadge";
+import { INVITATION_TEXTS } from "./invitationTexts";
 import { ShellComposer, ShellDraftsContext } from "./ShellComposer";
-import type { ShellHost } from "./shellHost";
+import type { HostApprovalItem, ShellHost } from "./shellHost";
+import { hostBarItems } from "./hostApprovalItems";
 import { identityOf, panelTargetOf, renderTarget, selectedIdOf, terminalScopeOf, type ComposerSlotProps, type TargetContext } from "./shellTargets";
 import "./targetViews";
 import { readCollapsed, readContextWidth, writeCollapsed, writeContextWidth } from "./storedLayout";
-import { unreadTotal, useShellLists, type InboxRow } from "./useShellLists";
+import { unreadTotal, useChannelThreads, useShellLists, type InboxRow } from "./useShellLists";
 import { useShellHistory } from "./useShellHistory";
+import { ShellRail } from "./ShellRail";
+import { ShellListPane } from "./ShellListPane";
+import type { ShellSection } from "./shellSections";
+import { railOutcome, sessionTitle, unifiedTarget } from "./shellNavigation";
+import { useShellActions, type SettingsRequest } from "./useShellActions";
+import { useWideLayout } from "./useWideLayout";
+import { paneAfter, type PaneState } from "./paneState";
+import type { ShellTarget } from "./shellTargets";
 
-export type ShellSection = { kind: "inbox" } | { kind: "direct" } | { kind: "work" } | { kind: "channels" } | { kind: "agents" } | { kind: "agent"; agentId: string };
+export type { ShellSection } from "./shellSections";
 
 export interface WebShellProps {
   api: ApiClient;
@@ -70,6 +81,7 @@ function SignedInShell(props: WebShellProps & { generation: number }) {
       setLanguage={setting.setLanguage}
       instanceLanguage={setting.instanceLanguage}
       setInstanceLanguage={setting.setInstanceLanguage}
+      extraMessages={INVITATION_TEXTS}
     >
       <div className="web-shell" data-generation={props.generation} lang={setting.language}>
         {props.wrap ? props.wrap(inner) : inner}
@@ -81,19 +93,28 @@ function SignedInShell(props: WebShellProps & { generation: number }) {
 const agentName = (agents: readonly Agent[], id: string | null | undefined, fallback: string) =>
   agents.find((agent) => agent.id === id)?.name ?? fallback;
 
+/** The host's questions (of one conversation, or all of them) in the shape the approval bar shows them. */
+
+
 function ShellFrame({ api, host, services, composer, approvals }: WebShellProps & { approvals: ApprovalStore }) {
   const t = useTranslate();
   const realtime = useRealtime(storedApiKey() ?? "");
-  const { target, open, close, back } = useShellHistory();
+  const history = useShellHistory();
+  const { target, close, back } = history;
   const [section, setSection] = useState<ShellSection>({ kind: "inbox" });
-  const [panelOpen, setPanelOpen] = useState(false);
-  const [settingsOpen, setSettingsOpen] = useState(false);
+  const [pane, setPane] = useState<PaneState>({ open: false, tab: null });
+  const shownTab = useRef<string | null>(null);
+  const [settings, setSettings] = useState<SettingsRequest | null>(null);
   const [terminalOpen, setTerminalOpen] = useState(false);
+  const [drawerOpen, setDrawerOpen] = useState(false);
   const [contextWidth, setContextWidth] = useState(readContextWidth);
   const [railCollapsed, setRailCollapsed] = useState(() => readCollapsed("rail"));
   const [listCollapsed, setListCollapsed] = useState(() => readCollapsed("list"));
+  const wide = useWideLayout();
   const openSessionId = target?.kind === "dm" ? target.sessionId : target?.kind === "channel" ? target.threadId : null;
-  const { lists, reload } = useShellLists(api, realtime, openSessionId, approvals);
+  const { lists, reload, answerInvitation, refreshInbox } = useShellLists(api, realtime, openSessionId, approvals);
+  const channelId = section.kind === "channel" || section.kind === "team_channel" ? section.channelId : null;
+  const { threads, reload: reloadThreads } = useChannelThreads(api, channelId, section.kind === "team_channel" ? section.teamId : null);
   const me = useCurrentUser(api, realtime.refused);
   const brand = t("common.brand");
 
@@ -115,42 +136,73 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
   // A new target starts without a terminal; the panel follows the conversation it belongs to.
   useEffect(() => setTerminalOpen(false), [selectedIdOf(target)]);
 
-  const openSession = useCallback(
-    (session: Pick<Session, "id"> & Partial<Session>, focusMessageId?: number | null) => {
-      const known = lists.sessions.find((candidate) => candidate.id === session.id) ?? session;
-      open({
-        kind: "dm",
-        sessionId: known.id,
-        agentId: (known.agent_id as string | null | undefined) ?? null,
-        metadata: known as Record<string, unknown>,
-        title: (known.title as string | undefined) || t("shell.session.untitled"),
-        subtitle: agentName(lists.agents, known.agent_id as string | undefined, brand),
-        ...(focusMessageId ? { focus: { messageId: focusMessageId, sessionId: known.id, seq: 1 } } : {}),
-      });
-      void api.markThreadRead(known.id).then(reload, () => undefined);
+  /** Opening anything closes the narrow screen's drawer. */
+  const openTarget = useCallback(
+    (next: ShellTarget) => {
+      history.open(next);
+      setDrawerOpen(false);
     },
-    [api, lists.sessions, lists.agents, open, reload, t, brand],
+    [history.open],
   );
 
-  const openInboxRow = useCallback(
-    (row: InboxRow) => {
-      if (typeof row.action_id === "string") {
-        open({ kind: "approval", actionId: row.action_id, title: (row.description as string | undefined) ?? t("shell.inbox.approvalNeeded") });
-      } else if (typeof row.session_id === "string") {
-        openSession({ id: row.session_id }, (row.first_unread_message_id as number | null | undefined) ?? null);
-      }
+  const actions = useShellActions({
+    api,
+    host,
+    lists,
+    target,
+    reload,
+    reloadThreads,
+    openTarget,
+    back,
+    openSettings: setSettings,
+    answerInvitation,
+    t,
+  });
+  const { openSessionById } = actions;
+
+  const chooseSection = useCallback(
+    (chosen: ShellSection) => {
+      const team = chosen.kind === "team_agent" ? lists.teams.find((candidate) => candidate.id === chosen.teamId) : undefined;
+      const outcome = railOutcome(section, chosen, { unified: lists.unified === true, agents: lists.agents, teamName: team?.name ?? null, brand, t });
+      setSection(outcome.section);
+      if (outcome.target) openTarget(outcome.target);
+      else close();
+      setDrawerOpen(false);
     },
-    [open, openSession, t],
+    [section, lists.unified, lists.agents, lists.teams, brand, t, openTarget, close],
   );
 
-  // Host events: a target to open, or the side pane to show or hide.
+  const openUnified = useCallback((agentId: string) => openTarget(unifiedTarget(agentId, lists.agents, brand, t)), [openTarget, lists.agents, brand, t]);
+
+  // What the host asks for: an agent (its unified conversation when offered, else its
+  // section) or a session. Kept in a ref so the subscription itself never has to change.
+  const openHostTarget = useRef<(wanted: { agentId: string } | { sessionId: string }) => void>(() => undefined);
+  openHostTarget.current = (wanted) => {
+    if ("sessionId" in wanted) void openSessionById(wanted.sessionId);
+    else if (lists.unified) openUnified(wanted.agentId);
+    else {
+      setSection({ kind: "agent", agentId: wanted.agentId });
+      close();
+    }
+  };
+
   useEffect(() => {
     if (!host?.subscribe) return;
     return host.subscribe((event) => {
-      if (event.kind === "open" && "sessionId" in event.target) openSession({ id: event.target.sessionId });
-      if (event.kind === "pane") setPanelOpen((shown) => (event.action === "open" ? true : event.action === "close" ? false : !shown));
+      if (event.kind === "open") openHostTarget.current(event.target);
+      else if (event.kind === "pane") {
+        setPane((current) => paneAfter(current, shownTab.current, event));
+      }
     });
-  }, [host, openSession]);
+  }, [host]);
+
+  // The host's landing, once: after the first load, when it is known whether unified conversations are offered.
+  const landed = useRef(false);
+  useEffect(() => {
+    if (landed.current || !lists.loaded || lists.unified === null) return;
+    landed.current = true;
+    if (host?.landing) openHostTarget.current(host.landing);
+  }, [lists.loaded, lists.unified, host]);
 
   const terminalScope = terminalScopeOf(target);
   const terminalPath = services?.terminal?.terminalWsUrl;
@@ -159,11 +211,19 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
       <TerminalDrawer scope={terminalScope as TerminalScope} socketPath={terminalPath} onClose={() => setTerminalOpen(false)} />
     ) : null;
 
+  const toggleDetails = useCallback(
+    () =>
+      setPane((current) =>
+        // The details of a conversation replace a host tab; shown already, they close the pane.
+        current.open && current.tab === null ? { open: false, tab: null } : { open: true, tab: null },
+      ),
+    [],
+  );
   // What every target's view is given; the views of the conversation kinds live in the registry.
   const context: TargetContext = {
     close,
     back,
-    toggleDetails: () => setPanelOpen((shown) => !shown),
+    toggleDetails,
     toggleTerminal: terminalScope && terminalPath ? () => setTerminalOpen((shown) => !shown) : null,
     terminal,
     api,
@@ -173,13 +233,27 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
     approvals: lists.inbox.filter((row): row is InboxRow & ApprovalInboxItem => typeof row.action_id === "string"),
     realtime,
     reload: () => void reload(),
-    openSession: (sessionId) => openSession({ id: sessionId }),
+    openSession: (sessionId) => void openSessionById(sessionId),
     host,
   };
 
   let main: ReactNode;
-  if (!target) main = <p className="shell-main__empty">{t("shell.selectConversation")}</p>;
-  else if (target.kind === "approval") {
+  if (!target) {
+    main =
+      section.kind === "studio" ? (
+        <div className="shell-studio" data-studio={section.key}>
+          <h2>{t(`shell.nav.${section.key}`)}</h2>
+          <p className="shell-main__empty">{t("shell.empty.studio")}</p>
+        </div>
+      ) : (
+        <>
+          {section.kind === "work" && host?.approvals?.items.length ? (
+            <InlineApprovalBar scope={approvalScope("work", "")} items={[]} hostItems={hostBarItems(host, null)} service={services?.approvals} realtimeConnected={realtime.connected} />
+          ) : null}
+          <p className="shell-main__empty">{t("shell.selectConversation")}</p>
+        </>
+      );
+  } else if (target.kind === "approval") {
     const row = lists.inbox.find((candidate) => candidate.action_id === target.actionId);
     main = (
       <div className="shell-target" data-approval={target.actionId}>
@@ -196,12 +270,13 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
     );
   } else {
     main = renderTarget(target, context) ?? (
-      <div className="shell-target shell-target--placeholder" data-kind={target.kind}>
+      <div className="shell-target shell-target--placeholder" data-kind={target.kind} data-target-id={selectedIdOf(target) ?? ""}>
         <header className="shell-conversation__header">
           <button type="button" className="kit-btn" onClick={back} aria-label={t("common.back")}>
             ←
           </button>
           <h2 className="shell-conversation__title">{target.title}</h2>
+          {target.subtitle ? <p className="shell-conversation__subtitle">{target.subtitle}</p> : null}
         </header>
       </div>
     );
@@ -209,57 +284,137 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
 
   const panelTarget = panelTargetOf(target);
   const selected = selectedIdOf(target);
+  // An agent's unified conversation fills the frame outside the direct section (a team
+  // agent's within its own section keeps the list).
+  const listHidden =
+    target?.kind === "unified" &&
+    section.kind !== "direct" &&
+    !(target.teamId && section.kind === "team_agent" && section.teamId === target.teamId && section.agentId === target.agentId);
+
+  const rail = (
+    <ShellRail
+      section={section}
+      agents={lists.agents}
+      channels={lists.channels}
+      teams={lists.teams}
+      unreadTotal={total}
+      onSection={chooseSection}
+      onSettings={() => setSettings({})}
+      footer={host?.railFooter}
+    />
+  );
+  const listPane = (
+    <ShellListPane
+      section={section}
+      lists={lists}
+      threads={threads}
+      selected={selected}
+      hostApprovals={host?.approvals}
+      newFolder={host?.onNewFolder}
+      onInboxRow={actions.openInboxRow}
+      onHostApproval={(item: HostApprovalItem) => (item.sessionId ? void openSessionById(item.sessionId) : chooseSection({ kind: "work" }))}
+      onSession={(session) => void openSessionById(session.id)}
+      onUnified={openUnified}
+      onAgent={(agentId) => chooseSection({ kind: "agent", agentId })}
+      onChannel={(id) => chooseSection({ kind: "channel", channelId: id })}
+      onThread={(id, thread) => {
+        if (section.kind === "team_channel") {
+          openTarget({ kind: "team_thread", teamId: section.teamId, channelId: id, threadId: thread.id, title: sessionTitle(thread, t) });
+          return;
+        }
+        openTarget({ kind: "channel", channelId: id, threadId: thread.id, title: sessionTitle(thread, t) });
+        void api.markThreadRead(thread.id).then(reloadThreads, () => undefined);
+      }}
+      onTeamChannel={(teamId, id) => chooseSection({ kind: "team_channel", teamId, channelId: id })}
+      onWork={(session) => openTarget({ kind: "work", sessionId: session.id, title: sessionTitle(session, t) })}
+      onAgentDm={(row) => {
+        const id = typeof row.session_id === "string" ? row.session_id : String(row.id ?? "");
+        openTarget({ kind: "agent_dm", sessionId: id, agentA: String(row.agent_a ?? ""), agentB: String(row.agent_b ?? ""), title: String(row.title ?? t("shell.betweenAgents")) });
+      }}
+      onNewConversation={(choice) => void actions.newConversation(choice)}
+      onNewThread={(id) => void (section.kind === "team_channel" ? actions.newTeamThread(section.teamId, id) : actions.newThread(id))}
+      onInvitation={actions.answerInvitationRow}
+      onRefreshInbox={refreshInbox}
+      openActions={
+        target?.kind === "dm" || target?.kind === "channel"
+          ? { onRename: () => void actions.rename(), onDelete: target.kind === "dm" ? () => void actions.remove() : null }
+          : null
+      }
+    />
+  );
+  const sidePanel =
+    pane.open && panelTarget ? (
+      <SidePanel
+        api={api}
+        target={panelTarget}
+        width={contextWidth}
+        onWidth={setContextWidth}
+        onClose={() => setPane({ open: false, tab: null })}
+        hostTabs={host?.paneTabs}
+        onTab={(key) => {
+          shownTab.current = key;
+          host?.onPane?.(key);
+        }}
+        tab={pane.tab}
+        identity={identity}
+      />
+    ) : null;
+
+  const frameData = {
+    "data-user": me ?? "",
+    "data-lists-loaded": String(lists.loaded),
+    "data-target": target ? `${target.kind}:${selected}` : "",
+    "data-section": section.kind,
+    "data-layout": wide ? "wide" : "narrow",
+  };
 
   return (
     <>
       <ConnectionBanner connected={realtime.connected} refused={realtime.refused} setupFailed={realtime.setupFailed} onRetry={realtime.retryNow} />
-      <div className="shell-frame" data-user={me ?? ""} data-lists-loaded={String(lists.loaded)} data-target={target ? `${target.kind}:${selected}` : ""}>
-        <div className="shell-bar">
-          <button type="button" className="kit-btn" onClick={() => setRailCollapsed((value) => !value)}>
-            {railCollapsed ? t("shell.sidebar.show") : t("shell.sidebar.hide")}
-          </button>
-          <button type="button" className="kit-btn" onClick={() => setListCollapsed((value) => !value)}>
-            {listCollapsed ? t("shell.list.show") : t("shell.list.hide")}
-          </button>
-        </div>
-        {railCollapsed ? null : (
-          <nav className="shell-rail">
-            <div className="shell-rail__brand">{brand}</div>
-            {(["inbox", "direct", "work", "channels", "agents"] as const).map((kind) => (
-              <button key={kind} type="button" className={`shell-rail__entry${section.kind === kind ? " is-selected" : ""}`} data-section={kind} onClick={() => {
-                setSection({ kind });
-                close();
-              }}>
-                {t(`shell.nav.${kind}`)}
-                {kind === "inbox" && total > 0 ? <span className="kit-badge shell-rail__count">{total}</span> : null}
-              </button>
-            ))}
-            {lists.agents.map((agent) => (
-              <button key={agent.id} type="button" className="shell-rail__agent" data-agent={agent.id} onClick={() => {
-                setSection({ kind: "agent", agentId: agent.id });
-                close();
-              }}>
-                {agent.name}
-                {agent.is_default ? <span className="shell-rail__default">{t("shell.default")}</span> : null}
-              </button>
-            ))}
-            <button type="button" className="shell-rail__entry" data-section="settings" onClick={() => setSettingsOpen(true)}>
-              {t("shell.nav.settings")}
+      {wide ? (
+        <div className="shell-frame" {...frameData}>
+          <div className="shell-bar">
+            <button type="button" className="kit-btn shell-bar__rail" onClick={() => setRailCollapsed((value) => !value)}>
+              {railCollapsed ? t("shell.sidebar.show") : t("shell.sidebar.hide")}
             </button>
-            {host?.railFooter}
+            <button type="button" className="kit-btn shell-bar__list" onClick={() => setListCollapsed((value) => !value)}>
+              {listCollapsed ? t("shell.list.show") : t("shell.list.hide")}
+            </button>
+          </div>
+          {railCollapsed ? null : rail}
+          {listCollapsed || listHidden ? null : listPane}
+          <main className="shell-main">{main}</main>
+          {sidePanel}
+        </div>
+      ) : (
+        <div className="shell-frame shell-frame--narrow" {...frameData}>
+          <div className="shell-bar">
+            <button type="button" className="kit-btn shell-bar__menu" aria-expanded={drawerOpen} onClick={() => setDrawerOpen((shown) => !shown)}>
+              {t("shell.menu")}
+            </button>
+          </div>
+          {drawerOpen ? <div className="shell-drawer">{rail}</div> : null}
+          {target || section.kind === "studio" ? <main className="shell-main">{main}</main> : listPane}
+          {sidePanel ? <div className="shell-panel-overlay">{sidePanel}</div> : null}
+          <nav className="shell-tabs">
+            {(["inbox", "channels", "direct", "agents"] as const).map((kind) => (
+              <button
+                key={kind}
+                type="button"
+                className={`shell-tabs__tab${section.kind === kind ? " is-selected" : ""}`}
+                data-tab={kind}
+                onClick={() => chooseSection({ kind })}
+              >
+                {t(`shell.nav.${kind}`)}
+                {kind === "inbox" && total > 0 ? <span className="shell-tabs__dot" aria-hidden="true" /> : null}
+              </button>
+            ))}
           </nav>
-        )}
-        {listCollapsed ? null : (
-          <ListPane section={section} lists={lists} selected={selected} onInboxRow={openInboxRow} onSession={(session) => openSession(session)} brand={brand} />
-        )}
-        <main className="shell-main">{main}</main>
-        {panelOpen && panelTarget ? (
-          <SidePanel api={api} target={panelTarget} width={contextWidth} onWidth={setContextWidth} onClose={() => setPanelOpen(false)} hostTabs={host?.paneTabs} onTab={host?.onPane} />
-        ) : null}
-      </div>
+        </div>
+      )}
       {/* Administrative tabs stay hidden: the shell does not know yet whether this person
           administers the organisation, and a tab must never open for someone who does not. */}
-      {settingsOpen ? <SettingsModal hostTabs={host?.settingsTabs} onClose={() => setSettingsOpen(false)} /> : null}
+      {settings ? <SettingsModal hostTabs={host?.settingsTabs} request={settings} onClose={() => setSettings(null)} /> : null}
     </>
   );
 }
@@ -279,49 +434,4 @@ function useCurrentUser(api: ApiClient, refused: boolean): string | null {
     );
   }, [api, refused, begin]);
   return userId;
-}
-
-function ListPane({ section, lists, selected, onInboxRow, onSession, brand }: {
-  section: ShellSection;
-  lists: ReturnType<typeof useShellLists>["lists"];
-  selected: string | null;
-  onInboxRow: (row: InboxRow) => void;
-  onSession: (session: Session) => void;
-  brand: string;
-}) {
-  const t = useTranslate();
-  let rows: ReactNode;
-  if (section.kind === "inbox") {
-    rows = lists.inbox.length === 0 ? (
-      <p className="shell-list__empty">{t("shell.inbox.zero")}</p>
-    ) : (
-      lists.inbox.map((row, index) => {
-        const id = (row.action_id as string | undefined) ?? (row.session_id as string | undefined) ?? String(index);
-        return (
-          <button key={id} type="button" className={`shell-row${id === selected ? " is-selected" : ""}`} data-row={id} onClick={() => onInboxRow(row)}>
-            <span className="shell-row__title">{(row.title as string | undefined) || (row.description as string | undefined) || t("shell.inbox.approvalNeeded")}</span>
-            <span className="shell-row__snippet">{(row.snippet as string | undefined) ?? ""}</span>
-            {row.unread_count ? <span className="kit-badge">{row.unread_count}</span> : null}
-          </button>
-        );
-      })
-    );
-  } else {
-    const sessions = section.kind === "agent" ? lists.sessions.filter((session) => session.agent_id === section.agentId) : lists.sessions;
-    rows = sessions.length === 0 ? (
-      <p className="shell-list__empty">{t("shell.empty.dms")}</p>
-    ) : (
-      sessions.map((session) => (
-        <button key={session.id} type="button" className={`shell-row${session.id === selected ? " is-selected" : ""}`} data-row={session.id} onClick={() => onSession(session)}>
-          <span className="shell-row__title">{session.title === "New Session" || !session.title ? t("shell.session.untitled") : session.title}</span>
-          <span className="shell-row__snippet">{agentName(lists.agents, session.agent_id, brand)}</span>
-        </button>
-      ))
-    );
-  }
-  return (
-    <section className="shell-list" data-section={section.kind}>
-      {rows}
-    </section>
-  );
 }

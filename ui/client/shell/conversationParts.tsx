@@ -4,6 +4,7 @@ import { useCallback, useMemo, type ReactNode } from "react";
 import type { Agent } from "../api/types";
 import { approvalScope, InlineApprovalBar } from "../approvals/InlineApprovalBar";
 import type { ApprovalInboxItem } from "../approvals/types";
+import { hostBarItems } from "./hostApprovalItems";
 import type { ConversationController } from "../conversation/useConversation";
 import type { StreamingState } from "../feed/ConversationLayout";
 import { messageFeed, unifiedFeed, type FeedInput, type UnifiedFeedInput } from "../feed/messageFeed";
@@ -96,6 +97,8 @@ export function ConversationApprovals({ context, kind, id, belongs }: {
     <InlineApprovalBar
       scope={approvalScope(kind, id)}
       items={context.approvals.filter(belongs)}
+      // The host's questions about this very session show beside the server's.
+      hostItems={kind === "dm" ? hostBarItems(context.host, id) : []}
       service={context.services?.approvals}
       realtimeConnected={context.realtime.connected}
       onChange={context.reload}

@@ -31,7 +31,8 @@ export interface ShellHost {
   onShown?: (identity: ShownIdentity) => void;
   conversationStrip?: (identity: ShownIdentity) => ReactNode;
   heldElsewhere?: (identity: ShownIdentity) => { label: string; actionLabel?: string; onAction?: () => void } | null;
-  approvals?: { items: readonly HostApprovalItem[]; answer: (id: string, choice: string) => void };
+  /** The host's own questions; an answer may report, as text, why it did not go through. */
+  approvals?: { items: readonly HostApprovalItem[]; answer: (id: string, choice: string) => Promise<{ ok: boolean; error?: string } | void> | void };
   railFooter?: ReactNode;
   onNewFolder?: (agentId?: string) => void;
   paneTabs?: readonly HostTab[];

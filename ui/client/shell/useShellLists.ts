@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { ApiClient } from "../api/apiClient";
-import type { Agent, Channel, Session } from "../api/types";
+import type { Agent, Channel, Session, Thread } from "../api/types";
+import { isPlainObject } from "../kit/isPlainObject";
 import { useRequestGuard } from "../kit/useRequestGuard";
 import type { ApprovalStore } from "../approvals/ApprovalStore";
 import type { ApprovalInboxItem } from "../approvals/types";
@@ -17,15 +18,47 @@ export type InboxRow = Record<string, unknown> & {
   snippet?: string | null;
 };
 
+export interface Team extends Record<string, unknown> {
+  id: string;
+  name?: string;
+}
+
 export interface ShellLists {
   agents: Agent[];
   channels: Channel[];
   inbox: InboxRow[];
   sessions: Session[];
+  workSessions: Session[];
+  /** Agent-to-agent conversations, when the server offers them. */
+  agentDms: Record<string, unknown>[];
+  teams: Team[];
   loaded: boolean;
+  /** Whether unified conversations are offered; null until the server said. */
+  unified: boolean | null;
+  agentDmsOffered: boolean;
+  /** An invitation was answered here: what the server sends may lag behind. */
+  inboxStale: boolean;
 }
 
-const EMPTY: ShellLists = { agents: [], channels: [], inbox: [], sessions: [], loaded: false };
+/** The lists before anything was read. */
+export const EMPTY_LISTS: ShellLists = {
+  agents: [],
+  channels: [],
+  inbox: [],
+  sessions: [],
+  workSessions: [],
+  agentDms: [],
+  teams: [],
+  loaded: false,
+  unified: null,
+  agentDmsOffered: false,
+  inboxStale: false,
+};
+
+export const TEAMS_CHANGED = "ovra-teams-changed";
+
+const objects = <T,>(value: unknown): T[] => (Array.isArray(value) ? value.filter((item) => item !== null && typeof item === "object") : []) as T[];
+const enabled = (value: unknown) => value !== null && typeof value === "object" && (value as { enabled?: unknown }).enabled === true;
 
 export const POLL_MS = 25_000;
 export const INBOX_SETTLE_MS = 250;
@@ -44,9 +77,11 @@ const visible = () => document.visibilityState !== "hidden";
  * failed one leaves the lists as they were.
  */
 export function useShellLists(api: ApiClient, realtime: RealtimeConnection, openSessionId: string | null, approvals: ApprovalStore) {
-  const [lists, setLists] = useState<ShellLists>(EMPTY);
+  const [lists, setLists] = useState<ShellLists>(EMPTY_LISTS);
   const begin = useRequestGuard();
   const previousApprovals = useRef<ApprovalInboxItem[]>([]);
+  // Invitations answered in this sign-in: the server's inbox may still list them.
+  const answered = useRef(new Set<string>());
 
   const reload = useCallback(async () => {
     const stillCurrent = begin();
@@ -66,17 +101,74 @@ export function useShellLists(api: ApiClient, realtime: RealtimeConnection, open
         previousApprovals.current,
       );
       previousApprovals.current = approvalRows;
-      setLists({
+      const others = rows.filter((row) => typeof row.action_id !== "string" && !(typeof row.invitation_id === "string" && answered.current.has(row.invitation_id)));
+      setLists((current) => ({
+        ...current,
         agents: [...agents],
         channels: [...channels],
-        inbox: [...(approvalRows as InboxRow[]), ...rows.filter((row) => typeof row.action_id !== "string")],
+        inbox: [...(approvalRows as InboxRow[]), ...others],
         sessions: [...sessions].filter((session) => !session.channel_id),
         loaded: true,
-      });
+      }));
     } catch {
       // The previous lists stay; a lost sign-in is the session logic's to handle.
+      return;
     }
+    // What follows the main lists is read on its own: a failure there costs only its part.
+    const [work, agentDms] = await Promise.all([
+      api.listWorkSessions().catch(() => undefined),
+      offered.current.agentDms ? api.getAgentDms().catch(() => undefined) : Promise.resolve(undefined),
+    ]);
+    if (!stillCurrent()) return;
+    setLists((current) => ({
+      ...current,
+      workSessions: work === undefined ? current.workSessions : objects<Session>(work),
+      agentDms: agentDms === undefined ? current.agentDms : objects<Record<string, unknown>>(isPlainObject(agentDms) ? agentDms.conversations : agentDms),
+    }));
   }, [api, begin, approvals]);
+
+  // What the server offers is asked once per sign-in; the lists wait for nothing.
+  const offered = useRef({ agentDms: false });
+  useEffect(() => {
+    let live = true;
+    void api.getUnifiedDmsAvailability().then(
+      (answer) => live && setLists((current) => ({ ...current, unified: enabled(answer) })),
+      () => live && setLists((current) => ({ ...current, unified: false })),
+    );
+    void api.getAgentDmsAvailability().then(
+      (answer) => {
+        if (!live || !enabled(answer)) return;
+        offered.current.agentDms = true;
+        setLists((current) => ({ ...current, agentDmsOffered: true }));
+        void reload();
+      },
+      () => undefined,
+    );
+    return () => {
+      live = false;
+    };
+  }, [api, reload]);
+
+  const reloadTeams = useCallback(async () => {
+    try {
+      const teams = await api.listMyTeams();
+      setLists((current) => ({ ...current, teams: objects<Team>(isPlainObject(teams) ? teams.teams : teams).filter((team) => typeof team.id === "string") }));
+    } catch {
+      // Teams are an extra: without them the rail shows none.
+    }
+  }, [api]);
+  useEffect(() => {
+    void reloadTeams();
+    const onChanged = () => void reloadTeams();
+    window.addEventListener(TEAMS_CHANGED, onChanged);
+    return () => window.removeEventListener(TEAMS_CHANGED, onChanged);
+  }, [reloadTeams]);
+
+  /** An invitation answered here leaves the inbox at once and stays out of it in this sign-in. */
+  const answerInvitation = useCallback((invitationId: string) => {
+    answered.current.add(invitationId);
+    setLists((current) => ({ ...current, inboxStale: true, inbox: current.inbox.filter((row) => row.invitation_id !== invitationId) }));
+  }, []);
 
   useEffect(() => {
     void reload();
@@ -129,5 +221,42 @@ export function useShellLists(api: ApiClient, realtime: RealtimeConnection, open
 
   useOnReconnect(realtime.connected, () => void reload());
 
-  return { lists, reload };
+  const refreshInbox = useCallback(() => {
+    setLists((current) => ({ ...current, inboxStale: false }));
+    void reload();
+  }, [reload]);
+
+  return { lists, reload, answerInvitation, refreshInbox };
+}
+
+/**
+ * The threads of the channel the list pane shows (a team's channel when `teamId` is
+ * given), read when it is chosen, every 25 s while the page is visible and on becoming
+ * visible; a failed read keeps the last list.
+ */
+export function useChannelThreads(api: ApiClient, channelId: string | null, teamId: string | null = null) {
+  const key = channelId ? `${teamId ?? ""}/${channelId}` : null;
+  const [threads, setThreads] = useState<{ key: string | null; threads: Thread[] }>({ key: null, threads: [] });
+  const begin = useRequestGuard();
+  const reload = useCallback(async () => {
+    if (!channelId) return;
+    const current = begin();
+    try {
+      const answer = teamId ? await api.teamChannels.threads(teamId, channelId) : await api.listThreads(channelId);
+      if (current()) setThreads({ key, threads: objects<Thread>(isPlainObject(answer) ? answer.threads : answer) });
+    } catch {
+      // The last list stays.
+    }
+  }, [api, channelId, teamId, key, begin]);
+  useEffect(() => {
+    void reload();
+    const poll = setInterval(() => visible() && void reload(), POLL_MS);
+    const onVisibility = () => visible() && void reload();
+    document.addEventListener("visibilitychange", onVisibility);
+    return () => {
+      clearInterval(poll);
+      document.removeEventListener("visibilitychange", onVisibility);
+    };
+  }, [reload]);
+  return { threads: threads.key === key ? threads.threads : [], reload };
 }

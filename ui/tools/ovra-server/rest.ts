@@ -5,6 +5,7 @@ import { viewHandlers } from "./ops/views";
 import { heardText, speechFrames } from "./speech";
 import type { Store } from "./store";
 import { settingsHandlers } from "./ops/settings";
+import { shellHandlers, shellInboxRows } from "./ops/shell";
 
 /** One REST call as a handler sees it. */
 export interface Call {
@@ -299,7 +300,7 @@ export const handlers: Record<string, Handler> = {
         };
       })
       .filter((row) => row.unread_count > 0);
-    return ok([...approvals, ...conversations]);
+    return ok([...approvals, ...conversations, ...shellInboxRows(call)]);
   },
 
   getThreadNotified: (call) => ok(findThread(call).notified),
@@ -358,6 +359,7 @@ export const handlers: Record<string, Handler> = {
   },
   ...viewHandlers({ historyPage }),
   ...settingsHandlers,
+  ...shellHandlers,
 };
 
 function processRow(process: Call["store"]["data"]["processes"][number]) {

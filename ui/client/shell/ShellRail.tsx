@@ -1,0 +1,124 @@
+import type { ReactNode } from "react";
+import type { Agent, Channel } from "../api/types";
+import { useTranslate } from "../i18n/useTranslate";
+import { sectionKey, type ShellSection, type StudioKey } from "./shellSections";
+import type { Team } from "./useShellLists";
+
+export interface ShellRailProps {
+  section: ShellSection;
+  agents: readonly Agent[];
+  channels: readonly Channel[];
+  teams: readonly Team[];
+  unreadTotal: number;
+  onSection: (section: ShellSection) => void;
+  onSettings: () => void;
+  footer?: ReactNode;
+}
+
+/** The product's name with its second half in bold, as the brand mark shows it. */
+export function BrandMark({ name }: { name: string }) {
+  const points = [...name];
+  const half = Math.ceil(points.length / 2);
+  return (
+    <div className="shell-rail__brand" aria-label={name}>
+      <span>{points.slice(0, half).join("")}</span>
+      <strong>{points.slice(half).join("")}</strong>
+    </div>
+  );
+}
+
+const isWorking = (agent: Agent) => agent.working === true || agent.status === "working";
+const teamAgents = (team: Team) => (Array.isArray(team.agents) ? (team.agents as Agent[]).filter((agent) => typeof agent?.id === "string") : []);
+const teamChannels = (team: Team) => (Array.isArray(team.channels) ? team.channels : []);
+/** A team its owner still has to set up: neither agents nor channels yet. */
+export const needsSetUp = (team: Team) => team.role === "owner" && teamAgents(team).length === 0 && teamChannels(team).length === 0;
+
+/** The navigation rail: the sections, the channels, the agents, the teams, the studio and the host's footer. */
+export function ShellRail({ section, agents, channels, teams, unreadTotal, onSection, onSettings, footer }: ShellRailProps) {
+  const t = useTranslate();
+  const selected = sectionKey(section);
+  const entry = (target: ShellSection, label: ReactNode, options: { className?: string; data?: Record<string, string> } = {}) => {
+    const key = sectionKey(target);
+    return (
+      <button
+        key={key}
+        type="button"
+        className={`${options.className ?? "shell-rail__entry"}${selected === key ? " is-selected" : ""}`}
+        aria-current={selected === key ? "page" : undefined}
+        {...options.data}
+        onClick={() => onSection(target)}
+      >
+        {label}
+      </button>
+    );
+  };
+  return (
+    <nav className="shell-rail" aria-label={t("shell.menu")}>
+      <BrandMark name={t("common.brand")} />
+      <button type="button" className="shell-rail__entry shell-rail__search" data-section="search" onClick={() => onSection({ kind: "inbox" })}>
+        {t("shell.nav.search")}
+      </button>
+      {entry(
+        { kind: "inbox" },
+        <>
+          {t("shell.nav.inbox")}
+          {unreadTotal > 0 ? <span className="kit-badge shell-rail__count">{unreadTotal}</span> : null}
+        </>,
+        { data: { "data-section": "inbox" } },
+      )}
+      {entry({ kind: "direct" }, t("shell.nav.direct"), { data: { "data-section": "direct" } })}
+      {entry({ kind: "work" }, t("shell.nav.work"), { data: { "data-section": "work" } })}
+      {entry({ kind: "channels" }, t("shell.nav.channels"), { data: { "data-section": "channels" } })}
+      {channels.map((channel) =>
+        entry({ kind: "channel", channelId: channel.id }, t("shell.channelTitle", { name: channel.name }), {
+          className: "shell-rail__channel",
+          data: { "data-channel": channel.id },
+        }),
+      )}
+      {entry({ kind: "agents" }, t("shell.nav.agents"), { data: { "data-section": "agents" } })}
+      {agents.map((agent) =>
+        entry(
+          { kind: "agent", agentId: agent.id },
+          <>
+            <span className={`shell-rail__avatar${isWorking(agent) ? " is-working" : ""}`} aria-hidden="true">
+              {(typeof agent.avatar === "string" && agent.avatar) || [...agent.name][0] || "?"}
+            </span>
+            {agent.name}
+            {agent.is_default ? <span className="shell-rail__default">{t("shell.default")}</span> : null}
+          </>,
+          { className: "shell-rail__agent", data: { "data-agent": agent.id } },
+        ),
+      )}
+      {teams.map((team) => (
+        <div key={team.id} className="shell-rail__team" data-team={team.id}>
+          <div className="shell-rail__team-name">
+            {team.name ?? t("shell.fallback.team")}
+            {needsSetUp(team) ? (
+              <span className="shell-rail__setup-dot" data-setup="true" aria-hidden="true" />
+            ) : (
+              <span className="shell-rail__gear" aria-hidden="true">
+                ⚙
+              </span>
+            )}
+          </div>
+          {teamAgents(team).length > 0 ? <div className="shell-rail__label">{t("shell.nav.teamAgents")}</div> : null}
+          {teamAgents(team).map((agent) =>
+            entry({ kind: "team_agent", teamId: team.id, agentId: agent.id }, agent.name ?? t("shell.fallback.teamAgent"), {
+              className: "shell-rail__agent",
+              data: { "data-team-agent": agent.id },
+            }),
+          )}
+          {entry({ kind: "team_channels", teamId: team.id }, t("shell.nav.teamChannels"), { data: { "data-team-channels": team.id } })}
+        </div>
+      ))}
+      <div className="shell-rail__label">{t("shell.nav.studio")}</div>
+      {(["workflows", "improvements"] as StudioKey[]).map((key) =>
+        entry({ kind: "studio", key }, t(`shell.nav.${key}`), { data: { "data-section": key } }),
+      )}
+      <button type="button" className="shell-rail__entry" data-section="settings" onClick={onSettings}>
+        {t("shell.nav.settings")}
+      </button>
+      {footer}
+    </nav>
+  );
+}
