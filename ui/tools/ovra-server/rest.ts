@@ -1,6 +1,7 @@
 import type { IncomingHttpHeaders } from "node:http";
 import type { Approval, Message, Session } from "./demoData";
 import { HttpFailure, isPlainObject, multipartPart, type Reply } from "./http";
+import { panelHandlers } from "./ops/panel";
 import { heardText, speechFrames } from "./speech";
 import type { Store } from "./store";
 
@@ -107,6 +108,7 @@ const PIXEL = Buffer.from(
 
 /** Every operation the stand-in serves, keyed by the client's operation name. */
 export const handlers: Record<string, Handler> = {
+  ...panelHandlers,
   getMe: (call) => ok(call.store.data.user),
 
   listAgents: (call) => ok(call.store.data.agents),
