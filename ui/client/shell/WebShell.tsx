@@ -277,7 +277,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
         )}
         <main className="shell-main">{main}</main>
         {panelOpen && panelTarget ? (
-          <SidePanel api={api} target={panelTarget} width={contextWidth} onWidth={setContextWidth} onClose={() => setPanelOpen(false)} hostTabs={host?.paneTabs} onTab={host?.onPane} />
+          <SidePanel api={api} target={panelTarget} width={contextWidth} onWidth={setContextWidth} onClose={() => setPanelOpen(false)} hostTabs={host?.paneTabs} onTab={host?.onPane} agents={lists.agents} identity={identity} detailsTabs={host?.detailsTabs} onMembersChanged={reload} />
         ) : null}
       </div>
       {/* Administrative tabs stay hidden: the shell does not know yet whether this person
