@@ -70,10 +70,10 @@ test("dragging the panel's left edge widens it within the space it shares, marki
   await page.mouse.move(x - 100, y, { steps: 4 });
   expect(await page.evaluate(() => document.documentElement.classList.contains("shell-resizing"))).toBe(true);
   expect(await page.getAttribute(".shell-frame", "data-width")).toBe("440");
-  // Far past the window's left edge: the conversation keeps its 48 px.
+  // Far past the window's left edge: the conversation keeps its 48 px, and the rail is not the panel's to take.
   await page.mouse.move(-500, y, { steps: 4 });
   await page.mouse.up();
   expect(await page.evaluate(() => document.documentElement.classList.contains("shell-resizing"))).toBe(false);
-  expect(await page.getAttribute(".shell-frame", "data-width")).toBe("1152");
+  expect(await page.getAttribute(".shell-frame", "data-width")).toBe("952");
   await page.close();
 });

@@ -17,6 +17,7 @@ function PanelPage({ target }: { target: PanelTarget }) {
   const [width, setWidth] = useState(340);
   return (
     <div className="shell-frame" style={{ height: "100vh", paddingTop: 0 }} data-width={width}>
+      <nav style={{ width: 200, flexShrink: 0 }}>rail</nav>
       <main className="shell-main">conversation</main>
       <SidePanel api={apiClient} target={target} width={width} onWidth={setWidth} onClose={() => undefined} agents={[{ id: "agent-ovra", name: "Ovra" }, { id: "agent-scout", name: "Scout" }]} />
     </div>

@@ -278,6 +278,9 @@ describe("the host's tabs", () => {
     // The same request again, after the person moved away, shows the pane tab again.
     rerender(<SidePanel api={fake.api} target={dm} width={340} onWidth={() => undefined} onClose={() => undefined} hostTabs={[canvas]} identity={identity} detailsTabs={detailsTabs} tab="host:canvas" tabSeq={2} onTab={shown} />);
     await screen.findByText("the canvas");
+    // Details comes back to the details tab last shown.
+    fireEvent.click(tab("details"));
+    await screen.findByText("computer details");
   });
 
   test("without a conversation the first pane tab shows, with no Details", async () => {
