@@ -1,6 +1,7 @@
 import { useLocale } from "../i18n/useLocale";
 import { useTranslate } from "../i18n/useTranslate";
 import type { ThreadContextState } from "./useThreadContext";
+import { SaveFailedNote } from "./SaveFailedNote";
 
 /** Past this many characters the counter is marked; the server still takes the text. */
 export const INSTRUCTIONS_MAX = 20_000;
@@ -36,11 +37,7 @@ export function ContextTab({ context, filesTabName }: { context: ThreadContextSt
           {label}
         </button>
       </div>
-      {saveState === "failed" ? (
-        <p className="panel-notice is-error" role="alert">
-          {t("panel.saveFailed")}
-        </p>
-      ) : null}
+      {saveState === "failed" ? <SaveFailedNote /> : null}
       <h4 className="panel-context__heading">{t("panel.ctx.files")}</h4>
       {saved.files.length === 0 ? (
         <p className="panel-context__none">

@@ -1,6 +1,7 @@
 import { useTranslate } from "../i18n/useTranslate";
 import { relativeTime } from "../kit/format";
 import type { ProbeType, PulseState } from "./usePulse";
+import { SaveFailedNote } from "./SaveFailedNote";
 
 // What each kind of probe looks like, shown as the value's placeholder.
 const EXAMPLES: Record<ProbeType, string> = {
@@ -84,11 +85,7 @@ export function PulseTab({ pulse, channel }: { pulse: PulseState; channel: boole
           </button>
         ) : null}
       </div>
-      {saveState === "failed" ? (
-        <p className="panel-notice is-error" role="alert">
-          {t("panel.saveFailed")}
-        </p>
-      ) : null}
+      {saveState === "failed" ? <SaveFailedNote /> : null}
     </div>
   );
 }

@@ -114,7 +114,7 @@ export function SidePanel(props: SidePanelProps) {
   const switcherRef = useRef<HTMLDivElement>(null);
   const tabsRef = useRef<HTMLDivElement>(null);
   const switcherCompact = useCompactRow(switcherRef, hostTabs.map((tab) => tab.label).join("|"));
-  const tabsCompact = useCompactRow(tabsRef, tabs.map(labelOf).join("|"));
+  const tabsCompact = useCompactRow(tabsRef, `${showsPane}|${tabs.map(labelOf).join("|")}`);
 
   const tabButton = (tab: string, label: string, marked: boolean, selected: boolean, onClick: () => void) => (
     <button key={tab} type="button" role="tab" aria-selected={selected} data-tab={tab} className="side-panel__tab" onClick={onClick}>

@@ -2,7 +2,7 @@
 // making folders in a workspace, a channel's folder, and an agent's home with uploads.
 // Channel folders and homes share the store's file map under keys of their own
 // ("channel:<id>", "home:<agent>"), so a reset brings back their demo files too.
-import { HttpFailure, isPlainObject } from "../http";
+import { HttpFailure, isPlainObject, multipartParts } from "../http";
 import type { Call, Handler } from "../rest";
 
 type Files = Record<string, string>;
@@ -88,34 +88,13 @@ function makeFolder(call: Call, files: Files) {
   return { status: 201, body: { path } };
 }
 
-/** Every part named "files" of a multipart form. */
-export function multipartFiles(contentType: string | undefined, body: Buffer): { filename: string; data: Buffer }[] {
-  const boundary = /boundary=(?:"([^"]+)"|([^;]+))/i.exec(contentType ?? "");
-  if (!boundary) throw new HttpFailure(400, "Expected a multipart form");
-  const separator = Buffer.from(`--${boundary[1] ?? boundary[2]}`);
-  const parts: { filename: string; data: Buffer }[] = [];
-  let start = body.indexOf(separator);
-  while (start !== -1) {
-    const next = body.indexOf(separator, start + separator.length);
-    if (next === -1) break;
-    const part = body.subarray(start + separator.length + 2, next - 2);
-    const headEnd = part.indexOf("\r\n\r\n");
-    if (headEnd !== -1) {
-      const head = part.subarray(0, headEnd).toString("utf8");
-      if (/name="files"/.test(head)) parts.push({ filename: /filename="([^"]*)"/.exec(head)?.[1] ?? "", data: part.subarray(headEnd + 4) });
-    }
-    start = next;
-  }
-  return parts;
-}
-
 /**
  * Stores the uploaded files in the folder given by `path` (or the top). A PDF reports its
  * text as extracted, one page per "/Type /Page" it holds (at least one), as the real
  * server's text extraction does.
  */
 function upload(call: Call, files: Files) {
-  const parts = multipartFiles(call.headers["content-type"], call.raw);
+  const parts = multipartParts(call.headers["content-type"], call.raw, "files");
   if (parts.length === 0) throw new HttpFailure(422, "No files in the form");
   const folder = cleanPath(call.query.get("path"), false);
   const uploaded = parts.map(({ filename, data }) => {
