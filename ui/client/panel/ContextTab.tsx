@@ -1,7 +1,6 @@
 import { useLocale } from "../i18n/useLocale";
 import { useTranslate } from "../i18n/useTranslate";
 import type { ThreadContextState } from "./useThreadContext";
-import { SaveFailedNote } from "./SaveFailedNote";
 
 /** Past this many characters the counter is marked; the server still takes the text. */
 export const INSTRUCTIONS_MAX = 20_000;
@@ -37,7 +36,6 @@ export function ContextTab({ context, filesTabName }: { context: ThreadContextSt
           {label}
         </button>
       </div>
-      {saveState === "failed" ? <SaveFailedNote /> : null}
       <h4 className="panel-context__heading">{t("panel.ctx.files")}</h4>
       {saved.files.length === 0 ? (
         <p className="panel-context__none">

@@ -1,7 +1,6 @@
 import { useTranslate } from "../i18n/useTranslate";
 import { relativeTime } from "../kit/format";
 import type { ProbeType, PulseState } from "./usePulse";
-import { SaveFailedNote } from "./SaveFailedNote";
 
 // What each kind of probe looks like, shown as the value's placeholder.
 const EXAMPLES: Record<ProbeType, string> = {
@@ -85,7 +84,6 @@ export function PulseTab({ pulse, channel }: { pulse: PulseState; channel: boole
           </button>
         ) : null}
       </div>
-      {saveState === "failed" ? <SaveFailedNote /> : null}
     </div>
   );
 }

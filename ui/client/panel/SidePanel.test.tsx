@@ -64,7 +64,8 @@ describe("the Context tab", () => {
     expect(counter.classList.contains("is-over")).toBe(true);
     expect(save.disabled).toBe(false);
     fireEvent.click(save);
-    await screen.findByRole("alert");
+    await waitFor(() => expect(fake.callsOf("setThreadContext")).toHaveLength(1));
+    await screen.findByRole("button", { name: "Save instructions" });
     expect(text.value).toBe(long);
     expect((screen.getByRole("button", { name: "Save instructions" }) as HTMLButtonElement).disabled).toBe(false);
     expect(fake.callsOf("setThreadContext")).toEqual([["s1", { instructions: long, files: [] }]]);
@@ -72,7 +73,6 @@ describe("the Context tab", () => {
     fake.answer("setThreadContext", (_id: never, body: never) => body);
     fireEvent.click(screen.getByRole("button", { name: "Save instructions" }));
     expect(((await screen.findByRole("button", { name: "Saved" })) as HTMLButtonElement).disabled).toBe(true);
-    expect(screen.queryByRole("alert")).toBeNull();
     expect(screen.getByText("20,001 / 20,000 chars").classList.contains("is-over")).toBe(true);
   });
 

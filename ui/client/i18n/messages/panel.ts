@@ -63,7 +63,6 @@ export const panel: NamespaceTexts = {
   "ctx.none.tail": { en: "on a file to attach it here.", es: "de un archivo para añadirlo aquí." },
   "ctx.detachLabel": { en: "Detach {path}", es: "Quitar {path}" },
   "ctx.detach": { en: "Detach", es: "Quitar" },
-  saveFailed: { en: "Couldn’t save. Try again.", es: "No se pudo guardar. Inténtalo de nuevo." },
   "pulse.hintThread": {
     en: "A recurring check of this conversation's state. When it changes, a System message is posted to the thread to keep work moving.",
     es: "Una comprobación periódica del estado de esta conversación. Cuando cambia, se publica un mensaje del sistema en el hilo para que el trabajo avance.",
