@@ -37,6 +37,7 @@ export async function buildFrontEnd(): Promise<{ dir: string; remove: () => void
           conversation: resolve(uiRoot, "e2e", "conversation.html"),
           feed: resolve(uiRoot, "e2e", "feed.html"),
           shell: resolve(uiRoot, "e2e", "shell.html"),
+          panel: resolve(uiRoot, "e2e", "panel.html"),
           speech: resolve(uiRoot, "e2e", "speech.html"),
           views: resolve(uiRoot, "e2e", "views.html"),
         },

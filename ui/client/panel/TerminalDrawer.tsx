@@ -40,7 +40,13 @@ export function TerminalDrawer({ scope, socketPath, onClose }: TerminalDrawerPro
 
   return (
     <section className="terminal-drawer" style={{ height }} aria-label={t("panel.term.title")}>
-      <div className="terminal-drawer__edge" onPointerDown={onPointerDown} onPointerMove={onPointerMove} onPointerUp={onPointerUp} />
+      <div
+        className="terminal-drawer__edge"
+        onPointerDown={onPointerDown}
+        onPointerMove={onPointerMove}
+        onPointerUp={onPointerUp}
+        onPointerCancel={onPointerUp}
+      />
       <header className="terminal-drawer__header">
         <span>{t("panel.term.title")}</span>
         <button type="button" className="kit-btn terminal-drawer__close" aria-label={t("panel.term.close")} onClick={onClose}>

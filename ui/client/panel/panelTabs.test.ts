@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { panelTabs, shownTab, type PanelTabKey, type PanelTarget } from "./panelTabs";
+import { panelTabs, panelView, shownTab, type PanelTabKey, type PanelTarget } from "./panelTabs";
 
 const dm: PanelTarget = { kind: "dm", sessionId: "s1", agentId: "a1" };
 const dmWithoutAgent: PanelTarget = { kind: "dm", sessionId: "s1" };
@@ -29,5 +29,20 @@ describe("the tab shown", () => {
     ["a host tab the host no longer offers falls back", channel, "host:gone", false, "files"],
   ])("%s", (_name, target, wanted, targetChanged, shown) => {
     expect(shownTab(target, wanted, { targetChanged, hostKeys: ["canvas"] })).toBe(shown);
+  });
+});
+
+describe("the panel's view between the host's pane tabs and the conversation's details", () => {
+  const panes = ["canvas"];
+  test.each<[string, PanelTarget | null, PanelTabKey | null, readonly string[], PanelTabKey | null]>([
+    ["a chosen pane tab shows over the details", dm, "host:canvas", panes, "host:canvas"],
+    ["nothing chosen shows the details", dm, null, panes, "files"],
+    ["a chosen pane tab the host no longer offers gives the details", channel, "host:canvas", [], "files"],
+    ["without a conversation the first pane tab shows", null, null, panes, "host:canvas"],
+    ["without a conversation a details tab gives the first pane tab", null, "context", panes, "host:canvas"],
+    ["a host detail tab stays among the details", unified, "host:computer", panes, "host:computer"],
+    ["with neither there is nothing", null, null, [], null],
+  ])("%s", (_name, target, wanted, paneKeys, shown) => {
+    expect(panelView(target, wanted, { paneKeys, detailKeys: ["computer"], targetChanged: false })).toBe(shown);
   });
 });

@@ -43,3 +43,22 @@ export function shownTab(target: PanelTarget, wanted: PanelTabKey, options: { ta
   const offered = panelTabs(target, { processesExist: true, processesOpen: true, hostKeys: options.hostKeys });
   return offered.includes(wanted) ? wanted : defaultTab(target);
 }
+
+export const isHostTabKey = (key: PanelTabKey): key is `host:${string}` => key.startsWith("host:");
+
+/**
+ * The tab the whole panel shows. A host pane tab (canvas) that was chosen and is still
+ * offered wins; otherwise the conversation's details when there is a conversation (its
+ * own tabs and the host's detail tabs); otherwise the host's first pane tab; null when
+ * there is nothing at all to show.
+ */
+export function panelView(
+  target: PanelTarget | null,
+  wanted: PanelTabKey | null,
+  options: { paneKeys: readonly string[]; detailKeys: string[]; targetChanged: boolean },
+): PanelTabKey | null {
+  const paneTabs = options.paneKeys.map(hostTabKey);
+  if (wanted !== null && (paneTabs as PanelTabKey[]).includes(wanted)) return wanted;
+  if (target) return shownTab(target, wanted ?? defaultTab(target), { targetChanged: options.targetChanged, hostKeys: options.detailKeys });
+  return paneTabs[0] ?? null;
+}

@@ -9,6 +9,7 @@ import { useLanguageSetting } from "../i18n/useLanguageSetting";
 import { useTranslate } from "../i18n/useTranslate";
 import { useRequestGuard } from "../kit/useRequestGuard";
 import { SidePanel } from "../panel/SidePanel";
+import { hostTabKey } from "../panel/panelTabs";
 import { TerminalDrawer } from "../panel/TerminalDrawer";
 import { ConnectionBanner } from "../realtime/ConnectionBanner";
 import { useRealtime } from "../realtime/useRealtime";
@@ -104,6 +105,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
   const [section, setSection] = useState<ShellSection>({ kind: "inbox" });
   const [pane, setPane] = useState<PaneState>({ open: false, tab: null });
   const shownTab = useRef<string | null>(null);
+  const [paneSeq, setPaneSeq] = useState(0);
   const [settings, setSettings] = useState<SettingsRequest | null>(null);
   const [terminalOpen, setTerminalOpen] = useState(false);
   const [drawerOpen, setDrawerOpen] = useState(false);
@@ -192,6 +194,8 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
       if (event.kind === "open") openHostTarget.current(event.target);
       else if (event.kind === "pane") {
         setPane((current) => paneAfter(current, shownTab.current, event));
+        // A repeated request for the same tab must still bring it to the front.
+        setPaneSeq((seq) => seq + 1);
       }
     });
   }, [host]);
@@ -342,20 +346,25 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
       }
     />
   );
+  // Without a conversation the pane can still show the host's own tabs (the canvas).
   const sidePanel =
-    pane.open && panelTarget ? (
+    pane.open && (panelTarget || host?.paneTabs?.length) ? (
       <SidePanel
         api={api}
         target={panelTarget}
+        agents={lists.agents}
         width={contextWidth}
         onWidth={setContextWidth}
         onClose={() => setPane({ open: false, tab: null })}
+        onMembersChanged={() => void reload()}
         hostTabs={host?.paneTabs}
+        detailsTabs={host?.detailsTabs}
         onTab={(key) => {
           shownTab.current = key;
           host?.onPane?.(key);
         }}
-        tab={pane.tab}
+        tab={pane.tab ? hostTabKey(pane.tab) : null}
+        tabSeq={paneSeq}
         identity={identity}
       />
     ) : null;

@@ -87,9 +87,15 @@ export function cookie(request: IncomingMessage, name: string): string | undefin
 
 /** The first part of a multipart form with this field name. */
 export function multipartPart(contentType: string | undefined, body: Buffer, field: string): { filename: string; data: Buffer } | null {
+  return multipartParts(contentType, body, field)[0] ?? null;
+}
+
+/** Every part of a multipart form with this field name, in order. */
+export function multipartParts(contentType: string | undefined, body: Buffer, field: string): { filename: string; data: Buffer }[] {
   const boundary = /boundary=(?:"([^"]+)"|([^;]+))/i.exec(contentType ?? "");
   if (!boundary) throw new HttpFailure(400, "Expected a multipart form");
   const separator = Buffer.from(`--${boundary[1] ?? boundary[2]}`);
+  const parts: { filename: string; data: Buffer }[] = [];
   let start = body.indexOf(separator);
   while (start !== -1) {
     const next = body.indexOf(separator, start + separator.length);
@@ -99,9 +105,9 @@ export function multipartPart(contentType: string | undefined, body: Buffer, fie
     if (headEnd !== -1) {
       const head = part.subarray(0, headEnd).toString("utf8");
       const name = /name="([^"]*)"/.exec(head)?.[1];
-      if (name === field) return { filename: /filename="([^"]*)"/.exec(head)?.[1] ?? "", data: part.subarray(headEnd + 4) };
+      if (name === field) parts.push({ filename: /filename="([^"]*)"/.exec(head)?.[1] ?? "", data: part.subarray(headEnd + 4) });
     }
     start = next;
   }
-  return null;
+  return parts;
 }

@@ -2,6 +2,7 @@ import type { IncomingHttpHeaders } from "node:http";
 import type { Approval, Message, Session } from "./demoData";
 import { HttpFailure, isPlainObject, multipartPart, type Reply } from "./http";
 import { viewHandlers } from "./ops/views";
+import { panelHandlers } from "./ops/panel";
 import { heardText, speechFrames } from "./speech";
 import type { Store } from "./store";
 import { settingsHandlers } from "./ops/settings";
@@ -110,6 +111,7 @@ const PIXEL = Buffer.from(
 
 /** Every operation the stand-in serves, keyed by the client's operation name. */
 export const handlers: Record<string, Handler> = {
+  ...panelHandlers,
   getMe: (call) => ok(call.store.data.user),
 
   listAgents: (call) => ok(call.store.data.agents),

@@ -173,8 +173,19 @@ export const REPLY_EXAMPLES: Record<string, ExampleCall> = {
   },
   createThread: { method: "POST", path: "/channels/channel-launch/threads", body: { title: "Press kit" }, status: 201, example: { id: "thread-new-1", title: "Press kit" } },
   getTTSConfig: { method: "GET", path: "/tts/config", example: { tts_enabled: true } },
+  deleteFile: { method: "DELETE", path: "/sessions/session-build/workspace?path=src", example: { deleted: "" } },
+  createDirectory: { method: "POST", path: "/sessions/session-build/workspace/dir", body: { path: "docs" }, status: 201, example: { path: "" } },
+  getChannelDir: { method: "GET", path: "/channels/channel-launch/files/dir", example: [entry] },
+  getChannelFileContent: { method: "GET", path: "/channels/channel-launch/files/content?path=brief.md", example: { path: "", content: "" } },
+  deleteChannelFile: { method: "DELETE", path: "/channels/channel-launch/files?path=brief.md", example: { deleted: "" } },
+  createChannelDirectory: { method: "POST", path: "/channels/channel-launch/files/dir", body: { path: "notes" }, status: 201, example: { path: "" } },
+  getAgentHomeDir: { method: "GET", path: "/home/files/dir", example: [entry] },
+  getAgentHomeFileContent: { method: "GET", path: "/home/files/content?path=preferences.md", example: { path: "", content: "" } },
   getTranscribeConfig: { method: "GET", path: "/transcribe/config", example: { stt_enabled: true } },
 };
+
+/** The reply of the multipart uploads to a channel's folder and an agent's home (checked by their own tests). */
+export const FOLDER_UPLOAD_EXAMPLE: Example = { uploaded: [{ name: "", path: "", "extracted_pages?": 1 }] };
 
 /**
  * The ways a reply departs from its example: a missing key, a key the example does not
