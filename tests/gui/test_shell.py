@@ -2,14 +2,21 @@
 stand-in Ovra server: its lists load, a conversation opens and a reply streams into it,
 and a terminal on a workspace echoes what is typed."""
 import os
+import shutil
 import unittest
 
+import dialogs
+import test_canvas as pages
 from ovra_server import OvraServer
 from stub import StubAgent
 from webdriver import app_session, in_window_view
 
 APP = os.environ["OVRA_APP"]
 DEMO_API_KEY = "ovra-demo-key"
+
+
+def tearDownModule():
+    shutil.rmtree(pages.CANVAS_DIR, ignore_errors=True)
 
 
 def build_view():
@@ -110,6 +117,53 @@ class ShippedShell(unittest.TestCase):
                 s.execute("document.querySelector('[data-host-approval=q-mail] .shell-row__open').click();")
                 s.wait_for("return document.querySelector('.shell-frame').dataset.target === 'dm:session-trip'")
         finally:
+            agent.stop()
+            server.stop()
+
+    def test_a_surfaced_page_opens_in_the_side_panel_and_a_native_question_is_answered_from_the_inbox(self):
+        server = OvraServer()
+        agent = StubAgent(extra_args=["--upstream", server.url], configured=True)
+        page_dir = os.path.join(pages.CANVAS_DIR, "shell-page")
+        try:
+            os.makedirs(page_dir, exist_ok=True)
+            for name, text in (("index.html", pages.INDEX), ("app.js", pages.APP_JS)):
+                with open(os.path.join(page_dir, name), "w") as f:
+                    f.write(text)
+            agent.reply("approval.respond", {"ok": True})
+            with app_session(APP, env=agent.environment()) as s:
+                s.execute("localStorage.setItem('ovra_api_key', arguments[0]);", DEMO_API_KEY)
+                s.command("POST", "/refresh", {})
+                s.wait_for("return document.querySelector('.shell-frame[data-lists-loaded=true]') !== null", timeout=30)
+
+                # With no conversation open, the agent's page still opens the side panel on the canvas.
+                page = pages.page("shell-page", grant=None)
+                page["title"] = "Shell page"
+                agent.send({"event": "surface", "artifact": page})
+                agent.send({"event": "canvas.command", "command": "open"})
+                s.wait_for("return document.querySelector('.side-panel[data-tab=\"host:canvas\"] "
+                           "iframe.app-canvas-frame') !== null", timeout=20)
+                frame = s.execute("return document.querySelector('.side-panel iframe.app-canvas-frame')")
+                s.command("POST", "/frame", {"id": frame})
+                self.assertTrue(s.wait_for("return window.appLoaded === true"), "the page's script never ran")
+                self.assertEqual(s.execute("return document.getElementById('text').textContent"), "canvas")
+                s.command("POST", "/frame/parent", {})
+                self.assertEqual(s.execute("return document.querySelector('.side-panel .app-canvas h2').textContent"),
+                                 "Shell page")
+
+                # A native question listed in the shell's inbox is answered through the native dialog.
+                agent.send({"event": "approval", "request": {"id": "q-files", "summary": "read the files",
+                                                             "agent": "Forge"}})
+                s.execute("document.querySelector('.shell-rail__entry[data-section=inbox]').click();")
+                s.wait_for("return document.querySelector('[data-host-approval=q-files] .shell-row__answers') !== null")
+                s.execute("[...document.querySelectorAll('[data-host-approval=q-files] .shell-row__answers button')]"
+                          ".find((b) => b.textContent === 'Allow').click();")
+                dialogs.allow("Allow this?")
+                agent.wait(op="approval.respond")
+                [sent] = [line for line in agent.recorded() if line.get("op") == "approval.respond"]
+                self.assertEqual((sent["request_id"], sent["allowed"], sent["remember"]), ("q-files", True, False))
+                s.wait_for("return document.querySelector('[data-host-approval=q-files]') === null")
+        finally:
+            shutil.rmtree(page_dir, ignore_errors=True)
             agent.stop()
             server.stop()
 
