@@ -7,10 +7,10 @@ import { messageFeed } from "./messageFeed";
 
 // Every Markdown text the feed parses, in order: parsing is what a drawn row costs.
 const parsed = vi.hoisted(() => [] as string[]);
-vi.mock("react-markdown", () => ({
-  default: ({ children }: { children: string }) => {
-    parsed.push(children);
-    return <p>{children}</p>;
+vi.mock("./markdownTree", () => ({
+  markdownElements: (text: string) => {
+    parsed.push(text);
+    return <p>{text}</p>;
   },
 }));
 
