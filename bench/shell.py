@@ -3,18 +3,28 @@
 (through the stand-in agent's bridge to a stand-in Ovra server seeded with long
 conversations), plus the size of what the shell's page loads before it first paints.
 
-    python3 bench/shell.py            # re-runs itself under Xvfb when there is no display
+    python3 bench/shell.py [open] [stream] [scroll] [bytes]   # all four when none is named
 
-The app and the stand-in agent come from OVRA_APP and OVRA_STUB_AGENT; without them both
-are built optimised into build/bench-bridge first (as bench/bridge.py does). Prints each
-figure beside its target, then one JSON line.
+It re-runs itself under Xvfb when there is no display. What it measures is the shipped
+program: the app and the stand-in agent come from OVRA_APP and OVRA_STUB_AGENT, and
+without them both are built optimised (RelWithDebInfo) into build/bench-bridge first, as
+bench/bridge.py does; the shell's page is a production bundle (React's production build,
+minified). It prints the app's build type and the page's bundle, each figure beside its
+target, then one JSON line. Set STREAM_RUNS for more or fewer streaming runs (3).
 
 Figures:
 - open: click on a conversation's row to the first frame after its feed shows a row, for
   10,000 messages against 50 (median of 5 alternating runs each); target at most 1.2x.
 - stream: 2,000 chunks at 100 a second into a conversation with 1,000 loaded messages
-  against an empty one: the median time from a chunk's arrival at the page's socket to the
-  next frame, target at most 1.2x, and the longest gap between frames, target at most 50 ms.
+  against an empty one, in alternating runs, each into a conversation of its own. A
+  chunk's time to paint runs from its arrival at the page's socket to the end of the
+  frame callbacks of the first frame that draws its word (after which the browser lays
+  out and paints); the figure is the median of the runs' medians, target at most 1.2x.
+  Frame gaps come from requestAnimationFrame's timestamps, from the first chunk's arrival
+  to the frame that draws the last one (the opening of the conversation is over by then):
+  the longest over every run, target at most 50 ms, and the highest run's 99th
+  percentile. The same gaps with nothing arriving, and the machine's load average, are
+  printed beside them: on a shared machine they say how much of a gap is the machine's.
 - scroll: the feed's DOM nodes after scrolling up through 2,000 messages against those at
   open; target at most 1.5x.
 - first paint bytes: the script and style the shell's page loads before it draws (its
@@ -62,7 +72,7 @@ from webdriver import app_session, in_window_view  # noqa: E402
 DEMO_API_KEY = "ovra-demo-key"
 RUNS = 5
 CHUNKS, CHUNK_INTERVAL_MS = 2000, 10
-STREAM_RUNS = int(os.environ.get('BENCH_STREAM_RUNS', '3'))
+STREAM_RUNS = int(os.environ.get("STREAM_RUNS", "3"))
 
 
 class BenchServer:
@@ -131,7 +141,6 @@ const noteChanges = () => {
 const observer = new MutationObserver(noteChanges);
 observer.observe(document.documentElement, { subtree: true, childList: true, characterData: true });
 const frameEnded = () => {
-  if (window.__debugTasks) { const t0 = performance.now(); void document.documentElement.offsetHeight; window.__debugTasks.push([t0, performance.now() - t0, 'layout']); }
   const last = window.__frames[window.__frames.length - 1];
   if (last) last[2] = performance.now();
 };
@@ -154,27 +163,6 @@ const frame = (time) => {
   window.__frames.push([time, now, now]);
 };
 request(frame);
-if (window.__debugTasks !== undefined) {
-  const Channel = window.MessageChannel;
-  window.MessageChannel = function () {
-    const channel = new Channel();
-    let handler = null;
-    Object.defineProperty(channel.port1, 'onmessage', {
-      set(fn) { handler = fn; channel.port1.addEventListener('message', (e) => { const t0 = performance.now(); fn(e); window.__debugTasks.push([t0, performance.now() - t0, 'task']); }); channel.port1.start(); },
-      get() { return handler; },
-    });
-    return channel;
-  };
-  const Observer = window.ResizeObserver;
-  window.ResizeObserver = class extends Observer {
-    constructor(fn) { super((entries, o) => { const t0 = performance.now(); fn(entries, o); window.__debugTasks.push([t0, performance.now() - t0, 'resize']); }); }
-  };
-  const wrapped = EventTarget.prototype.dispatchEvent;
-  EventTarget.prototype.dispatchEvent = function (event) {
-    const t0 = performance.now();
-    try { return wrapped.call(this, event); } finally { if (event.type === 'message') window.__debugTasks.push([t0, performance.now() - t0, 'msg']); }
-  };
-}
 """
 
 OPEN_ROW = r"""
@@ -246,10 +234,6 @@ def measure_stream(s, server, session_id):
     arrivals = s.execute("return window.__arrivals")
     frames = s.execute("return window.__frames")
     shown = s.execute("return window.__shown")
-    if os.environ.get("BENCH_DEBUG"):
-        tasks = s.execute("const t = window.__debugTasks; window.__debugTasks = []; return t")
-        with open(f"/tmp/debug-{session_id}.json", "w") as out:
-            json.dump({"tasks": tasks, "frames": frames, "arrivals": arrivals}, out)
     close_conversation(s)
     starts = [frame[1] for frame in frames]
     # A chunk is painted by the frame that first draws its word (or a later one): the frame
@@ -271,10 +255,26 @@ def measure_stream(s, server, session_id):
     first, last = arrivals[0][0], arrivals[len(delays) - 1][0] + delays[-1]
     times = [frame[0] for frame in frames if first <= frame[1] <= last]
     gaps = [later - earlier for earlier, later in zip(times, times[1:])]
-    longest = max(gaps) if gaps else 0.0
-    at = times[gaps.index(longest)] - first if gaps else 0.0
-    return {"median": statistics.median(delays), "longest_gap": longest, "p99_gap": percentile(gaps, 0.99),
-            "gaps_over_50": sum(1 for gap in gaps if gap > 50), "longest_gap_at_s": round(at / 1000, 2)}
+    longest, p99 = gap_figures(times)
+    return {"median": statistics.median(delays), "longest_gap": longest, "p99_gap": p99,
+            "gaps_over_50": sum(1 for gap in gaps if gap > 50), "frames": len(times)}
+
+
+def gap_figures(times):
+    gaps = [later - earlier for earlier, later in zip(times, times[1:])]
+    return (max(gaps) if gaps else 0.0), percentile(gaps, 0.99)
+
+
+def measure_idle(s):
+    """The frame gaps of the open conversation with nothing arriving: what the window and the
+    machine give when the page has nothing to do, beside which the streaming gaps are read."""
+    open_conversation(s, "bench-50")
+    s.execute_async("setTimeout(done, 1000);")
+    s.execute("window.__frames.length = 0;")
+    s.execute_async("setTimeout(done, 5000);")
+    times = s.execute("return window.__frames.map((frame) => frame[0])")
+    close_conversation(s)
+    return gap_figures(times)
 
 
 def measure_streams(s, server):
@@ -353,7 +353,10 @@ def build_type(app):
 
 
 def main():
-    parts = sys.argv[1:] or ["open", "stream", "scroll", "bytes"]
+    every_part = ["open", "stream", "scroll", "bytes"]
+    parts = sys.argv[1:] or every_part
+    if any(part not in every_part for part in parts):
+        sys.exit(f"usage: bench/shell.py [{'] ['.join(every_part)}]")
     view = build_view()
     server = BenchServer()
     agent = StubAgent(extra_args=["--upstream", server.url])
@@ -363,8 +366,6 @@ def main():
     try:
         with app_session(os.environ["OVRA_APP"], env=agent.environment()) as s:
             s.execute("localStorage.setItem('ovra_api_key', arguments[0]);", DEMO_API_KEY)
-            if os.environ.get("BENCH_DEBUG"):
-                s.execute("window.__debugTasks = [];")
             s.execute(PROBE)
             s.execute(view)
             s.wait_for("return document.querySelector('.shell-frame[data-lists-loaded=true]') !== null", timeout=60)
@@ -375,7 +376,10 @@ def main():
                 figures.update({"open_10k_ms": round(open_big, 1), "open_50_ms": round(open_small, 1),
                                 "open_ratio": round(open_big / open_small, 2)})
             if "stream" in parts:
+                load_before = os.getloadavg()[0]
+                idle_longest, idle_p99 = measure_idle(s)
                 runs = measure_streams(s, server)
+                figures["load_average"] = [round(load_before, 1), round(os.getloadavg()[0], 1)]
                 full = statistics.median(run["median"] for run in runs["1k"])
                 empty = statistics.median(run["median"] for run in runs["empty"])
                 every = runs["1k"] + runs["empty"]
@@ -385,6 +389,7 @@ def main():
                     "stream_run_ratios": [round(a["median"] / b["median"], 2) for a, b in zip(runs["1k"], runs["empty"])],
                     "longest_frame_gap_ms": round(max(run["longest_gap"] for run in every), 1),
                     "p99_frame_gap_ms": round(max(run["p99_gap"] for run in every), 1),
+                    "idle_longest_frame_gap_ms": round(idle_longest, 1), "idle_p99_frame_gap_ms": round(idle_p99, 1),
                     "stream_runs": runs,
                 })
             if "scroll" in parts:
@@ -404,7 +409,9 @@ def main():
         print(f"chunk to paint, 1,000 loaded vs empty (median of {STREAM_RUNS} runs' medians): {figures['stream_1k_median_ms']} ms"
               f" / {figures['stream_empty_median_ms']} ms = {figures['stream_ratio']}x (target <= 1.2x; runs {figures['stream_run_ratios']})")
         print(f"frame gaps while streaming, over every run: longest {figures['longest_frame_gap_ms']} ms (target <= 50 ms),"
-              f" 99th percentile {figures['p99_frame_gap_ms']} ms")
+              f" 99th percentile {figures['p99_frame_gap_ms']} ms (the highest run's); with nothing arriving"
+              f" {figures['idle_longest_frame_gap_ms']} ms and {figures['idle_p99_frame_gap_ms']} ms;"
+              f" machine load average {figures['load_average'][0]} before, {figures['load_average'][1]} after on {os.cpu_count()} CPUs")
     if "scroll" in parts:
         print(f"feed DOM nodes after 2,000 messages vs at open: {figures['dom_nodes_after_scroll']} / {figures['dom_nodes_open']}"
               f" = {figures['dom_ratio']}x (target <= 1.5x)")
