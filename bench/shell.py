@@ -23,8 +23,11 @@ Figures:
   Frame gaps come from requestAnimationFrame's timestamps, from the first chunk's arrival
   to the frame that draws the last one (the opening of the conversation is over by then):
   the longest over every run, target at most 50 ms, and the highest run's 99th
-  percentile. The same gaps with nothing arriving, and the machine's load average, are
-  printed beside them: on a shared machine they say how much of a gap is the machine's.
+  percentile. Printed beside them: the same gaps with nothing arriving, those of the same
+  words at the same pace appended to a bare paragraph over the page (no React, no
+  Markdown: what laying out and painting a growing reply costs the window by itself), and
+  the machine's load average; on a shared machine they say how much of a gap is the
+  window's and the machine's rather than the shell's.
 - scroll: the feed's DOM nodes after scrolling up through 2,000 messages against those at
   open; target at most 1.5x.
 - first paint bytes: the script and style the shell's page loads before it draws (its
@@ -123,8 +126,11 @@ EventTarget.prototype.dispatchEvent = function (event) {
 };
 // The streaming row's last word, or the last row's once the stored reply has replaced it.
 const lastWord = () => {
-  const rows = document.querySelectorAll('.shell-target [data-row-key]');
-  const row = document.querySelector('.shell-target [data-row-key="streaming"]') ?? rows[rows.length - 1];
+  let row = document.querySelector('.shell-target [data-row-key="streaming"]');
+  if (!row) {
+    const rows = document.querySelectorAll('.shell-target [data-row-key]');
+    row = rows[rows.length - 1];
+  }
   if (!row) return -1;
   const tail = /w(\d+)\s*$/.exec(row.textContent.slice(-16));
   return tail ? Number(tail[1]) : -1;
@@ -256,8 +262,12 @@ def measure_stream(s, server, session_id):
     times = [frame[0] for frame in frames if first <= frame[1] <= last]
     gaps = [later - earlier for earlier, later in zip(times, times[1:])]
     longest, p99 = gap_figures(times)
+    # Where in the stream the longest gap began, and the five longest with theirs, in seconds.
+    worst = sorted(range(len(gaps)), key=lambda at: gaps[at])[-5:]
     return {"median": statistics.median(delays), "longest_gap": longest, "p99_gap": p99,
-            "gaps_over_50": sum(1 for gap in gaps if gap > 50), "frames": len(times)}
+            "gaps_over_50": sum(1 for gap in gaps if gap > 50), "frames": len(times),
+            "stream_s": round((last - first) / 1000, 2),
+            "longest_gaps_at_s": [[round(gaps[at]), round((times[at] - first) / 1000, 2)] for at in reversed(worst)]}
 
 
 def gap_figures(times):
@@ -275,6 +285,37 @@ def measure_idle(s):
     times = s.execute("return window.__frames.map((frame) => frame[0])")
     close_conversation(s)
     return gap_figures(times)
+
+
+# The same words at the same pace into a bare paragraph over the page, with no React and no
+# Markdown: what laying out and painting a growing reply costs the window by itself.
+BARE_STREAM = r"""
+const [count, interval] = [arguments[0], arguments[1]];
+const box = document.createElement('div');
+box.style.cssText = 'position:fixed;inset:40px;overflow:auto;background:white;z-index:99999';
+const paragraph = document.createElement('p');
+const text = document.createTextNode('');
+paragraph.append(text);
+box.append(paragraph);
+document.body.append(box);
+window.__frames.length = 0;
+let word = 0;
+const timer = setInterval(() => {
+  text.data += `w${word} `;
+  box.scrollTop = box.scrollHeight;
+  word += 1;
+  if (word < count) return;
+  clearInterval(timer);
+  requestAnimationFrame(() => {
+    box.remove();
+    done(window.__frames.map((frame) => frame[0]));
+  });
+}, interval);
+"""
+
+
+def measure_bare_stream(s):
+    return gap_figures(s.execute_async(BARE_STREAM, CHUNKS, CHUNK_INTERVAL_MS, timeout=120))
 
 
 def measure_streams(s, server):
@@ -378,6 +419,7 @@ def main():
             if "stream" in parts:
                 load_before = os.getloadavg()[0]
                 idle_longest, idle_p99 = measure_idle(s)
+                bare_longest, bare_p99 = measure_bare_stream(s)
                 runs = measure_streams(s, server)
                 figures["load_average"] = [round(load_before, 1), round(os.getloadavg()[0], 1)]
                 full = statistics.median(run["median"] for run in runs["1k"])
@@ -390,6 +432,7 @@ def main():
                     "longest_frame_gap_ms": round(max(run["longest_gap"] for run in every), 1),
                     "p99_frame_gap_ms": round(max(run["p99_gap"] for run in every), 1),
                     "idle_longest_frame_gap_ms": round(idle_longest, 1), "idle_p99_frame_gap_ms": round(idle_p99, 1),
+                    "bare_longest_frame_gap_ms": round(bare_longest, 1), "bare_p99_frame_gap_ms": round(bare_p99, 1),
                     "stream_runs": runs,
                 })
             if "scroll" in parts:
@@ -410,7 +453,8 @@ def main():
               f" / {figures['stream_empty_median_ms']} ms = {figures['stream_ratio']}x (target <= 1.2x; runs {figures['stream_run_ratios']})")
         print(f"frame gaps while streaming, over every run: longest {figures['longest_frame_gap_ms']} ms (target <= 50 ms),"
               f" 99th percentile {figures['p99_frame_gap_ms']} ms (the highest run's); with nothing arriving"
-              f" {figures['idle_longest_frame_gap_ms']} ms and {figures['idle_p99_frame_gap_ms']} ms;"
+              f" {figures['idle_longest_frame_gap_ms']} ms and {figures['idle_p99_frame_gap_ms']} ms; the same words into a bare"
+              f" paragraph {figures['bare_longest_frame_gap_ms']} ms and {figures['bare_p99_frame_gap_ms']} ms;"
               f" machine load average {figures['load_average'][0]} before, {figures['load_average'][1]} after on {os.cpu_count()} CPUs")
     if "scroll" in parts:
         print(f"feed DOM nodes after 2,000 messages vs at open: {figures['dom_nodes_after_scroll']} / {figures['dom_nodes_open']}"
