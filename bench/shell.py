@@ -3,24 +3,38 @@
 (through the stand-in agent's bridge to a stand-in Ovra server seeded with long
 conversations), plus the size of what the shell's page loads before it first paints.
 
-    python3 bench/shell.py            # re-runs itself under Xvfb when there is no display
+    python3 bench/shell.py [open] [stream] [scroll] [bytes]   # all four when none is named
 
-The app and the stand-in agent come from OVRA_APP and OVRA_STUB_AGENT; without them both
-are built optimised into build/bench-bridge first (as bench/bridge.py does). Prints each
-figure beside its target, then one JSON line.
+It re-runs itself under Xvfb when there is no display. What it measures is the shipped
+program: the app and the stand-in agent come from OVRA_APP and OVRA_STUB_AGENT, and
+without them both are built optimised (RelWithDebInfo) into build/bench-bridge first, as
+bench/bridge.py does; the shell's page is a production bundle (React's production build,
+minified). It prints the app's build type and the page's bundle, each figure beside its
+target, then one JSON line. Set STREAM_RUNS for more or fewer streaming runs (3).
 
 Figures:
 - open: click on a conversation's row to the first frame after its feed shows a row, for
   10,000 messages against 50 (median of 5 alternating runs each); target at most 1.2x.
 - stream: 2,000 chunks at 100 a second into a conversation with 1,000 loaded messages
-  against an empty one: the median time from a chunk's arrival at the page's socket to the
-  next frame, target at most 1.2x, and the longest gap between frames, target at most 50 ms.
+  against an empty one, in alternating runs, each into a conversation of its own. A
+  chunk's time to paint runs from its arrival at the page's socket to the end of the
+  frame callbacks of the first frame that draws its word (after which the browser lays
+  out and paints); the figure is the median of the runs' medians, target at most 1.2x.
+  Frame gaps come from requestAnimationFrame's timestamps, from the first chunk's arrival
+  to the frame that draws the last one (the opening of the conversation is over by then):
+  the longest over every run, target at most 50 ms, and the highest run's 99th
+  percentile. Printed beside them: the same gaps with nothing arriving, those of the same
+  words at the same pace appended to a bare paragraph over the page (no React, no
+  Markdown: what laying out and painting a growing reply costs the window by itself), and
+  the machine's load average; on a shared machine they say how much of a gap is the
+  window's and the machine's rather than the shell's.
 - scroll: the feed's DOM nodes after scrolling up through 2,000 messages against those at
   open; target at most 1.5x.
 - first paint bytes: the script and style the shell's page loads before it draws (its
   entry and the chunks it imports statically, from a production build), compressed with
   gzip; target at most 350 KiB, with the diagram, highlighting and terminal code outside it.
 """
+import bisect
 import gzip
 import json
 import os
@@ -61,6 +75,7 @@ from webdriver import app_session, in_window_view  # noqa: E402
 DEMO_API_KEY = "ovra-demo-key"
 RUNS = 5
 CHUNKS, CHUNK_INTERVAL_MS = 2000, 10
+STREAM_RUNS = int(os.environ.get("STREAM_RUNS", "3"))
 
 
 class BenchServer:
@@ -69,7 +84,8 @@ class BenchServer:
     def __init__(self):
         loader = "file://" + os.path.join(UI, "node_modules", "tsx", "dist", "loader.mjs")
         self.process = subprocess.Popen(["node", "--import", loader, os.path.join(ROOT, "bench", "shellBenchServer.ts")],
-                                        cwd=UI, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+                                        cwd=UI, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        env={**os.environ, "STREAM_RUNS": str(STREAM_RUNS)})
         where = json.loads(self.process.stdout.readline())
         self.url, self.control = where["origin"], where["control"]
 
@@ -89,21 +105,70 @@ def build_view():
     return in_window_view("shell")
 
 
-# Records when each streamed chunk reaches the page's socket, and every frame.
+# Records when each streamed chunk reaches the page's socket (with the number of its word),
+# every frame (requestAnimationFrame's timestamp, and when the frame's callbacks began and
+# ended, after which the browser lays out and paints), and every change of the last word
+# the feed shows, with the frame whose callbacks made it (-1: made outside a frame's
+# callbacks, so drawn by the next frame).
 PROBE = r"""
 window.__arrivals = [];
 window.__frames = [];
+window.__shown = [];
 // The bridged socket delivers its messages with dispatchEvent, whatever object the
 // transport hands out, so the arrival is taken there.
 const dispatch = EventTarget.prototype.dispatchEvent;
 EventTarget.prototype.dispatchEvent = function (event) {
   if (event.type === 'message' && typeof event.data === 'string' && event.data.includes('content_delta')) {
-    window.__arrivals.push(performance.now());
+    const word = /"content":\s*"w(\d+) /.exec(event.data);
+    window.__arrivals.push([performance.now(), word ? Number(word[1]) : -1]);
   }
   return dispatch.call(this, event);
 };
-const frame = () => { window.__frames.push(performance.now()); requestAnimationFrame(frame); };
-requestAnimationFrame(frame);
+// The streaming row's last word, or the last row's once the stored reply has replaced it.
+const lastWord = () => {
+  let row = document.querySelector('.shell-target [data-row-key="streaming"]');
+  if (!row) {
+    const rows = document.querySelectorAll('.shell-target [data-row-key]');
+    row = rows[rows.length - 1];
+  }
+  if (!row) return -1;
+  const tail = /w(\d+)\s*$/.exec(row.textContent.slice(-16));
+  return tail ? Number(tail[1]) : -1;
+};
+let inFrame = false;
+let word = -1;
+const noteChanges = () => {
+  const now = lastWord();
+  if (now !== word) {
+    word = now;
+    window.__shown.push([performance.now(), now, inFrame ? window.__frames.length - 1 : -1]);
+  }
+};
+const observer = new MutationObserver(noteChanges);
+observer.observe(document.documentElement, { subtree: true, childList: true, characterData: true });
+const frameEnded = () => {
+  const last = window.__frames[window.__frames.length - 1];
+  if (last) last[2] = performance.now();
+};
+const request = window.requestAnimationFrame.bind(window);
+// Every other frame callback runs after this probe's (which asks for the next frame first),
+// and what it changes is drawn by this frame.
+window.requestAnimationFrame = (callback) => request((time) => {
+  inFrame = true;
+  try {
+    callback(time);
+  } finally {
+    if (observer.takeRecords().length > 0) noteChanges();
+    inFrame = false;
+    frameEnded();
+  }
+});
+const frame = (time) => {
+  request(frame);
+  const now = performance.now();
+  window.__frames.push([time, now, now]);
+};
+request(frame);
 """
 
 OPEN_ROW = r"""
@@ -153,28 +218,114 @@ def send(s, text):
     s.execute("document.querySelector('.shell-composer__send').click();")
 
 
+def percentile(values, share):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(share * len(ordered)))] if ordered else 0.0
+
+
 def measure_stream(s, server, session_id):
+    """One streamed reply: each chunk's time to the first frame that shows it, and the gaps
+    between frames while the chunks arrive."""
     chunks = [{"type": "content_start"}]
     chunks += [{"type": "content_delta", "content": f"w{i} ", "delay_ms": CHUNK_INTERVAL_MS} for i in range(CHUNKS)]
     chunks.append({"type": "complete", "metadata": {}})
     server.call("POST", "/turn", {"session_id": session_id, "chunks": chunks})
     open_conversation(s, session_id)
-    s.execute("window.__arrivals.length = 0; window.__frames.length = 0;")
+    # Settled first, so that the opening's own work is not counted as streaming.
+    s.execute_async("setTimeout(done, 1000);")
+    s.execute("window.__arrivals.length = 0; window.__frames.length = 0; window.__shown.length = 0;")
     send(s, "Stream, please")
     s.wait_for(f"return window.__arrivals.length >= {CHUNKS}", timeout=120)
     s.wait_for("return document.querySelector('.shell-target').textContent.includes('w1999')", timeout=60)
     arrivals = s.execute("return window.__arrivals")
-    frames = s.execute("return window.__frames.filter((time) => time >= window.__arrivals[0])")
+    frames = s.execute("return window.__frames")
+    shown = s.execute("return window.__shown")
     close_conversation(s)
+    starts = [frame[1] for frame in frames]
+    # A chunk is painted by the frame that first draws its word (or a later one): the frame
+    # whose callbacks changed the feed, or else the first frame after the change. Its time
+    # is when that frame's callbacks ended and the browser went on to lay out and paint.
     delays, index = [], 0
-    for arrival in arrivals:
-        while index < len(frames) and frames[index] <= arrival:
+    for arrived, word in arrivals:
+        while index < len(shown) and (shown[index][1] < word or shown[index][0] < arrived):
             index += 1
-        if index < len(frames):
-            delays.append(frames[index] - arrival)
-    window = [time for time in frames if time <= arrivals[-1] + 100]
-    gaps = [later - earlier for earlier, later in zip(window, window[1:])]
-    return statistics.median(delays), max(gaps) if gaps else 0.0
+        if index == len(shown):
+            break
+        changed, _, made_by = shown[index]
+        painter = made_by if made_by >= 0 else bisect.bisect_right(starts, changed)
+        if painter >= len(frames):
+            break
+        delays.append(frames[painter][2] - arrived)
+    # Frame gaps from requestAnimationFrame's own timestamps, over the frames from the first
+    # chunk's arrival to the frame that showed the last one.
+    first, last = arrivals[0][0], arrivals[len(delays) - 1][0] + delays[-1]
+    times = [frame[0] for frame in frames if first <= frame[1] <= last]
+    gaps = [later - earlier for earlier, later in zip(times, times[1:])]
+    longest, p99 = gap_figures(times)
+    # Where in the stream the longest gap began, and the five longest with theirs, in seconds.
+    worst = sorted(range(len(gaps)), key=lambda at: gaps[at])[-5:]
+    return {"median": statistics.median(delays), "longest_gap": longest, "p99_gap": p99,
+            "gaps_over_50": sum(1 for gap in gaps if gap > 50), "frames": len(times),
+            "stream_s": round((last - first) / 1000, 2),
+            "longest_gaps_at_s": [[round(gaps[at]), round((times[at] - first) / 1000, 2)] for at in reversed(worst)]}
+
+
+def gap_figures(times):
+    gaps = [later - earlier for earlier, later in zip(times, times[1:])]
+    return (max(gaps) if gaps else 0.0), percentile(gaps, 0.99)
+
+
+def measure_idle(s):
+    """The frame gaps of the open conversation with nothing arriving: what the window and the
+    machine give when the page has nothing to do, beside which the streaming gaps are read."""
+    open_conversation(s, "bench-50")
+    s.execute_async("setTimeout(done, 1000);")
+    s.execute("window.__frames.length = 0;")
+    s.execute_async("setTimeout(done, 5000);")
+    times = s.execute("return window.__frames.map((frame) => frame[0])")
+    close_conversation(s)
+    return gap_figures(times)
+
+
+# The same words at the same pace into a bare paragraph over the page, with no React and no
+# Markdown: what laying out and painting a growing reply costs the window by itself.
+BARE_STREAM = r"""
+const [count, interval] = [arguments[0], arguments[1]];
+const box = document.createElement('div');
+box.style.cssText = 'position:fixed;inset:40px;overflow:auto;background:white;z-index:99999';
+const paragraph = document.createElement('p');
+const text = document.createTextNode('');
+paragraph.append(text);
+box.append(paragraph);
+document.body.append(box);
+window.__frames.length = 0;
+let word = 0;
+const timer = setInterval(() => {
+  text.data += `w${word} `;
+  box.scrollTop = box.scrollHeight;
+  word += 1;
+  if (word < count) return;
+  clearInterval(timer);
+  requestAnimationFrame(() => {
+    box.remove();
+    done(window.__frames.map((frame) => frame[0]));
+  });
+}, interval);
+"""
+
+
+def measure_bare_stream(s):
+    return gap_figures(s.execute_async(BARE_STREAM, CHUNKS, CHUNK_INTERVAL_MS, timeout=120))
+
+
+def measure_streams(s, server):
+    """Alternating runs into a 1,000-message conversation and an empty one, each into a fresh
+    conversation (a finished reply is stored)."""
+    runs = {"1k": [], "empty": []}
+    for run in range(STREAM_RUNS):
+        for kind in runs:
+            runs[kind].append(measure_stream(s, server, f"bench-{kind}-{run}"))
+    return runs
 
 
 COUNT_NODES = "return document.querySelector('.shell-target').getElementsByTagName('*').length"
@@ -231,10 +382,28 @@ def first_paint_bytes():
         shutil.rmtree(out, ignore_errors=True)
 
 
+def build_type(app):
+    """The CMake build type of the app's build tree, when it has one."""
+    cache = os.path.join(os.path.dirname(app), "CMakeCache.txt")
+    try:
+        with open(cache, encoding="utf-8") as file:
+            found = re.search(r"^CMAKE_BUILD_TYPE:\w+=(.*)$", file.read(), re.M)
+    except OSError:
+        return "unknown"
+    return found.group(1) if found and found.group(1) else "unknown"
+
+
 def main():
+    every_part = ["open", "stream", "scroll", "bytes"]
+    parts = sys.argv[1:] or every_part
+    if any(part not in every_part for part in parts):
+        sys.exit(f"usage: bench/shell.py [{'] ['.join(every_part)}]")
     view = build_view()
     server = BenchServer()
     agent = StubAgent(extra_args=["--upstream", server.url])
+    # A production React bundle replaces its error texts with numbered ones.
+    figures = {"app_build": build_type(os.environ["OVRA_APP"]),
+               "page_bundle": "production" if "Minified React error" in view else "development"}
     try:
         with app_session(os.environ["OVRA_APP"], env=agent.environment()) as s:
             s.execute("localStorage.setItem('ovra_api_key', arguments[0]);", DEMO_API_KEY)
@@ -243,29 +412,56 @@ def main():
             s.wait_for("return document.querySelector('.shell-frame[data-lists-loaded=true]') !== null", timeout=60)
             s.execute("document.querySelector('.shell-rail__entry[data-section=direct]').click();")
             s.wait_for("return document.querySelector('.shell-row[data-row=bench-10k]') !== null")
-            open_big, open_small = measure_open(s)
-            stream_full, gap_full = measure_stream(s, server, "bench-1k")
-            stream_empty, gap_empty = measure_stream(s, server, "bench-empty")
-            nodes_open, nodes_after, reached = measure_scroll(s, server)
+            if "open" in parts:
+                open_big, open_small = measure_open(s)
+                figures.update({"open_10k_ms": round(open_big, 1), "open_50_ms": round(open_small, 1),
+                                "open_ratio": round(open_big / open_small, 2)})
+            if "stream" in parts:
+                load_before = os.getloadavg()[0]
+                idle_longest, idle_p99 = measure_idle(s)
+                bare_longest, bare_p99 = measure_bare_stream(s)
+                runs = measure_streams(s, server)
+                figures["load_average"] = [round(load_before, 1), round(os.getloadavg()[0], 1)]
+                full = statistics.median(run["median"] for run in runs["1k"])
+                empty = statistics.median(run["median"] for run in runs["empty"])
+                every = runs["1k"] + runs["empty"]
+                figures.update({
+                    "stream_1k_median_ms": round(full, 1), "stream_empty_median_ms": round(empty, 1),
+                    "stream_ratio": round(full / empty, 2),
+                    "stream_run_ratios": [round(a["median"] / b["median"], 2) for a, b in zip(runs["1k"], runs["empty"])],
+                    "longest_frame_gap_ms": round(max(run["longest_gap"] for run in every), 1),
+                    "p99_frame_gap_ms": round(max(run["p99_gap"] for run in every), 1),
+                    "idle_longest_frame_gap_ms": round(idle_longest, 1), "idle_p99_frame_gap_ms": round(idle_p99, 1),
+                    "bare_longest_frame_gap_ms": round(bare_longest, 1), "bare_p99_frame_gap_ms": round(bare_p99, 1),
+                    "stream_runs": runs,
+                })
+            if "scroll" in parts:
+                nodes_open, nodes_after, reached = measure_scroll(s, server)
+                figures.update({"dom_nodes_open": nodes_open, "dom_nodes_after_scroll": nodes_after,
+                                "dom_ratio": round(nodes_after / nodes_open, 2), "scrolled_to_oldest": reached})
     finally:
         agent.stop()
         server.stop()
-    bytes_before_paint, heavy_outside = first_paint_bytes()
-    figures = {
-        "open_10k_ms": round(open_big, 1), "open_50_ms": round(open_small, 1), "open_ratio": round(open_big / open_small, 2),
-        "stream_1k_median_ms": round(stream_full, 1), "stream_empty_median_ms": round(stream_empty, 1),
-        "stream_ratio": round(stream_full / stream_empty, 2) if stream_empty else None,
-        "longest_frame_gap_ms": round(max(gap_full, gap_empty), 1),
-        "dom_nodes_open": nodes_open, "dom_nodes_after_scroll": nodes_after,
-        "dom_ratio": round(nodes_after / nodes_open, 2), "scrolled_to_oldest": reached,
-        "first_paint_kib_gzip": round(bytes_before_paint / 1024, 1), "heavy_code_lazy": heavy_outside,
-    }
-    print(f"open 10,000 vs 50 messages: {figures['open_10k_ms']} ms / {figures['open_50_ms']} ms = {figures['open_ratio']}x (target <= 1.2x)")
-    print(f"chunk to paint, 1,000 loaded vs empty: {figures['stream_1k_median_ms']} ms / {figures['stream_empty_median_ms']} ms"
-          f" = {figures['stream_ratio']}x (target <= 1.2x); longest frame gap {figures['longest_frame_gap_ms']} ms (target <= 50 ms)")
-    print(f"feed DOM nodes after 2,000 messages vs at open: {nodes_after} / {nodes_open} = {figures['dom_ratio']}x (target <= 1.5x)")
-    print(f"script and style before the shell's first paint: {figures['first_paint_kib_gzip']} KiB gzip (target <= 350 KiB);"
-          f" diagram, highlighter and terminal loaded on use: {heavy_outside}")
+    if "bytes" in parts:
+        bytes_before_paint, heavy_outside = first_paint_bytes()
+        figures.update({"first_paint_kib_gzip": round(bytes_before_paint / 1024, 1), "heavy_code_lazy": heavy_outside})
+    print(f"app build: {figures['app_build']}; page bundle: {figures['page_bundle']}")
+    if "open" in parts:
+        print(f"open 10,000 vs 50 messages: {figures['open_10k_ms']} ms / {figures['open_50_ms']} ms = {figures['open_ratio']}x (target <= 1.2x)")
+    if "stream" in parts:
+        print(f"chunk to paint, 1,000 loaded vs empty (median of {STREAM_RUNS} runs' medians): {figures['stream_1k_median_ms']} ms"
+              f" / {figures['stream_empty_median_ms']} ms = {figures['stream_ratio']}x (target <= 1.2x; runs {figures['stream_run_ratios']})")
+        print(f"frame gaps while streaming, over every run: longest {figures['longest_frame_gap_ms']} ms (target <= 50 ms),"
+              f" 99th percentile {figures['p99_frame_gap_ms']} ms (the highest run's); with nothing arriving"
+              f" {figures['idle_longest_frame_gap_ms']} ms and {figures['idle_p99_frame_gap_ms']} ms; the same words into a bare"
+              f" paragraph {figures['bare_longest_frame_gap_ms']} ms and {figures['bare_p99_frame_gap_ms']} ms;"
+              f" machine load average {figures['load_average'][0]} before, {figures['load_average'][1]} after on {os.cpu_count()} CPUs")
+    if "scroll" in parts:
+        print(f"feed DOM nodes after 2,000 messages vs at open: {figures['dom_nodes_after_scroll']} / {figures['dom_nodes_open']}"
+              f" = {figures['dom_ratio']}x (target <= 1.5x)")
+    if "bytes" in parts:
+        print(f"script and style before the shell's first paint: {figures['first_paint_kib_gzip']} KiB gzip (target <= 350 KiB);"
+              f" diagram, highlighter and terminal loaded on use: {figures['heavy_code_lazy']}")
     print(json.dumps(figures))
 
 

@@ -1,18 +1,25 @@
 // The stand-in Ovra server with the conversations the shell benchmark opens: the demo
-// account plus empty, 50-, 1,000-, 2,000- and 10,000-message conversations. Prints the
-// same JSON line as the server's own command and ends when its standard input closes.
+// account plus empty, 50-, 1,000-, 2,000- and 10,000-message conversations. A streamed
+// reply is stored, so every streaming run gets an empty and a 1,000-message conversation
+// of its own. Prints the same JSON line as the server's own command and ends when its
+// standard input closes.
 //
 //   node --import <tsx loader> bench/shellBenchServer.ts
 import { demoData, type DemoData, type Message } from "../ui/tools/ovra-server/demoData";
 import { startOvraServer } from "../ui/tools/ovra-server/server";
 
+/** How many streaming runs the benchmark can make; it passes its own count in STREAM_RUNS. */
+const STREAM_RUNS = Number(process.env.STREAM_RUNS ?? "5");
+
 export const BENCH_SIZES: Record<string, number> = {
-  "bench-empty": 0,
   "bench-50": 50,
-  "bench-1k": 1000,
   "bench-2k": 2000,
   "bench-10k": 10000,
 };
+for (let run = 0; run < STREAM_RUNS; run += 1) {
+  BENCH_SIZES[`bench-empty-${run}`] = 0;
+  BENCH_SIZES[`bench-1k-${run}`] = 1000;
+}
 
 function benchData(): DemoData {
   const data = demoData();

@@ -15,6 +15,7 @@ import { MessageRow } from "./MessageRow";
 import { STREAMING_ROW_KEY } from "./rowKeys";
 import { StreamingRow, type StreamingTurn } from "./StreamingRow";
 import type { FeedRow, ViewMode } from "./types";
+import { useOncePerFrame } from "./useOncePerFrame";
 
 export interface StreamingState extends StreamingTurn {
   pendingStop: StopMode | null;
@@ -67,6 +68,16 @@ export interface ConversationLayoutProps {
 type ListItem = { kind: "row"; row: FeedRow } | { kind: "streaming"; turn: StreamingTurn };
 
 type Modal = { kind: "prompt"; messageId: number } | { kind: "incident" } | null;
+
+// The list's callbacks stay the same from one render to the next, so that a render of the
+// layout alone (a token arrived) leaves the list and its rows as they are.
+const itemKey = (_index: number, item: ListItem) => (item.kind === "row" ? item.row.key : STREAMING_ROW_KEY);
+const itemContent = (_index: number, item: ListItem) => (item.kind === "row" ? <MessageRow row={item.row} /> : <StreamingRow turn={item.turn} />);
+const followBottom = (bottom: boolean): "auto" | false => (bottom ? "auto" : false);
+
+/** A turn that starts, ends or is declined is drawn at once; its tokens wait for the next frame. */
+const turnChangeIsUrgent = (drawn: StreamingState | null, next: StreamingState | null) =>
+  drawn === null || next === null || drawn.declined !== next.declined;
 
 function HeaderMenu(props: ConversationLayoutProps & { logging: PromptLogging; openIncident: () => void }) {
   const t = useTranslate();
@@ -233,11 +244,10 @@ export const ConversationLayout = memo(function ConversationLayout(props: Conver
   );
   useAutoReadAloud(props, shown);
   const total = useMemo(() => tokenTotal(rows), [rows]);
-  const items = useMemo<ListItem[]>(() => {
-    const out: ListItem[] = shown.map((row) => ({ kind: "row", row }));
-    if (streaming) out.push({ kind: "streaming", turn: streaming });
-    return out;
-  }, [shown, streaming]);
+  // The stored rows' items are made once per change of the rows, not once per token.
+  const rowItems = useMemo<ListItem[]>(() => shown.map((row) => ({ kind: "row", row })), [shown]);
+  const drawnTurn = useOncePerFrame(streaming, turnChangeIsUrgent);
+  const items = useMemo<ListItem[]>(() => (drawnTurn ? [...rowItems, { kind: "streaming", turn: drawnTurn }] : rowItems), [rowItems, drawnTurn]);
 
   // The first item index, kept per conversation key and lowered in the same render as older rows arrive.
   const memories = useRef(new Map<string, IndexMemory>());
@@ -245,6 +255,10 @@ export const ConversationLayout = memo(function ConversationLayout(props: Conver
   const previous = memories.current.get(conversationKey) ?? { firstKey: null, index: FIRST_ITEM_INDEX };
   const memory = nextFirstItemIndex(previous, keys);
   memories.current.set(conversationKey, memory);
+
+  const onAtBottom = useCallback((bottom: boolean) => {
+    atBottom.current = bottom;
+  }, []);
 
   const startReached = useCallback(() => {
     if (!hasMore || !loadOlder || loading.current || !historyLoaded) return;
@@ -254,12 +268,13 @@ export const ConversationLayout = memo(function ConversationLayout(props: Conver
     });
   }, [hasMore, loadOlder, historyLoaded]);
 
-  // While a reply streams and the person is at the bottom, keep the end in view.
-  const streamText = streaming?.text;
-  const streamBlocks = streaming?.blocks.length;
+  // While a reply streams and the person is at the bottom, keep the end in view, once the
+  // list has drawn what arrived.
+  const streamText = drawnTurn?.text;
+  const streamBlocks = drawnTurn?.blocks.length;
   useEffect(() => {
-    if (streaming && atBottom.current) list.current?.scrollToIndex({ index: "LAST", align: "end" });
-  }, [streaming, streamText, streamBlocks]);
+    if (drawnTurn && atBottom.current) list.current?.scrollToIndex({ index: "LAST", align: "end" });
+  }, [drawnTurn, streamText, streamBlocks]);
 
   // A focus request scrolls once, after the history has loaded.
   const focused = useRef<number | null>(null);
@@ -326,12 +341,10 @@ export const ConversationLayout = memo(function ConversationLayout(props: Conver
               initialTopMostItemIndex={{ index: "LAST", align: "end" }}
               increaseViewportBy={600}
               startReached={startReached}
-              atBottomStateChange={(bottom) => {
-                atBottom.current = bottom;
-              }}
-              followOutput={(bottom) => (bottom ? "auto" : false)}
-              computeItemKey={(_index, item) => (item.kind === "row" ? item.row.key : STREAMING_ROW_KEY)}
-              itemContent={(_index, item) => (item.kind === "row" ? <MessageRow row={item.row} /> : <StreamingRow turn={item.turn} />)}
+              atBottomStateChange={onAtBottom}
+              followOutput={followBottom}
+              computeItemKey={itemKey}
+              itemContent={itemContent}
             />
           )}
         </div>

@@ -1,9 +1,8 @@
 import type { Element, ElementContent } from "hast";
 import { memo, type ReactNode } from "react";
-import Markdown, { type Components } from "react-markdown";
-import remarkGfm from "remark-gfm";
 import { OUTSIDE_LINK, safeWebUrl } from "../kit/safeLink";
 import { CodeBlock } from "./CodeBlock";
+import { markdownElements, type Components } from "./markdownTree";
 import { MermaidDiagram } from "./MermaidDiagram";
 
 function textOf(nodes: readonly ElementContent[]): string {
@@ -35,13 +34,11 @@ function SafeAnchor({ href, children }: { href?: string; children?: ReactNode })
   );
 }
 
-const components: Components = {
+const components: Partial<Components> = {
   a: ({ href, children }) => <SafeAnchor href={href}>{children}</SafeAnchor>,
   pre: ({ node }) => <FencedBlock node={node} />,
   code: ({ children }) => <code className="markdown-content__inline-code">{children}</code>,
 };
-
-const remarkPlugins = [remarkGfm];
 
 /**
  * Markdown with GitHub's extensions. Raw HTML in the text is never rendered
@@ -51,9 +48,7 @@ const remarkPlugins = [remarkGfm];
 export const MarkdownView = memo(function MarkdownView({ content }: { content: string }) {
   return (
     <div className="markdown-content">
-      <Markdown remarkPlugins={remarkPlugins} components={components} skipHtml={false}>
-        {content}
-      </Markdown>
+      {markdownElements(content, components)}
     </div>
   );
 });
