@@ -405,6 +405,9 @@ def main():
     figures = {"app_build": build_type(os.environ["OVRA_APP"]),
                "page_bundle": "production" if "Minified React error" in view else "development"}
     try:
+        # The benchmark opens its conversations as sessions of their own, which the shell
+        # does only while the server offers no unified conversations.
+        server.call("POST", "/reply", {"operation": "getUnifiedDmsAvailability", "status": 200, "body": {"enabled": False}})
         with app_session(os.environ["OVRA_APP"], env=agent.environment()) as s:
             s.execute("localStorage.setItem('ovra_api_key', arguments[0]);", DEMO_API_KEY)
             s.execute(PROBE)
