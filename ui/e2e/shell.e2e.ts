@@ -316,3 +316,21 @@ test("a team's channel lists its threads; a team thread that cannot start says w
   await page.waitForSelector('.shell-row[data-row^="team-thread-new-"]');
   await page.close();
 });
+
+test("the rail's settings show this device's notification choices, and the administrative tabs only to an administrator", async () => {
+  const tabsOf = (page: Page) => page.$$eval(".settings-modal__tab", (tabs) => tabs.map((tab) => tab.textContent));
+  const page = await openShell();
+  await page.click('.shell-rail__entry[data-section="settings"]');
+  await page.waitForSelector(".settings-modal__tab");
+  expect(await tabsOf(page)).not.toContain("People");
+  await page.click('.settings-modal__tab:text-is("Notifications")');
+  // The device's preferences are editable here, not only described.
+  await page.waitForSelector('.settings-modal__content button:text-is("Test sound")');
+  await page.close();
+
+  await server.controls.reply({ operation: "getMe", status: 200, body: { id: "user-ana", display_name: "Ana Rivera", email: "ana@example.com", role: "admin" } });
+  const admin = await openShell();
+  await admin.click('.shell-rail__entry[data-section="settings"]');
+  await admin.waitForSelector('.settings-modal__tab:text-is("People")', { timeout: 10000 });
+  await admin.close();
+});

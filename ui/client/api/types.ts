@@ -8,6 +8,8 @@ export interface Me extends Fields {
   display_name?: string;
   email?: string;
   is_admin?: boolean;
+  /** "admin" for an administrator of the organisation. */
+  role?: string;
 }
 
 export interface Agent extends Fields {

@@ -8,6 +8,7 @@ import { LanguageProvider } from "../i18n/LanguageProvider";
 import { useLanguageSetting } from "../i18n/useLanguageSetting";
 import { useTranslate } from "../i18n/useTranslate";
 import { useRequestGuard } from "../kit/useRequestGuard";
+import { deviceNotifications } from "../panel/deviceNotifications";
 import { SidePanel } from "../panel/SidePanel";
 import { hostTabKey } from "../panel/panelTabs";
 import { TerminalDrawer } from "../panel/TerminalDrawer";
@@ -117,7 +118,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
   const { lists, reload, answerInvitation, refreshInbox } = useShellLists(api, realtime, openSessionId, approvals);
   const channelId = section.kind === "channel" || section.kind === "team_channel" ? section.channelId : null;
   const { threads, reload: reloadThreads } = useChannelThreads(api, channelId, section.kind === "team_channel" ? section.teamId : null);
-  const me = useCurrentUser(api, realtime.refused);
+  const { id: me, admin } = useCurrentUser(api, realtime.refused);
   const brand = t("common.brand");
 
   useEffect(() => writeContextWidth(contextWidth), [contextWidth]);
@@ -421,9 +422,9 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
           </nav>
         </div>
       )}
-      {/* Administrative tabs stay hidden: the shell does not know yet whether this person
-          administers the organisation, and a tab must never open for someone who does not. */}
-      {settings ? <SettingsModal hostTabs={host?.settingsTabs} request={settings} onClose={() => setSettings(null)} /> : null}
+      {/* Administrative tabs show only once the current user reads as an administrator: until
+          then (and for anyone else) a remembered administrative tab must never open. */}
+      {settings ? <SettingsModal hostTabs={host?.settingsTabs} isAdmin={admin} notifications={deviceNotifications} request={settings} onClose={() => setSettings(null)} /> : null}
     </>
   );
 }
@@ -432,15 +433,15 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
  * The signed-in user, read once per generation and again when the socket is refused:
  * each read lets the generation move on when it names someone else.
  */
-function useCurrentUser(api: ApiClient, refused: boolean): string | null {
-  const [userId, setUserId] = useState<string | null>(null);
+function useCurrentUser(api: ApiClient, refused: boolean): { id: string | null; admin: boolean } {
+  const [user, setUser] = useState<{ id: string | null; admin: boolean }>({ id: null, admin: false });
   const begin = useRequestGuard();
   useEffect(() => {
     const current = begin();
     api.getMe().then(
-      (me) => current() && setUserId(typeof me?.id === "string" ? me.id : null),
+      (me) => current() && setUser({ id: typeof me?.id === "string" ? me.id : null, admin: me?.role === "admin" }),
       () => undefined,
     );
   }, [api, refused, begin]);
-  return userId;
+  return user;
 }
