@@ -213,7 +213,9 @@ TEST_F(ToolServerCommands, OnlyWhatTheQuestionShowedGoesToTheAgent) {
 }
 
 TEST_F(ToolServerCommands, DecliningOrABusyKeyOrARefusedContextSendsNothing) {
-    agent.reply("mcp.found", {{"ok", true}, {"found", json::array()}}, std::chrono::milliseconds(300), 1);
+    // The agent's slow answer keeps the first question open while the second arrives; a
+    // loaded machine can stall the test for a while between the two, so it is slow indeed.
+    agent.reply("mcp.found", {{"ok", true}, {"found", json::array()}}, std::chrono::milliseconds(1500), 1);
     auto slow = change("mcp.add", {{"found_id", "found-1"}});
     auto second = change("mcp.install", {{"catalog_id", "files"}});
     EXPECT_EQ(ready(second), host::refused("A question about local tools is already open."));
