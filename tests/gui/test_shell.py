@@ -120,7 +120,7 @@ class ShippedShell(unittest.TestCase):
             agent.stop()
             server.stop()
 
-    def test_a_surfaced_page_opens_in_the_side_panel_and_a_native_question_is_answered_from_the_inbox(self):
+    def test_the_side_panel_shows_the_canvas_and_the_computer_details_and_the_inbox_answers_natively(self):
         server = OvraServer()
         agent = StubAgent(extra_args=["--upstream", server.url], configured=True)
         page_dir = os.path.join(pages.CANVAS_DIR, "shell-page")
@@ -162,6 +162,19 @@ class ShippedShell(unittest.TestCase):
                 [sent] = [line for line in agent.recorded() if line.get("op") == "approval.respond"]
                 self.assertEqual((sent["request_id"], sent["allowed"], sent["remember"]), ("q-files", True, False))
                 s.wait_for("return document.querySelector('[data-host-approval=q-files]') === null")
+
+                # The rail's footer carries the computer panel, and an open conversation's
+                # details offer the host's "This computer" tab.
+                self.assertIsNotNone(s.execute("return document.querySelector('.shell-rail .app-computer')"))
+                agent.send({"event": "session.connected", "session_id": "session-log", "agent_id": "agent-ovra",
+                            "explicit": True, "agent_name": "Ovra", "title": "Daily log"})
+                s.wait_for("return document.querySelector('.shell-frame').dataset.target === 'dm:session-log'",
+                           timeout=20)
+                s.execute("[...document.querySelectorAll('.shell-target button')]"
+                          ".find((b) => b.textContent === 'Details').click();")
+                s.wait_for("return document.querySelector('.side-panel [data-tab=\"host:computer\"]') !== null")
+                s.execute("document.querySelector('.side-panel [data-tab=\"host:computer\"]').click();")
+                s.wait_for("return document.querySelector('.side-panel .app-computer-details') !== null")
         finally:
             shutil.rmtree(page_dir, ignore_errors=True)
             agent.stop()

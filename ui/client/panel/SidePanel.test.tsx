@@ -281,6 +281,12 @@ describe("the host's tabs", () => {
     // Details comes back to the details tab last shown.
     fireEvent.click(tab("details"));
     await screen.findByText("computer details");
+
+    // The shell asking for the canvas and then for no tab (its details toggle) brings the details back.
+    rerender(<SidePanel api={fake.api} target={dm} width={340} onWidth={() => undefined} onClose={() => undefined} hostTabs={[canvas]} identity={identity} detailsTabs={detailsTabs} tab="host:canvas" tabSeq={3} onTab={shown} />);
+    await screen.findByText("the canvas");
+    rerender(<SidePanel api={fake.api} target={dm} width={340} onWidth={() => undefined} onClose={() => undefined} hostTabs={[canvas]} identity={identity} detailsTabs={detailsTabs} tab={null} tabSeq={4} onTab={shown} />);
+    await screen.findByText("computer details");
   });
 
   test("without a conversation the first pane tab shows, with no Details", async () => {

@@ -83,9 +83,10 @@ export function SidePanel(props: SidePanelProps) {
     if (shown !== null && !showsPane) lastDetails.current = shown;
   }, [shown, showsPane]);
 
-  // The shell asks for a tab (a host's "pane" event): it shows even when it already was asked for once.
+  // The shell asks for a tab (a host's "pane" event): it shows even when it already was asked
+  // for once. Asking for none brings back the conversation's details, where they were left.
   useEffect(() => {
-    if (props.tab) setWanted(props.tab);
+    setWanted(props.tab ?? lastDetails.current);
   }, [props.tab, props.tabSeq]);
 
   const onTab = useRef(props.onTab);

@@ -362,6 +362,9 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
         detailsTabs={host?.detailsTabs}
         onTab={(key) => {
           shownTab.current = key;
+          // The pane's tab follows what the panel shows, also when the person picked it there,
+          // so the details toggle and the host's events judge by what is really in view.
+          setPane((current) => (current.open && current.tab !== key ? { ...current, tab: key } : current));
           host?.onPane?.(key);
         }}
         tab={pane.tab ? hostTabKey(pane.tab) : null}
