@@ -17,7 +17,8 @@ function isOn(body: unknown): boolean {
   return record?.available === true || record?.enabled === true;
 }
 
-const probe = (call: () => Promise<unknown>) => call().then(isOn, () => false);
+// A probe the client lacks (or one that throws at once) counts as off like a failed one.
+const probe = (call: () => Promise<unknown>) => Promise.resolve().then(call).then(isOn, () => false);
 
 /** Whether the chat view and attachments are offered; the server is asked once for the page's life. */
 export function pageAvailability(api: AvailabilityApi): Promise<Availability> {

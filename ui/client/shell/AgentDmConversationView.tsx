@@ -5,7 +5,7 @@ import { ConversationLayout } from "../feed/ConversationLayout";
 import type { FeedActions } from "../feed/feedActions";
 import { useViewMode } from "../feed/viewMode";
 import { useTranslate } from "../i18n/useTranslate";
-import { feedAuthor, hostChrome, streamingTurn, useAuthors, useFeedRows } from "./conversationParts";
+import { feedAuthor, hostChrome, streamingTurn, useAuthors, useFeedRows, useLineWithDictation } from "./conversationParts";
 import { identityOf, type TargetContext, type TargetOf } from "./shellTargets";
 
 /** Two agents talking to each other; the person may speak up between their turns. */
@@ -33,6 +33,12 @@ export function AgentDmConversationView({ target, context }: { target: TargetOf<
   });
   const { hostStrip, heldNotice } = hostChrome(context, identityOf(target));
   const streaming = engine.streaming;
+  const { errorLine, onDictationRefusal } = useLineWithDictation(null);
+  const { agents: everyAgent } = context;
+  const mentionables = useMemo(
+    () => [agentA, agentB].map((id) => ({ id, name: feedAuthor(everyAgent.find((agent) => agent.id === id), brand).name })),
+    [agentA, agentB, everyAgent, brand],
+  );
   return (
     <div className="shell-target" data-conversation={sessionId} data-kind="agent_dm" data-history-loaded={String(engine.historyLoaded)}>
       <ConversationLayout
@@ -52,6 +58,7 @@ export function AgentDmConversationView({ target, context }: { target: TargetOf<
         chatView={view.onToggle ? { mode: view.mode, onToggle: view.onToggle } : null}
         hostStrip={hostStrip}
         heldNotice={heldNotice}
+        errorLine={errorLine}
         composer={context.composer({
           conversationId: sessionId,
           draft: { kind: "agent_dm", sessionId },
@@ -59,6 +66,11 @@ export function AgentDmConversationView({ target, context }: { target: TargetOf<
           send: async (text) => agentDmMaySend(text, engine.streaming) && engine.send(text),
           canWrite: engine.canWrite && !streaming,
           busy: streaming,
+          stop: engine.stop,
+          // Both agents may be named; files do not go between agents.
+          mentionables,
+          attachmentsEnabled: shown.attachments,
+          onDictationRefusal,
         })}
       />
     </div>

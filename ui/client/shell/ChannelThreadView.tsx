@@ -4,7 +4,16 @@ import { ConversationLayout } from "../feed/ConversationLayout";
 import type { FeedActions } from "../feed/feedActions";
 import { useViewMode } from "../feed/viewMode";
 import { useTranslate } from "../i18n/useTranslate";
-import { ConversationApprovals, hostChrome, streamingTurn, TerminalBelow, useAuthors, useFeedRows } from "./conversationParts";
+import {
+  ConversationApprovals,
+  hostChrome,
+  streamingTurn,
+  TerminalBelow,
+  useAttachmentsOffered,
+  useAuthors,
+  useFeedRows,
+  useLineWithDictation,
+} from "./conversationParts";
 import { identityOf, type TargetContext, type TargetOf } from "./shellTargets";
 
 /**
@@ -32,9 +41,9 @@ export function ChannelThreadView({ target, context }: { target: TargetOf<"chann
   });
   const { post } = channel;
   const send = useCallback(
-    async (text: string) => {
+    async (text: string, files: readonly File[] = []) => {
       setLine(null);
-      const outcome = await post(text);
+      const outcome = await post(text, files);
       // A failed post keeps its text (the composer puts it back) and says why.
       setLine(outcome.ok ? outcome.notice : outcome.error);
       return outcome.ok;
@@ -42,6 +51,10 @@ export function ChannelThreadView({ target, context }: { target: TargetOf<"chann
     [post],
   );
   const { hostStrip, heldNotice } = hostChrome(context, identityOf(target));
+  const attachmentsEnabled = useAttachmentsOffered(context.api);
+  const { errorLine, onDictationRefusal } = useLineWithDictation(line);
+  // A post wakes the agents it mentions: any of the person's agents may be named.
+  const mentionables = useMemo(() => context.agents.map((agent) => ({ id: agent.id, name: agent.name })), [context.agents]);
   return (
     <div className="shell-target" data-conversation={threadId} data-channel={channelId} data-history-loaded={String(engine.historyLoaded)}>
       <ConversationLayout
@@ -62,7 +75,7 @@ export function ChannelThreadView({ target, context }: { target: TargetOf<"chann
         onToggleDetails={context.toggleDetails}
         hostStrip={hostStrip}
         heldNotice={heldNotice}
-        errorLine={line}
+        errorLine={errorLine}
         approvals={<ConversationApprovals context={context} kind="channel" id={threadId} belongs={(row) => row.session_id === threadId} />}
         composer={context.composer({
           conversationId: threadId,
@@ -71,6 +84,12 @@ export function ChannelThreadView({ target, context }: { target: TargetOf<"chann
           // Posts go over REST: the thread takes one whenever no reply streams.
           canWrite: true,
           busy: engine.streaming,
+          stop: channel.stop,
+          queue: { chip: engine.chip, add: channel.queue, update: channel.updateChip, cancel: channel.cancelChip },
+          mentionables,
+          attachmentsEnabled,
+          onDictationRefusal,
+          restored: engine.restored,
         })}
       />
       <TerminalBelow context={context} />

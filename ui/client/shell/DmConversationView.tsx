@@ -1,9 +1,10 @@
-import { useMemo } from "react";
+import { useCallback, useMemo } from "react";
+import type { SendOptions } from "../conversation/useConversation";
 import { useDmConversation } from "../conversation/useDmConversation";
 import { ConversationLayout } from "../feed/ConversationLayout";
 import type { FeedActions } from "../feed/feedActions";
 import { useViewMode } from "../feed/viewMode";
-import { ConversationApprovals, hostChrome, streamingTurn, TerminalBelow, useAuthors, useFeedRows } from "./conversationParts";
+import { ConversationApprovals, hostChrome, streamingTurn, TerminalBelow, useAuthors, useEngineComposer, useFeedRows } from "./conversationParts";
 import { identityOf, type TargetContext, type TargetOf } from "./shellTargets";
 
 export type { ComposerSlotProps } from "./shellTargets";
@@ -26,6 +27,10 @@ export function DmConversationView({ target, context }: { target: TargetOf<"dm">
     agentById,
   });
   const { hostStrip, heldNotice } = hostChrome(context, identityOf(target));
+  const { send: deliver } = conversation;
+  const composer = useEngineComposer(engine, context.api, useCallback((text: string, options: SendOptions) => deliver(text, options), [deliver]));
+  // The one agent of the conversation is the one to mention.
+  const mentionables = useMemo(() => (author.id ? [{ id: author.id, name: author.name }] : []), [author.id, author.name]);
   return (
     <div className="shell-target" data-conversation={sessionId} data-history-loaded={String(engine.historyLoaded)}>
       <ConversationLayout
@@ -46,14 +51,16 @@ export function DmConversationView({ target, context }: { target: TargetOf<"dm">
         onToggleDetails={context.toggleDetails}
         hostStrip={hostStrip}
         heldNotice={heldNotice}
+        errorLine={composer.errorLine}
         focus={target.focus ?? null}
         approvals={<ConversationApprovals context={context} kind="dm" id={sessionId} belongs={(row) => row.session_id === sessionId} />}
         composer={context.composer({
           conversationId: sessionId,
           draft: { kind: "dm", sessionId },
-          send: conversation.send,
+          ...composer.slot,
           canWrite: engine.canWrite,
           busy: engine.streaming,
+          mentionables,
         })}
       />
       <TerminalBelow context={context} />

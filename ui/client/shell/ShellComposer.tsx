@@ -1,5 +1,6 @@
-import { createContext, useContext } from "react";
+import { createContext, useContext, useEffect, useRef } from "react";
 import { Composer } from "../composer/Composer";
+import { restoreFiles } from "../composer/composerRules";
 import { DraftStore } from "../composer/DraftStore";
 import { useDraft } from "../composer/useDraft";
 import { draftKey } from "../kit/draftKey";
@@ -15,10 +16,27 @@ function useShellDrafts(): DraftStore {
 }
 
 /** The composer of an open conversation, writing into that conversation's draft. */
-export function ShellComposer({ draft: scope, send, canWrite, busy }: ComposerSlotProps) {
+export function ShellComposer(slot: ComposerSlotProps) {
+  const { draft: scope, send, canWrite, busy, stop, queue, restored } = slot;
   const store = useShellDrafts();
   const key = draftKey(scope);
   const [text, setText, draft] = useDraft(store, key);
+
+  // What the conversation gives back after the send has returned (a refusal, a queued
+  // message that never landed) goes into the draft: the text only over a blank draft,
+  // the files beside any added since. What was given back before this composer showed
+  // was given back to the one before it.
+  const applied = useRef(restored?.seq ?? null);
+  useEffect(() => {
+    if (!restored || restored.seq === applied.current) return;
+    applied.current = restored.seq;
+    const entry = store.get(key);
+    const patch: { text?: string; files?: File[] } = {};
+    if (entry.text.trim() === "" && restored.text.trim() !== "") patch.text = restored.text;
+    if (restored.files.length > 0) patch.files = restoreFiles(entry.files, restored.files);
+    if (patch.text !== undefined || patch.files) store.update(key, patch);
+  }, [restored, store, key]);
+
   return (
     <Composer
       draft={draft}
@@ -26,15 +44,23 @@ export function ShellComposer({ draft: scope, send, canWrite, busy }: ComposerSl
       onChange={setText}
       busy={busy}
       canWrite={() => canWrite}
-      onSubmit={async () => {
+      onSubmit={async (files) => {
         const message = text.trim();
-        if (message === "") return false;
+        if (message === "" && files.length === 0) return false;
         setText("");
-        const sent = await send(message);
+        const sent = await send(message, files);
         // What did not leave comes back, unless something was typed since.
         if (!sent && store.get(key).text.trim() === "") setText(message);
         return sent;
       }}
+      mentionables={slot.mentionables}
+      onStop={stop}
+      onQueue={queue?.add}
+      chip={queue?.chip ?? null}
+      onUpdateChip={queue?.update}
+      onCancelChip={queue?.cancel}
+      attachmentsEnabled={slot.attachmentsEnabled ?? false}
+      onDictationRefusal={slot.onDictationRefusal}
     />
   );
 }

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useMemo } from "react";
 import type { Message } from "../conversation/types";
+import type { SendOptions } from "../conversation/useConversation";
 import type { RoutingChip } from "../conversation/unifiedFeed";
 import { useUnifiedConversation } from "../conversation/useUnifiedConversation";
 import { ConversationLayout } from "../feed/ConversationLayout";
@@ -7,7 +8,7 @@ import type { FeedActions } from "../feed/feedActions";
 import type { FeedRoutingChip } from "../feed/messageFeed";
 import { useViewMode } from "../feed/viewMode";
 import type { RealtimeMessage } from "../realtime/RealtimeSocket";
-import { ConversationApprovals, hostChrome, streamingTurn, useAuthors, useFeedRows } from "./conversationParts";
+import { ConversationApprovals, hostChrome, streamingTurn, useAuthors, useEngineComposer, useFeedRows } from "./conversationParts";
 import { identityOf, type TargetContext, type TargetOf } from "./shellTargets";
 
 /**
@@ -63,6 +64,14 @@ export function UnifiedConversationView({ target, context }: { target: TargetOf<
   );
   const sessionsOfAgent = useCallback((row: { agent_id?: string }) => row.agent_id === agentId, [agentId]);
   const { hostStrip, heldNotice } = hostChrome(context, identityOf(target));
+  const { send: deliver } = conversation;
+  const composer = useEngineComposer(
+    engine,
+    context.api,
+    (text: string, options: Pick<SendOptions, "attachments">) => deliver(text, options),
+    // The session busy now: an answer meant for another one may go while it streams.
+    engine.streaming ? engine.convId : null,
+  );
   return (
     <div className="shell-target" data-conversation={feedKey} data-history-loaded={String(unified.refreshApplied > 0)}>
       <ConversationLayout
@@ -82,12 +91,13 @@ export function UnifiedConversationView({ target, context }: { target: TargetOf<
         onToggleDetails={context.toggleDetails}
         hostStrip={hostStrip}
         heldNotice={heldNotice}
+        errorLine={composer.errorLine}
         focus={target.focus ?? null}
         approvals={<ConversationApprovals context={context} kind="unified" id={agentId} belongs={sessionsOfAgent} />}
         composer={context.composer({
           conversationId: feedKey,
           draft: { kind: "unified", agentId },
-          send: (text) => conversation.send(text),
+          ...composer.slot,
           canWrite: engine.canWrite,
           busy: engine.streaming,
         })}

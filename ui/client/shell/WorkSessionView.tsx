@@ -4,7 +4,7 @@ import { ConversationLayout } from "../feed/ConversationLayout";
 import type { FeedActions } from "../feed/feedActions";
 import { useViewMode } from "../feed/viewMode";
 import { useTranslate } from "../i18n/useTranslate";
-import { hostChrome, streamingTurn, useAuthors, useFeedRows } from "./conversationParts";
+import { hostChrome, streamingTurn, useAuthors, useFeedRows, useLineWithDictation } from "./conversationParts";
 import { identityOf, type TargetContext, type TargetOf } from "./shellTargets";
 import { workTranscriptRows } from "./workRows";
 
@@ -47,6 +47,7 @@ export function WorkSessionView({ target, context }: { target: TargetOf<"work">;
   const metadata = record?.metadata ?? {};
   const reportBack = metadata.report_back_to;
   const { hostStrip, heldNotice } = hostChrome(context, identityOf(target));
+  const { errorLine, onDictationRefusal } = useLineWithDictation(note);
   return (
     <div className="shell-target" data-conversation={sessionId} data-kind="work" data-history-loaded={String(engine.historyLoaded)}>
       <ConversationLayout
@@ -66,13 +67,16 @@ export function WorkSessionView({ target, context }: { target: TargetOf<"work">;
         chatView={view.onToggle ? { mode: view.mode, onToggle: view.onToggle } : null}
         hostStrip={hostStrip}
         heldNotice={heldNotice}
-        errorLine={note}
+        errorLine={errorLine}
         composer={context.composer({
           conversationId: sessionId,
           draft: { kind: "work", sessionId },
           send,
           canWrite: true,
           busy: engine.streaming,
+          // Steering has no files, no mentions and no queue: a turn in flight is stopped first.
+          stop: work.stop,
+          onDictationRefusal,
         })}
       />
       {metadata.reported_error || reportBack ? (

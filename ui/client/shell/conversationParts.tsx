@@ -1,18 +1,22 @@
 // What the shell's conversation views share: the rows of the feed, the streaming turn,
-// the host's strip and held note, the inline approvals and the terminal under the feed.
-import { useCallback, useMemo, type ReactNode } from "react";
+// the host's strip and held note, the inline approvals, the terminal under the feed and
+// what the composer is given beyond the text.
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import type { Agent } from "../api/types";
 import { approvalScope, InlineApprovalBar } from "../approvals/InlineApprovalBar";
 import type { ApprovalInboxItem } from "../approvals/types";
 import { hostBarItems } from "./hostApprovalItems";
-import type { ConversationController } from "../conversation/useConversation";
+import { composerErrorLine } from "../conversation/composerErrorLine";
+import { pageAvailability, type AvailabilityApi } from "../conversation/pageAvailability";
+import { submitMessage } from "../conversation/submitMessage";
+import type { ConversationController, SendOptions } from "../conversation/useConversation";
 import type { StreamingState } from "../feed/ConversationLayout";
 import { messageFeed, unifiedFeed, type FeedInput, type UnifiedFeedInput } from "../feed/messageFeed";
 import type { FeedAuthor, FeedRow } from "../feed/types";
 import { useMinuteClock } from "../feed/useMinuteClock";
 import { useLanguage } from "../i18n/useLanguage";
 import { useTranslate } from "../i18n/useTranslate";
-import type { ShownIdentity, TargetContext } from "./shellTargets";
+import type { ComposerQueue, ComposerSlotProps, ShownIdentity, TargetContext } from "./shellTargets";
 
 /** An agent as the feed names it; an agent nobody knows is the product. */
 export function feedAuthor(agent: Pick<Agent, "id" | "name"> | null | undefined, brand: string): FeedAuthor {
@@ -119,4 +123,89 @@ export function TerminalBelow({ context }: { context: TargetContext }) {
       {context.terminal}
     </>
   );
+}
+
+/** Whether this page offers attachments; off until the server has said so. */
+export function useAttachmentsOffered(api: AvailabilityApi): boolean {
+  const [offered, setOffered] = useState(false);
+  useEffect(() => {
+    let active = true;
+    void pageAvailability(api).then((availability) => active && setOffered(availability.attachments));
+    return () => {
+      active = false;
+    };
+  }, [api]);
+  return offered;
+}
+
+/**
+ * The one line under the composer: of the texts given (in their order of precedence),
+ * the one that changed last. A text changes when it or its mark (a refusal's sequence,
+ * say, so that the same refusal twice counts as new) differs from the last render's.
+ */
+export function useComposerLine(entries: readonly (readonly [text: string | null, mark?: unknown])[]): string | null {
+  const seen = useRef<{ text: string | null; mark: unknown; changedAt: number }[]>([]);
+  const clock = useRef(0);
+  const changed = entries.some(([text, mark], index) => {
+    const last = seen.current[index];
+    return !last || last.text !== text || last.mark !== mark;
+  });
+  // Everything that changed in one render changed together: the earlier one wins the tie.
+  if (changed) clock.current += 1;
+  seen.current = entries.map(([text, mark], index) => {
+    const last = seen.current[index];
+    return last && last.text === text && last.mark === mark ? last : { text, mark, changedAt: clock.current };
+  });
+  return composerErrorLine(seen.current);
+}
+
+/** The line under a composer whose conversation has one line of its own, beside a dictation's refusal. */
+export function useLineWithDictation(own: string | null): { errorLine: string | null; onDictationRefusal: (message: string | null) => void } {
+  const [dictation, setDictation] = useState<string | null>(null);
+  return { errorLine: useComposerLine([[own], [dictation]]), onDictationRefusal: setDictation };
+}
+
+/** The engine's queued message as the composer offers it. */
+export function engineQueue(engine: Pick<ConversationController, "chip" | "queue" | "updateChip" | "cancelChip">): ComposerQueue {
+  return { chip: engine.chip, add: (text, when) => engine.queue(text, when), update: engine.updateChip, cancel: engine.cancelChip };
+}
+
+type Deliver = (text: string, options: Pick<SendOptions, "attachments">) => Promise<boolean>;
+
+/**
+ * What a session or unified conversation gives its composer beyond the text: files,
+ * checked against the limits before they go; the queue and stop of its engine; and
+ * the line under the composer with the latest refusal or notice.
+ */
+export function useEngineComposer(
+  engine: ConversationController,
+  api: AvailabilityApi,
+  deliver: Deliver,
+  busySessionId?: string | null,
+): { slot: Pick<ComposerSlotProps, "send" | "stop" | "queue" | "attachmentsEnabled" | "onDictationRefusal" | "restored">; errorLine: string | null } {
+  const t = useTranslate();
+  const attachmentsEnabled = useAttachmentsOffered(api);
+  const [notice, setNotice] = useState<{ text: string | null; at: number }>({ text: null, at: 0 });
+  const [dictation, onDictationRefusal] = useState<string | null>(null);
+  const { streaming, phase, queue, clearAttachmentError } = engine;
+  const send = useCallback(
+    async (text: string, files: readonly File[] = []) => {
+      clearAttachmentError();
+      const context = busySessionId === undefined ? { streaming, phase, checkFiles: true } : { streaming, phase, busySessionId, checkFiles: true };
+      const outcome = await submitMessage(text, files, null, context, { send: (message, options) => deliver(message, { attachments: options.attachments }), queue }, t);
+      setNotice((last) => ({ text: outcome.result === "queued" ? null : outcome.notice, at: last.at + 1 }));
+      return outcome.result === "sent" || outcome.result === "queued";
+    },
+    [clearAttachmentError, busySessionId, streaming, phase, deliver, queue, t],
+  );
+  const errorLine = useComposerLine([
+    [engine.attachmentError, engine.refusal?.seq],
+    [engine.queueRefusal?.message ?? null, engine.queueRefusal?.seq],
+    [notice.text, notice.at],
+    [dictation],
+  ]);
+  return {
+    slot: { send, stop: engine.stop, queue: engineQueue(engine), attachmentsEnabled, onDictationRefusal, restored: engine.restored },
+    errorLine,
+  };
 }

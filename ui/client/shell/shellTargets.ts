@@ -5,6 +5,8 @@ import type { ReactNode } from "react";
 import type { ApiClient } from "../api/apiClient";
 import type { Agent } from "../api/types";
 import type { ApprovalInboxItem } from "../approvals/types";
+import type { MentionCandidate } from "../composer/mentions";
+import type { QueuedChip, QueueWhen, Restored, StopMode } from "../conversation/types";
 import type { DraftScope } from "../kit/draftKey";
 import type { PanelTarget } from "../panel/panelTabs";
 import type { RealtimeConnection } from "../realtime/useRealtime";
@@ -48,13 +50,33 @@ export type ShownIdentity =
   | { kind: "agent_dm"; id: string }
   | { kind: "work"; id: string };
 
-/** What the shell hands a conversation's composer: where its draft lives and how to send. */
+/** A message waiting for the running turn, and what the person may do with it. */
+export interface ComposerQueue {
+  chip: QueuedChip | null;
+  add: (text: string, when: QueueWhen) => void;
+  update: (patch: Partial<Pick<QueuedChip, "text" | "when">>) => void;
+  cancel: () => void;
+}
+
+/**
+ * What the shell hands a conversation's composer: where its draft lives and how to send.
+ * Each conversation fills in only what its kind offers; what is left out is not shown.
+ */
 export interface ComposerSlotProps {
   conversationId: string;
   draft: DraftScope;
-  send: (text: string) => Promise<boolean>;
+  /** Resolves false when nothing left; the composer then keeps the text and files. */
+  send: (text: string, files?: readonly File[]) => Promise<boolean>;
   canWrite: boolean;
   busy: boolean;
+  stop?: (mode: StopMode) => void;
+  queue?: ComposerQueue;
+  mentionables?: readonly MentionCandidate[];
+  attachmentsEnabled?: boolean;
+  /** A dictation's allowance refusal, for the conversation's line under the composer (null once cleared). */
+  onDictationRefusal?: (message: string | null) => void;
+  /** What the conversation gave back after a send or a queued message that did not go. */
+  restored?: Restored | null;
 }
 
 /** What a target's view is given by the shell. */
