@@ -1,4 +1,4 @@
-import { act, cleanup, render, type RenderResult } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, type RenderResult } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
 import { FakeWebSocket, fakeSocketTransport } from "../../testing/fakeWebSocket";
@@ -6,8 +6,11 @@ import type { ApiClient } from "../api/apiClient";
 import { setTransport } from "../api/transport";
 import { ApprovalStore } from "../approvals/ApprovalStore";
 import { ApprovalStoreContext } from "../approvals/approvalStoreContext";
+import { DraftStore } from "../composer/DraftStore";
+import { forgetPageAvailability } from "../conversation/pageAvailability";
 import type { MessageHandler } from "../realtime/RealtimeSocket";
 import type { RealtimeConnection } from "../realtime/useRealtime";
+import { ShellComposer, ShellDraftsContext } from "./ShellComposer";
 import type { ShellHost } from "./shellHost";
 import { renderTarget, type ComposerSlotProps, type ShellTarget, type ShownIdentity, type TargetContext } from "./shellTargets";
 import "./targetViews";
@@ -23,6 +26,7 @@ afterEach(() => {
   cleanup();
   vi.useRealTimers();
   localStorage.clear();
+  forgetPageAvailability();
 });
 
 const page = (messages: unknown[] = []) => async () => ({ messages, has_more: false });
@@ -36,6 +40,8 @@ function fakeApi(overrides: Record<string, unknown> = {}): ApiClient {
     postThreadMessage: vi.fn(async () => ({})),
     steerWorkSession: vi.fn(async () => ({})),
     markThreadRead: vi.fn(async () => undefined),
+    getDmChatViewAvailability: vi.fn(async () => ({ enabled: true })),
+    getAttachmentsAvailability: vi.fn(async () => ({ enabled: true })),
     ...overrides,
   } as unknown as ApiClient;
 }
@@ -77,7 +83,11 @@ function show(target: ShellTarget, extra: Partial<TargetContext> = {}): RenderRe
     host: undefined,
     ...extra,
   };
-  return render(<ApprovalStoreContext.Provider value={new ApprovalStore()}>{renderTarget(target, context)}</ApprovalStoreContext.Provider>);
+  return render(
+    <ShellDraftsContext.Provider value={new DraftStore()}>
+      <ApprovalStoreContext.Provider value={new ApprovalStore()}>{renderTarget(target, context)}</ApprovalStoreContext.Provider>
+    </ShellDraftsContext.Provider>,
+  );
 }
 
 async function settle(ms = 0) {
@@ -169,4 +179,63 @@ test("a steer while a turn is in flight is held back with the note, and the text
   expect(sent).toBe(false);
   expect(api.steerWorkSession).not.toHaveBeenCalled();
   expect(container.querySelector("[role=alert]")!.textContent).toBe("A turn is in flight — stop it first, then steer.");
+});
+
+
+// What each kind offers in its composer: files, the queue while a turn runs, stop, and who may be mentioned.
+const offers: [ShellTarget, string, { files: boolean; queue: boolean; mentions: string[] }][] = [
+  [conversations[0]![0], "s1", { files: true, queue: true, mentions: ["Ovra"] }],
+  [conversations[1]![0], "unified:agent-ovra", { files: true, queue: true, mentions: [] }],
+  [conversations[2]![0], "t1", { files: true, queue: true, mentions: ["Ovra", "Scout"] }],
+  [conversations[3]![0], "a1", { files: false, queue: false, mentions: ["Ovra", "Scout"] }],
+  [conversations[4]![0], "w1", { files: false, queue: false, mentions: [] }],
+];
+
+test.each(offers)("the composer of a %o conversation offers what its kind does", async (target, session, offered) => {
+  const stopWorkSession = vi.fn(async () => ({}));
+  const stopThreadProcessing = vi.fn(async () => ({}));
+  const { container } = show(target, { api: fakeApi({ stopWorkSession, stopThreadProcessing }), composer: (slot) => <ShellComposer {...slot} /> });
+  await settle();
+  expect(container.querySelector(".shell-composer__attach") !== null).toBe(offered.files);
+  const socket = FakeWebSocket.latest();
+  act(() => {
+    socket.open();
+    socket.receive({ type: "connection_ack", payload: {} });
+    socket.receive({ type: "stream_chunk", payload: { type: "content_start", session_id: session } });
+  });
+  await settle();
+
+  // While the turn streams the empty composer stops it, however the kind stops its turns.
+  act(() => container.querySelector<HTMLButtonElement>(".shell-composer__stop")!.click());
+  const stops = [...socket.sent.filter((frame) => frame.type === "stop_agent").map((frame) => frame.payload.mode), ...stopWorkSession.mock.calls, ...stopThreadProcessing.mock.calls];
+  expect(stops).toHaveLength(1);
+
+  const box = container.querySelector("textarea")!;
+  fireEvent.change(box, { target: { value: "@" } });
+  expect([...container.querySelectorAll(".shell-composer__mentions li")].map((item) => item.textContent)).toEqual(offered.mentions);
+  // With text, a kind that queues offers to queue it; the others keep the stop.
+  expect(container.querySelector(".shell-composer__send")?.textContent === "Queue message").toBe(offered.queue);
+  expect(container.querySelector(".shell-composer__stop") !== null).toBe(!offered.queue);
+});
+
+test("a queued message the agent refuses comes back into the empty draft", async () => {
+  const { container } = show(conversations[0]![0], { composer: (slot) => <ShellComposer {...slot} /> });
+  await settle();
+  const socket = FakeWebSocket.latest();
+  act(() => {
+    socket.open();
+    socket.receive({ type: "connection_ack", payload: {} });
+    socket.receive({ type: "stream_chunk", payload: { type: "content_start", session_id: "s1" } });
+  });
+  await settle();
+  const box = container.querySelector("textarea")!;
+  fireEvent.change(box, { target: { value: "And book the taxi." } });
+  await act(async () => void fireEvent.keyDown(box, { key: "Enter" }));
+  const queued = socket.sent.find((frame) => frame.type === "queue_message")!;
+  expect(queued.payload).toMatchObject({ session_id: "s1", text: "And book the taxi.", when: "on_complete" });
+  expect(box.value).toBe("");
+  expect(container.querySelector(".shell-queued")).not.toBeNull();
+  act(() => socket.receive({ type: "queued_ack", payload: { queued_id: queued.payload.queued_id, session_id: "s1", refused: true } }));
+  await settle();
+  expect(box.value).toBe("And book the taxi.");
 });
