@@ -334,3 +334,36 @@ test("the rail's settings show this device's notification choices, and the admin
   await admin.waitForSelector('.settings-modal__tab:text-is("People")', { timeout: 10000 });
   await admin.close();
 });
+
+test("a file attached in a direct conversation reaches the server with the message, and the composer stops the turn it starts", async () => {
+  const page = await openShell();
+  await openTrip(page);
+  const plan = Buffer.from("%PDF-1.4 the fado night plan");
+  await page.setInputFiles(".shell-composer input[type=file]", { name: "plan.pdf", mimeType: "application/pdf", buffer: plan });
+  await page.waitForSelector(".shell-composer .kit-attachment-chip:has-text('plan.pdf')");
+  // A turn slow enough to be stopped while it streams.
+  await server.controls.turn({
+    session_id: "session-trip",
+    chunks: [
+      { type: "content_start" },
+      { type: "content_delta", content: "Reading the plan" },
+      ...Array.from({ length: 200 }, () => ({ type: "content_delta", content: " …", delay_ms: 100 })),
+      { type: "complete", metadata: {} },
+    ],
+  });
+  await page.fill(".shell-composer__input", "Here is the plan.");
+  await page.click(".shell-composer__send");
+  const trip = () => server.store.data.messages.filter((message) => message.session_id === "session-trip");
+  await expect.poll(() => trip().at(-1)?.metadata?.attachments, { timeout: 5000 }).toEqual([{ kind: "pdf", name: "plan.pdf", path: "uploads/plan.pdf" }]);
+  expect(trip().at(-1)?.content).toBe("Here is the plan.");
+  expect(server.store.readFile("session-trip", "uploads/plan.pdf")).toEqual(plan);
+  expect(await page.locator(".shell-composer .kit-attachment-chip").count()).toBe(0);
+
+  await page.waitForFunction(() => document.querySelector(".shell-feed")?.textContent?.includes("Reading the plan"), null, { timeout: 10000 });
+  await page.click(".shell-composer__stop", { timeout: 5000 });
+  // Stopped and kept: the part written so far is stored as the answer.
+  await expect.poll(() => trip().at(-1), { timeout: 5000 }).toMatchObject({ role: "assistant", content: expect.stringMatching(/^Reading the plan/), metadata: { stopped: "keep" } });
+  // Well before the turn would have ended by itself.
+  expect(trip().at(-1)!.content.length).toBeLessThan("Reading the plan".length + 100);
+  await page.close();
+});
