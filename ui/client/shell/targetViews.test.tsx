@@ -96,6 +96,18 @@ async function settle(ms = 0) {
   });
 }
 
+/** Opens the view's socket and starts a turn streaming in the session. */
+async function streamTurn(session: string): Promise<FakeWebSocket> {
+  const socket = FakeWebSocket.latest();
+  act(() => {
+    socket.open();
+    socket.receive({ type: "connection_ack", payload: {} });
+    socket.receive({ type: "stream_chunk", payload: { type: "content_start", session_id: session } });
+  });
+  await settle();
+  return socket;
+}
+
 const conversations: [ShellTarget, ShownIdentity][] = [
   [{ kind: "dm", sessionId: "s1", agentId: "agent-ovra", title: "Trip" }, { kind: "dm", sessionId: "s1", agentId: "agent-ovra", marked: null }],
   [{ kind: "unified", agentId: "agent-ovra", title: "Ovra" }, { kind: "unified", agentId: "agent-ovra" }],
@@ -165,13 +177,7 @@ test("a steer while a turn is in flight is held back with the note, and the text
   const api = fakeApi();
   const { container } = show(conversations[4]![0], { api });
   await settle();
-  const socket = FakeWebSocket.latest();
-  act(() => {
-    socket.open();
-    socket.receive({ type: "connection_ack", payload: {} });
-    socket.receive({ type: "stream_chunk", payload: { type: "content_start", session_id: "w1" } });
-  });
-  await settle();
+  await streamTurn("w1");
   let sent: boolean | undefined;
   await act(async () => {
     sent = await lastSlot!.send("Add the river hall.");
@@ -197,13 +203,7 @@ test.each(offers)("the composer of a %o conversation offers what its kind does",
   const { container } = show(target, { api: fakeApi({ stopWorkSession, stopThreadProcessing }), composer: (slot) => <ShellComposer {...slot} /> });
   await settle();
   expect(container.querySelector(".shell-composer__attach") !== null).toBe(offered.files);
-  const socket = FakeWebSocket.latest();
-  act(() => {
-    socket.open();
-    socket.receive({ type: "connection_ack", payload: {} });
-    socket.receive({ type: "stream_chunk", payload: { type: "content_start", session_id: session } });
-  });
-  await settle();
+  const socket = await streamTurn(session);
 
   // While the turn streams the empty composer stops it, however the kind stops its turns.
   act(() => container.querySelector<HTMLButtonElement>(".shell-composer__stop")!.click());
@@ -221,13 +221,7 @@ test.each(offers)("the composer of a %o conversation offers what its kind does",
 test("a queued message the agent refuses comes back into the empty draft", async () => {
   const { container } = show(conversations[0]![0], { composer: (slot) => <ShellComposer {...slot} /> });
   await settle();
-  const socket = FakeWebSocket.latest();
-  act(() => {
-    socket.open();
-    socket.receive({ type: "connection_ack", payload: {} });
-    socket.receive({ type: "stream_chunk", payload: { type: "content_start", session_id: "s1" } });
-  });
-  await settle();
+  const socket = await streamTurn("s1");
   const box = container.querySelector("textarea")!;
   fireEvent.change(box, { target: { value: "And book the taxi." } });
   await act(async () => void fireEvent.keyDown(box, { key: "Enter" }));
