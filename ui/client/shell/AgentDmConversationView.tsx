@@ -64,7 +64,9 @@ export function AgentDmConversationView({ target, context }: { target: TargetOf<
           draft: { kind: "agent_dm", sessionId },
           // Between agents nothing goes out while one of them is answering.
           send: async (text) => agentDmMaySend(text, engine.streaming) && engine.send(text),
-          canWrite: engine.canWrite && !streaming,
+          // While an agent answers the composer is busy (it offers Stop and holds the text);
+          // it is not offline, which would tell the person the connection is gone.
+          canWrite: engine.canWrite,
           busy: streaming,
           stop: engine.stop,
           // Both agents may be named; files do not go between agents.

@@ -216,6 +216,10 @@ test.each(offers)("the composer of a %o conversation offers what its kind does",
   // With text, a kind that queues offers to queue it; the others keep the stop.
   expect(container.querySelector(".shell-composer__send")?.textContent === "Queue message").toBe(offered.queue);
   expect(container.querySelector(".shell-composer__stop") !== null).toBe(!offered.queue);
+  // Writing while a turn streams is never taken for being offline.
+  fireEvent.change(box, { target: { value: "later" } });
+  await act(async () => void fireEvent.keyDown(box, { key: "Enter" }));
+  expect(container.querySelector(".shell-composer__status")?.textContent ?? "").not.toContain("Not connected");
 });
 
 test("a queued message the agent refuses comes back into the empty draft", async () => {
