@@ -96,13 +96,13 @@ async function settle(ms = 0) {
   });
 }
 
-/** Opens the view's socket and starts a turn streaming in the session. */
-async function streamTurn(session: string): Promise<FakeWebSocket> {
+/** Opens the view's socket and, given a session, starts a turn streaming in it. */
+async function streamTurn(session?: string): Promise<FakeWebSocket> {
   const socket = FakeWebSocket.latest();
   act(() => {
     socket.open();
     socket.receive({ type: "connection_ack", payload: {} });
-    socket.receive({ type: "stream_chunk", payload: { type: "content_start", session_id: session } });
+    if (session) socket.receive({ type: "stream_chunk", payload: { type: "content_start", session_id: session } });
   });
   await settle();
   return socket;
@@ -236,4 +236,23 @@ test("a queued message the agent refuses comes back into the empty draft", async
   act(() => socket.receive({ type: "queued_ack", payload: { queued_id: queued.payload.queued_id, session_id: "s1", refused: true } }));
   await settle();
   expect(box.value).toBe("And book the taxi.");
+});
+
+test("a file the server refuses comes back into the draft with the refusal under the composer", async () => {
+  const { container } = show(conversations[0]![0], { composer: (slot) => <ShellComposer {...slot} /> });
+  await settle();
+  const socket = await streamTurn();
+  const plan = new File(["%PDF-1.4"], "plan.pdf", { type: "application/pdf" });
+  fireEvent.change(container.querySelector("input[type=file]")!, { target: { files: [plan] } });
+  fireEvent.change(container.querySelector("textarea")!, { target: { value: "Here is the plan." } });
+  await act(async () => void fireEvent.keyDown(container.querySelector("textarea")!, { key: "Enter" }));
+  await settle();
+  const sent = socket.sent.find((frame) => frame.type === "send_message")!;
+  expect(sent.payload).toMatchObject({ session_id: "s1", prompt: "Here is the plan.", attachments: [{ name: "plan.pdf", content_base64: btoa("%PDF-1.4") }] });
+  expect(container.querySelector(".kit-attachment-chip")).toBeNull();
+  act(() => socket.receive({ type: "error", payload: { code: "ATTACHMENTS_TOO_LARGE", message: "That file is too large.", request_id: sent.payload.request_id } }));
+  await settle();
+  expect(container.querySelector("textarea")!.value).toBe("Here is the plan.");
+  expect(container.querySelector(".kit-attachment-chip")?.textContent).toContain("plan.pdf");
+  expect(container.querySelector("[role=alert]")?.textContent).toBe("That file is too large.");
 });
