@@ -1,5 +1,4 @@
-import { useCallback, useMemo } from "react";
-import type { SendOptions } from "../conversation/useConversation";
+import { useMemo } from "react";
 import { useDmConversation } from "../conversation/useDmConversation";
 import { ConversationLayout } from "../feed/ConversationLayout";
 import type { FeedActions } from "../feed/feedActions";
@@ -27,8 +26,7 @@ export function DmConversationView({ target, context }: { target: TargetOf<"dm">
     agentById,
   });
   const { hostStrip, heldNotice } = hostChrome(context, identityOf(target));
-  const { send: deliver } = conversation;
-  const composer = useEngineComposer(engine, context.api, useCallback((text: string, options: SendOptions) => deliver(text, options), [deliver]));
+  const composer = useEngineComposer(engine, context.api, conversation.send);
   // The one agent of the conversation is the one to mention.
   const mentionables = useMemo(() => (author.id ? [{ id: author.id, name: author.name }] : []), [author.id, author.name]);
   return (

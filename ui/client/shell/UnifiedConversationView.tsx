@@ -1,6 +1,5 @@
 import { useCallback, useEffect, useMemo } from "react";
 import type { Message } from "../conversation/types";
-import type { SendOptions } from "../conversation/useConversation";
 import type { RoutingChip } from "../conversation/unifiedFeed";
 import { useUnifiedConversation } from "../conversation/useUnifiedConversation";
 import { ConversationLayout } from "../feed/ConversationLayout";
@@ -64,11 +63,10 @@ export function UnifiedConversationView({ target, context }: { target: TargetOf<
   );
   const sessionsOfAgent = useCallback((row: { agent_id?: string }) => row.agent_id === agentId, [agentId]);
   const { hostStrip, heldNotice } = hostChrome(context, identityOf(target));
-  const { send: deliver } = conversation;
   const composer = useEngineComposer(
     engine,
     context.api,
-    (text: string, options: Pick<SendOptions, "attachments">) => deliver(text, options),
+    conversation.send,
     // The session busy now: an answer meant for another one may go while it streams.
     engine.streaming ? engine.convId : null,
   );
