@@ -38,6 +38,7 @@ function fakeApi(overrides: Record<string, unknown> = {}): ApiClient {
     getUnifiedDmFeed: vi.fn(page()),
     getSession: vi.fn(async () => ({ id: "w1", agent_name: "Scout", metadata: {} })),
     postThreadMessage: vi.fn(async () => ({})),
+    queueThreadMessage: vi.fn(async () => ({})),
     steerWorkSession: vi.fn(async () => ({})),
     markThreadRead: vi.fn(async () => undefined),
     getDmChatViewAvailability: vi.fn(async () => ({ enabled: true })),
