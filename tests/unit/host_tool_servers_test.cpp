@@ -213,10 +213,12 @@ TEST_F(ToolServerCommands, OnlyWhatTheQuestionShowedGoesToTheAgent) {
 }
 
 TEST_F(ToolServerCommands, DecliningOrABusyKeyOrARefusedContextSendsNothing) {
-    // The agent's slow answer keeps the first question open while the second arrives; a
-    // loaded machine can stall the test for a while between the two, so it is slow indeed.
-    agent.reply("mcp.found", {{"ok", true}, {"found", json::array()}}, std::chrono::milliseconds(1500), 1);
+    // The agent's slow answer keeps the first change going while the second arrives. The
+    // second starts only once the agent has heard the first: both run on a pool, and started
+    // back to back the second could otherwise take the one-at-a-time key first.
+    agent.reply("mcp.found", {{"ok", true}, {"found", json::array()}}, std::chrono::milliseconds(1000), 1);
     auto slow = change("mcp.add", {{"found_id", "found-1"}});
+    ASSERT_TRUE(eventually([&] { return !sent("mcp.found").empty(); }));
     auto second = change("mcp.install", {{"catalog_id", "files"}});
     EXPECT_EQ(ready(second), host::refused("A question about local tools is already open."));
     EXPECT_EQ(ready(slow), host::refused(NOT_OFFERED));
