@@ -1,4 +1,7 @@
-import type { Transport } from "../client/api/transport";
+import { cleanup } from "@testing-library/react";
+import { afterEach, beforeEach, vi } from "vitest";
+import { setTransport, type Transport } from "../client/api/transport";
+import type { EachTestOptions } from "./freshEachTest";
 
 // A stand-in for the server's socket behind the transport seam, for tests.
 // Every socket the code under test opens is kept in `sockets`, newest last.
@@ -77,4 +80,23 @@ export function fakeSocketTransport(): Transport {
     fetch: () => Promise.reject(new Error("no requests in this test")),
     WebSocket: FakeWebSocket as unknown as Transport["WebSocket"],
   };
+}
+
+/**
+ * For a file of tests that talk over the socket: before every test, a signed-in page whose
+ * sockets are FakeWebSockets (none opened yet); after it, the rendered tree unmounted and
+ * storage cleared.
+ */
+export function fakeSocketsEachTest({ fakeTimers = false }: EachTestOptions = {}): void {
+  beforeEach(() => {
+    if (fakeTimers) vi.useFakeTimers();
+    FakeWebSocket.sockets = [];
+    setTransport(fakeSocketTransport());
+    localStorage.setItem("ovra_api_key", "key");
+  });
+  afterEach(() => {
+    cleanup();
+    if (fakeTimers) vi.useRealTimers();
+    localStorage.clear();
+  });
 }

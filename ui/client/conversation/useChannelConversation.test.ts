@@ -1,21 +1,9 @@
-import { act, cleanup, renderHook } from "@testing-library/react";
-import { afterEach, beforeEach, expect, test, vi } from "vitest";
-import { setTransport } from "../api/transport";
-import { FakeWebSocket, fakeSocketTransport } from "../../testing/fakeWebSocket";
+import { act, renderHook } from "@testing-library/react";
+import { expect, test, vi } from "vitest";
+import { fakeSocketsEachTest } from "../../testing/fakeWebSocket";
 import { useChannelConversation, type ChannelApi } from "./useChannelConversation";
 
-beforeEach(() => {
-  vi.useFakeTimers();
-  FakeWebSocket.sockets = [];
-  setTransport(fakeSocketTransport());
-  localStorage.setItem("ovra_api_key", "key");
-});
-
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-  localStorage.clear();
-});
+fakeSocketsEachTest({ fakeTimers: true });
 
 const t = (key: string, values?: Record<string, string | number>) => `${key}${values ? ` ${values.files}` : ""}`;
 

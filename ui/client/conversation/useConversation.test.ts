@@ -1,23 +1,11 @@
-import { act, cleanup, renderHook } from "@testing-library/react";
-import { afterEach, beforeEach, expect, test, vi } from "vitest";
-import { setTransport } from "../api/transport";
-import { FakeWebSocket, fakeSocketTransport } from "../../testing/fakeWebSocket";
+import { act, renderHook } from "@testing-library/react";
+import { expect, test, vi } from "vitest";
+import { FakeWebSocket, fakeSocketsEachTest } from "../../testing/fakeWebSocket";
 import type { ConversationApi } from "./conversationApi";
 import { row } from "../../testing/engineScript";
 import { useConversation, type ConversationOptions } from "./useConversation";
 
-beforeEach(() => {
-  vi.useFakeTimers();
-  FakeWebSocket.sockets = [];
-  setTransport(fakeSocketTransport());
-  localStorage.setItem("ovra_api_key", "key");
-});
-
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-  localStorage.clear();
-});
+fakeSocketsEachTest({ fakeTimers: true });
 
 function pages(answers: Record<string, unknown[]>): ConversationApi & { calls: string[] } {
   const calls: string[] = [];

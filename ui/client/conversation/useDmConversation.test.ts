@@ -1,22 +1,10 @@
-import { act, cleanup, renderHook } from "@testing-library/react";
-import { afterEach, beforeEach, expect, test, vi } from "vitest";
-import { setTransport } from "../api/transport";
-import { FakeWebSocket, fakeSocketTransport } from "../../testing/fakeWebSocket";
+import { act, renderHook } from "@testing-library/react";
+import { expect, test, vi } from "vitest";
+import { FakeWebSocket, fakeSocketsEachTest } from "../../testing/fakeWebSocket";
 import { row } from "../../testing/engineScript";
 import { useDmConversation, type DmApi } from "./useDmConversation";
 
-beforeEach(() => {
-  vi.useFakeTimers();
-  FakeWebSocket.sockets = [];
-  setTransport(fakeSocketTransport());
-  localStorage.setItem("ovra_api_key", "key");
-});
-
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-  localStorage.clear();
-});
+fakeSocketsEachTest({ fakeTimers: true });
 
 test("a retracted voice turn is discarded, its chunks dropped, and only its own row deleted", async () => {
   let stored = [row(5, "assistant", "Earlier")];

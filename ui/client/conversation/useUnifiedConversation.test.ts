@@ -1,19 +1,9 @@
-import { act, cleanup, renderHook } from "@testing-library/react";
-import { afterEach, beforeEach, expect, test, vi } from "vitest";
-import { setTransport } from "../api/transport";
-import { FakeWebSocket, fakeSocketTransport } from "../../testing/fakeWebSocket";
+import { act, renderHook } from "@testing-library/react";
+import { expect, test, vi } from "vitest";
+import { FakeWebSocket, fakeSocketsEachTest } from "../../testing/fakeWebSocket";
 import { useUnifiedConversation, type UnifiedApi } from "./useUnifiedConversation";
 
-beforeEach(() => {
-  FakeWebSocket.sockets = [];
-  setTransport(fakeSocketTransport());
-  localStorage.setItem("ovra_api_key", "key");
-});
-
-afterEach(() => {
-  cleanup();
-  localStorage.clear();
-});
+fakeSocketsEachTest();
 
 async function settle() {
   await act(async () => {

@@ -1,23 +1,11 @@
-import { act, cleanup, renderHook } from "@testing-library/react";
-import { afterEach, beforeEach, expect, test, vi } from "vitest";
+import { act, renderHook } from "@testing-library/react";
+import { expect, test, vi } from "vitest";
 import { AllowanceRefusedError } from "../api/errors";
-import { setTransport } from "../api/transport";
-import { FakeWebSocket, fakeSocketTransport } from "../../testing/fakeWebSocket";
+import { fakeSocketsEachTest } from "../../testing/fakeWebSocket";
 import { useWorkSession, type WorkSessionApi } from "./useWorkSession";
 import { WORK_SESSION_REFRESH_MS } from "./workSession";
 
-beforeEach(() => {
-  vi.useFakeTimers();
-  FakeWebSocket.sockets = [];
-  setTransport(fakeSocketTransport());
-  localStorage.setItem("ovra_api_key", "key");
-});
-
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-  localStorage.clear();
-});
+fakeSocketsEachTest({ fakeTimers: true });
 
 const t = (key: string, values?: Readonly<Record<string, string | number>>) =>
   `${key.replace("conversation.ws.", "")}${values ? `:${values.name}` : ""}`;

@@ -1,9 +1,8 @@
-import { act, cleanup, fireEvent, render, type RenderResult } from "@testing-library/react";
+import { act, fireEvent, render, type RenderResult } from "@testing-library/react";
 import type { ReactNode } from "react";
-import { afterEach, beforeEach, expect, test, vi } from "vitest";
-import { FakeWebSocket, fakeSocketTransport } from "../../testing/fakeWebSocket";
+import { afterEach, expect, test, vi } from "vitest";
+import { FakeWebSocket, fakeSocketsEachTest } from "../../testing/fakeWebSocket";
 import type { ApiClient } from "../api/apiClient";
-import { setTransport } from "../api/transport";
 import { ApprovalStore } from "../approvals/ApprovalStore";
 import { ApprovalStoreContext } from "../approvals/approvalStoreContext";
 import { DraftStore } from "../composer/DraftStore";
@@ -15,19 +14,9 @@ import type { ShellHost } from "./shellHost";
 import { renderTarget, type ComposerSlotProps, type ShellTarget, type ShownIdentity, type TargetContext } from "./shellTargets";
 import "./targetViews";
 
-beforeEach(() => {
-  vi.useFakeTimers();
-  FakeWebSocket.sockets = [];
-  setTransport(fakeSocketTransport());
-  localStorage.setItem("ovra_api_key", "key");
-});
+fakeSocketsEachTest({ fakeTimers: true });
 
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-  localStorage.clear();
-  forgetPageAvailability();
-});
+afterEach(forgetPageAvailability);
 
 const page = (messages: unknown[] = []) => async () => ({ messages, has_more: false });
 

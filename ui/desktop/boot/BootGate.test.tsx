@@ -1,21 +1,15 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen } from "@testing-library/react";
 import { StrictMode } from "react";
-import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { installFakePageBridge, type FakePageBridge } from "../../testing/fakePageBridge";
+import { beforeEach, describe, expect, test, vi } from "vitest";
+import { installFakePageBridge } from "../../testing/fakePageBridge";
+import { freshEachTest } from "../../testing/freshEachTest";
 import { BootGate } from "./BootGate";
 import type { PortableBoot } from "./pageGlobal";
 import { ADDRESS_WAIT_MS, ADDRESS_WAIT_TRIES, waitForServer } from "./waitForServer";
 
-let bridge: FakePageBridge;
+const bridge = freshEachTest(installFakePageBridge, { fakeTimers: true });
 beforeEach(() => {
-  vi.useFakeTimers();
-  bridge = installFakePageBridge();
   document.documentElement.setAttribute("lang", "en");
-});
-afterEach(() => {
-  cleanup();
-  bridge.remove();
-  vi.useRealTimers();
 });
 
 const advance = (ms: number) => act(async () => await vi.advanceTimersByTimeAsync(ms));

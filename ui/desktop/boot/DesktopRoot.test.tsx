@@ -1,23 +1,19 @@
-import { act, cleanup, render, renderHook, screen } from "@testing-library/react";
+import { act, render, renderHook, screen } from "@testing-library/react";
 import { StrictMode } from "react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { isCookieAuthActive, setCookieAuthActive } from "../../client/api/authSession";
-import { installFakePageBridge, type FakePageBridge } from "../../testing/fakePageBridge";
+import { installFakePageBridge } from "../../testing/fakePageBridge";
+import { freshEachTest } from "../../testing/freshEachTest";
 import type { DesktopStatus } from "../status/desktopStatusContext";
 import { DesktopRoot } from "./DesktopRoot";
 import { OFFLINE_GRACE_MS, useNeedsFirstRun } from "./useNeedsFirstRun";
 
-let bridge: FakePageBridge;
+const bridge = freshEachTest(installFakePageBridge, { fakeTimers: true });
 beforeEach(() => {
-  vi.useFakeTimers();
-  bridge = installFakePageBridge();
   document.documentElement.setAttribute("lang", "en");
 });
 afterEach(() => {
-  cleanup();
   setCookieAuthActive(false);
-  bridge.remove();
-  vi.useRealTimers();
 });
 
 const advance = (ms: number) => act(async () => await vi.advanceTimersByTimeAsync(ms));

@@ -1,22 +1,16 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen } from "@testing-library/react";
 import { StrictMode } from "react";
-import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { installFakePageBridge, type FakePageBridge } from "../../testing/fakePageBridge";
+import { beforeEach, describe, expect, test, vi } from "vitest";
+import { installFakePageBridge } from "../../testing/fakePageBridge";
+import { freshEachTest } from "../../testing/freshEachTest";
 import { DesktopStatusContext, type DesktopStatus } from "../status/desktopStatusContext";
 import { RestartCoordinatorContext, type RestartCoordinator } from "../status/restartCoordinatorContext";
 import { DesktopLanguage } from "./DesktopLanguage";
 import { AGENT_START_WATCH_MS, FirstRunWizard } from "./FirstRunWizard";
 
-let bridge: FakePageBridge;
+const bridge = freshEachTest(installFakePageBridge, { fakeTimers: true });
 beforeEach(() => {
-  vi.useFakeTimers();
-  bridge = installFakePageBridge();
   document.documentElement.setAttribute("lang", "en");
-});
-afterEach(() => {
-  cleanup();
-  bridge.remove();
-  vi.useRealTimers();
 });
 
 const advance = (ms = 0) => act(async () => await vi.advanceTimersByTimeAsync(ms));

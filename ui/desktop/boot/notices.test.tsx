@@ -1,19 +1,15 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen } from "@testing-library/react";
 import { StrictMode } from "react";
-import { afterEach, beforeEach, describe, expect, test } from "vitest";
-import { installFakePageBridge, type FakePageBridge } from "../../testing/fakePageBridge";
+import { beforeEach, describe, expect, test } from "vitest";
+import { installFakePageBridge } from "../../testing/fakePageBridge";
+import { freshEachTest } from "../../testing/freshEachTest";
 import { CloseHeldNotice } from "./CloseHeldNotice";
 import { DesktopLanguage } from "./DesktopLanguage";
 import { UpdateNotice } from "./UpdateNotice";
 
-let bridge: FakePageBridge;
+const bridge = freshEachTest(installFakePageBridge);
 beforeEach(() => {
-  bridge = installFakePageBridge();
   document.documentElement.setAttribute("lang", "en");
-});
-afterEach(() => {
-  cleanup();
-  bridge.remove();
 });
 
 const show = (element: JSX.Element) =>

@@ -1,16 +1,10 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, test } from "vitest";
-import { installFakeIpc, type FakeIpc } from "../testing/fakeIpc";
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { describe, expect, test } from "vitest";
+import { freshEachTest } from "../../testing/freshEachTest";
+import { installFakeIpc } from "../testing/fakeIpc";
 import { CanvasPane } from "./CanvasPane";
 
-let ipc: FakeIpc;
-beforeEach(() => {
-  ipc = installFakeIpc();
-});
-afterEach(() => {
-  cleanup();
-  ipc.remove();
-});
+const ipc = freshEachTest(installFakeIpc);
 
 const item = (kind: string, content: unknown, extra: Record<string, unknown> = {}) => ({ kind, id: "a1", version: 1, content, ...extra });
 const notes = (container: HTMLElement) => [...container.querySelectorAll(".app-canvas-note")].map((note) => note.textContent);

@@ -1,16 +1,10 @@
-import { act, cleanup, renderHook } from "@testing-library/react";
-import { afterEach, beforeEach, expect, test } from "vitest";
-import { installFakePageBridge, type FakePageBridge } from "../../testing/fakePageBridge";
+import { act, renderHook } from "@testing-library/react";
+import { expect, test } from "vitest";
+import { installFakePageBridge } from "../../testing/fakePageBridge";
+import { freshEachTest } from "../../testing/freshEachTest";
 import { useVoiceEnrolment } from "./useVoiceEnrolment";
 
-let bridge: FakePageBridge;
-beforeEach(() => {
-  bridge = installFakePageBridge();
-});
-afterEach(() => {
-  cleanup();
-  bridge.remove();
-});
+const bridge = freshEachTest(installFakePageBridge);
 
 function pendingReply() {
   let resolve!: (value: unknown) => void;

@@ -1,16 +1,10 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, test } from "vitest";
-import { installFakeIpc, type FakeIpc } from "../testing/fakeIpc";
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { describe, expect, test } from "vitest";
+import { freshEachTest } from "../../testing/freshEachTest";
+import { installFakeIpc } from "../testing/fakeIpc";
 import { ComputerPanel } from "./ComputerPanel";
 
-let ipc: FakeIpc;
-beforeEach(() => {
-  ipc = installFakeIpc();
-});
-afterEach(() => {
-  cleanup();
-  ipc.remove();
-});
+const ipc = freshEachTest(installFakeIpc);
 
 const panel = (status: unknown, connected: boolean | null = true, notice: string | null = null) => (
   <ComputerPanel connected={connected} status={status} voiceTo={{ kind: "unified", name: "Ada" }} notice={notice} dismiss={() => {}} />

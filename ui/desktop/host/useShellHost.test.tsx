@@ -1,18 +1,12 @@
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
-import { afterEach, beforeEach, expect, test } from "vitest";
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { expect, test } from "vitest";
 import { DesktopStatusContext } from "../status/desktopStatusContext";
 import type { RestartCoordinator } from "../status/restartCoordinatorContext";
-import { installFakeIpc, type FakeIpc } from "../testing/fakeIpc";
+import { freshEachTest } from "../../testing/freshEachTest";
+import { installFakeIpc } from "../testing/fakeIpc";
 import { useShellHost, type DesktopShellHost } from "./useShellHost";
 
-let ipc: FakeIpc;
-beforeEach(() => {
-  ipc = installFakeIpc();
-});
-afterEach(() => {
-  cleanup();
-  ipc.remove();
-});
+const ipc = freshEachTest(installFakeIpc);
 
 const restarts = {} as RestartCoordinator;
 let hosts: DesktopShellHost[] = [];

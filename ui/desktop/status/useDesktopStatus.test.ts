@@ -1,19 +1,13 @@
-import { act, cleanup, renderHook } from "@testing-library/react";
-import { afterEach, beforeEach, expect, test, vi } from "vitest";
-import { installFakePageBridge, type FakePageBridge } from "../../testing/fakePageBridge";
+import { act, renderHook } from "@testing-library/react";
+import { afterEach, expect, test, vi } from "vitest";
+import { installFakePageBridge } from "../../testing/fakePageBridge";
+import { freshEachTest } from "../../testing/freshEachTest";
 import { homeForm, setHome } from "./homePaths";
 import { STATUS_POLL_MS, useDesktopStatus } from "./useDesktopStatus";
 
-let bridge: FakePageBridge;
-beforeEach(() => {
-  vi.useFakeTimers();
-  bridge = installFakePageBridge();
-});
+const bridge = freshEachTest(installFakePageBridge, { fakeTimers: true });
 afterEach(() => {
-  cleanup();
-  bridge.remove();
   setHome(undefined);
-  vi.useRealTimers();
 });
 
 function deferred<T>() {

@@ -1,20 +1,12 @@
-import { act, cleanup, renderHook } from "@testing-library/react";
-import { afterEach, beforeEach, expect, test, vi } from "vitest";
-import { installFakePageBridge, type FakePageBridge } from "../../testing/fakePageBridge";
+import { act, renderHook } from "@testing-library/react";
+import { expect, test, vi } from "vitest";
+import { installFakePageBridge } from "../../testing/fakePageBridge";
+import { freshEachTest } from "../../testing/freshEachTest";
 import type { DesktopStatus } from "./desktopStatusContext";
 import { APPLYING_LIMIT_MS, WAITING_POLL_MS } from "./restartTable";
 import { useRestartCoordinator } from "./useRestartCoordinator";
 
-let bridge: FakePageBridge;
-beforeEach(() => {
-  vi.useFakeTimers();
-  bridge = installFakePageBridge();
-});
-afterEach(() => {
-  cleanup();
-  bridge.remove();
-  vi.useRealTimers();
-});
+const bridge = freshEachTest(installFakePageBridge, { fakeTimers: true });
 
 const advance = (ms: number) => act(async () => await vi.advanceTimersByTimeAsync(ms));
 const restarts = () => bridge.calls.filter((call) => call.command === "agent_service").map((call) => call.args);
