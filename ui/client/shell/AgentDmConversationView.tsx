@@ -4,7 +4,7 @@ import { useConversation } from "../conversation/useConversation";
 import { useViewMode } from "../feed/viewMode";
 import { useTranslate } from "../i18n/useTranslate";
 import { feedAuthor, ShellConversation, useAuthors, useFeedRows, useLineWithDictation } from "./conversationParts";
-import { identityOf, type TargetContext, type TargetOf } from "./shellTargets";
+import type { TargetContext, TargetOf } from "./shellTargets";
 
 /** Two agents talking to each other; the person may speak up between their turns. */
 export function AgentDmConversationView({ target, context }: { target: TargetOf<"agent_dm">; context: TargetContext }) {
@@ -12,7 +12,8 @@ export function AgentDmConversationView({ target, context }: { target: TargetOf<
   const t = useTranslate();
   const brand = t("common.brand");
   const engine = useConversation({ convId: sessionId, api: context.api });
-  const { author, agentById } = useAuthors(context.agents, agentA);
+  const authors = useAuthors(context.agents, agentA);
+  const { author, agentById } = authors;
   const shown = agentDmView({
     sessionId,
     title: target.title,
@@ -36,10 +37,9 @@ export function AgentDmConversationView({ target, context }: { target: TargetOf<
   return (
     <ShellConversation
       context={context}
-      identity={identityOf(target)}
+      target={target}
       engine={engine}
-      author={author}
-      agentById={agentById}
+      authors={authors}
       view={view}
       currentAgentId={null}
       data={{ "data-kind": "agent_dm" }}

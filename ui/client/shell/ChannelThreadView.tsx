@@ -11,7 +11,7 @@ import {
   useFeedRows,
   useLineWithDictation,
 } from "./conversationParts";
-import { identityOf, type TargetContext, type TargetOf } from "./shellTargets";
+import type { TargetContext, TargetOf } from "./shellTargets";
 
 /**
  * A thread of a channel: its history and posts go over REST, the reply streams over the
@@ -23,7 +23,8 @@ export function ChannelThreadView({ target, context }: { target: TargetOf<"chann
   const { reload } = context;
   const channel = useChannelConversation(channelId, threadId, context.api, t, { onActivity: reload });
   const engine = channel.engine;
-  const { author, agentById } = useAuthors(context.agents, engine.streamingAuthorId);
+  const authors = useAuthors(context.agents, engine.streamingAuthorId);
+  const { author, agentById } = authors;
   const view = useViewMode(threadId, true);
   const [line, setLine] = useState<string | null>(null);
   const rows = useFeedRows({
@@ -52,10 +53,9 @@ export function ChannelThreadView({ target, context }: { target: TargetOf<"chann
   return (
     <ShellConversation
       context={context}
-      identity={identityOf(target)}
+      target={target}
       engine={engine}
-      author={author}
-      agentById={agentById}
+      authors={authors}
       view={view}
       currentAgentId={null}
       data={{ "data-channel": channelId }}

@@ -2,7 +2,7 @@ import { useMemo } from "react";
 import { useDmConversation } from "../conversation/useDmConversation";
 import { useViewMode } from "../feed/viewMode";
 import { ConversationApprovals, ShellConversation, TerminalBelow, useAuthors, useEngineComposer, useFeedRows } from "./conversationParts";
-import { identityOf, type TargetContext, type TargetOf } from "./shellTargets";
+import type { TargetContext, TargetOf } from "./shellTargets";
 
 export type { ComposerSlotProps } from "./shellTargets";
 
@@ -11,7 +11,8 @@ export function DmConversationView({ target, context }: { target: TargetOf<"dm">
   const { sessionId } = target;
   const conversation = useDmConversation(sessionId, context.api);
   const engine = conversation.engine;
-  const { author, agentById } = useAuthors(context.agents, target.agentId);
+  const authors = useAuthors(context.agents, target.agentId);
+  const { author, agentById } = authors;
   const view = useViewMode(sessionId, true);
   const rows = useFeedRows({ messages: engine.messages, agent: author, viewMode: view.mode, sessionId, forwardedNotes: engine.forwardedNotes, agentById });
   const composer = useEngineComposer(engine, context.api, conversation.send);
@@ -20,10 +21,9 @@ export function DmConversationView({ target, context }: { target: TargetOf<"dm">
   return (
     <ShellConversation
       context={context}
-      identity={identityOf(target)}
+      target={target}
       engine={engine}
-      author={author}
-      agentById={agentById}
+      authors={authors}
       view={view}
       currentAgentId={author.id || null}
       conversationId={sessionId}

@@ -6,7 +6,7 @@ import type { FeedRoutingChip } from "../feed/messageFeed";
 import { useViewMode } from "../feed/viewMode";
 import type { RealtimeMessage } from "../realtime/RealtimeSocket";
 import { ConversationApprovals, ShellConversation, useAuthors, useEngineComposer, useFeedRows } from "./conversationParts";
-import { identityOf, type TargetContext, type TargetOf } from "./shellTargets";
+import type { TargetContext, TargetOf } from "./shellTargets";
 
 /**
  * Everything one agent said to the person, across its conversations: the agent's feed,
@@ -16,7 +16,8 @@ export function UnifiedConversationView({ target, context }: { target: TargetOf<
   const { agentId } = target;
   const conversation = useUnifiedConversation(agentId, context.api);
   const { engine, unified, signalActivity } = conversation;
-  const { author, agentById } = useAuthors(context.agents, agentId);
+  const authors = useAuthors(context.agents, agentId);
+  const { author, agentById } = authors;
   const feedKey = `unified:${agentId}`;
   const view = useViewMode(feedKey, true);
 
@@ -68,10 +69,9 @@ export function UnifiedConversationView({ target, context }: { target: TargetOf<
   return (
     <ShellConversation
       context={context}
-      identity={identityOf(target)}
+      target={target}
       engine={engine}
-      author={author}
-      agentById={agentById}
+      authors={authors}
       view={view}
       currentAgentId={agentId}
       data={{ "data-conversation": feedKey }}

@@ -3,7 +3,7 @@ import { useWorkSession } from "../conversation/useWorkSession";
 import { useViewMode } from "../feed/viewMode";
 import { useTranslate } from "../i18n/useTranslate";
 import { ShellConversation, useAuthors, useFeedRows, useLineWithDictation } from "./conversationParts";
-import { identityOf, type TargetContext, type TargetOf } from "./shellTargets";
+import type { TargetContext, TargetOf } from "./shellTargets";
 import { workTranscriptRows } from "./workRows";
 
 /** The transcript of work an agent does on an assignment; writing steers the work. */
@@ -13,7 +13,8 @@ export function WorkSessionView({ target, context }: { target: TargetOf<"work">;
   const work = useWorkSession(sessionId, context.api, t);
   const { engine, record } = work;
   const agentId = typeof record?.agent_id === "string" ? record.agent_id : null;
-  const { author, agentById } = useAuthors(context.agents, agentId);
+  const authors = useAuthors(context.agents, agentId);
+  const { author, agentById } = authors;
   const view = useViewMode(sessionId, true);
   const [note, setNote] = useState<string | null>(null);
   const feed = useFeedRows({
@@ -46,10 +47,9 @@ export function WorkSessionView({ target, context }: { target: TargetOf<"work">;
   return (
     <ShellConversation
       context={context}
-      identity={identityOf(target)}
+      target={target}
       engine={engine}
-      author={author}
-      agentById={agentById}
+      authors={authors}
       view={view}
       currentAgentId={agentId}
       data={{ "data-kind": "work" }}

@@ -18,7 +18,7 @@ import { useMinuteClock } from "../feed/useMinuteClock";
 import { useLanguage } from "../i18n/useLanguage";
 import { useTranslate } from "../i18n/useTranslate";
 import type { FeedAuthor, FeedRow, ViewMode } from "../feed/types";
-import type { ComposerQueue, ComposerSlotProps, ShownIdentity, TargetContext } from "./shellTargets";
+import { identityOf, type ComposerQueue, type ComposerSlotProps, type ShellTarget, type ShownIdentity, type TargetContext } from "./shellTargets";
 
 /** An agent as the feed names it; an agent nobody knows is the product. */
 export function feedAuthor(agent: Pick<Agent, "id" | "name"> | null | undefined, brand: string): FeedAuthor {
@@ -225,10 +225,9 @@ type FramedProp = "onBack" | "streaming" | "phase" | "actions" | "historyLoaded"
  */
 export function ShellConversation({
   context,
-  identity,
+  target,
   engine,
-  author,
-  agentById,
+  authors: { author, agentById },
   view,
   currentAgentId,
   composer,
@@ -238,10 +237,9 @@ export function ShellConversation({
 }: Omit<ConversationLayoutProps, FramedProp> &
   Partial<Pick<ConversationLayoutProps, Exclude<FramedProp, "actions" | "composer">>> & {
     context: TargetContext;
-    identity: ShownIdentity;
+    target: ShellTarget;
     engine: ConversationController;
-    author: FeedAuthor;
-    agentById: (id: string) => FeedAuthor | null;
+    authors: ReturnType<typeof useAuthors>;
     view: { mode: ViewMode; onToggle: (() => void) | null | undefined };
     /** The agent the feed's row actions act for. */
     currentAgentId: string | null;
@@ -265,7 +263,7 @@ export function ShellConversation({
         loadOlder={engine.loadOlder}
         stop={engine.stop}
         chatView={view.onToggle ? { mode: view.mode, onToggle: view.onToggle } : null}
-        {...hostChrome(context, identity)}
+        {...hostChrome(context, identityOf(target))}
         {...layout}
         historyLoaded={historyLoaded}
         composer={context.composer({ busy: engine.streaming, ...composer })}
