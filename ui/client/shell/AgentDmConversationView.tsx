@@ -1,12 +1,10 @@
 import { useMemo } from "react";
 import { agentDmMaySend, agentDmView } from "../conversation/agentDm";
 import { useConversation } from "../conversation/useConversation";
-import { ConversationLayout } from "../feed/ConversationLayout";
-import type { FeedActions } from "../feed/feedActions";
 import { useViewMode } from "../feed/viewMode";
 import { useTranslate } from "../i18n/useTranslate";
-import { feedAuthor, hostChrome, streamingTurn, useAuthors, useFeedRows, useLineWithDictation } from "./conversationParts";
-import { identityOf, type TargetContext, type TargetOf } from "./shellTargets";
+import { feedAuthor, ShellConversation, useAuthors, useFeedRows, useLineWithDictation } from "./conversationParts";
+import type { TargetContext, TargetOf } from "./shellTargets";
 
 /** Two agents talking to each other; the person may speak up between their turns. */
 export function AgentDmConversationView({ target, context }: { target: TargetOf<"agent_dm">; context: TargetContext }) {
@@ -14,25 +12,22 @@ export function AgentDmConversationView({ target, context }: { target: TargetOf<
   const t = useTranslate();
   const brand = t("common.brand");
   const engine = useConversation({ convId: sessionId, api: context.api });
-  const { author, agentById } = useAuthors(context.agents, agentA);
+  const authors = useAuthors(context.agents, agentA);
+  const { author, agentById } = authors;
   const shown = agentDmView({
     sessionId,
     title: target.title,
     agents: [agentA, agentB].map((id) => feedAuthor(context.agents.find((agent) => agent.id === id), brand)).map((agent) => ({ id: agent.id ?? "", name: agent.name })),
   });
   const view = useViewMode(sessionId, true);
-  const actions: FeedActions = useMemo(() => ({ currentAgentId: null }), []);
   const rows = useFeedRows({
     messages: engine.messages,
     agent: author,
     viewMode: view.mode,
     sessionId,
     forwardedNotes: engine.forwardedNotes,
-    affordances: { workSession: false, reply: false, discard: false },
     agentById,
   });
-  const { hostStrip, heldNotice } = hostChrome(context, identityOf(target));
-  const streaming = engine.streaming;
   const { errorLine, onDictationRefusal } = useLineWithDictation(null);
   const { agents: everyAgent } = context;
   const mentionables = useMemo(
@@ -40,41 +35,34 @@ export function AgentDmConversationView({ target, context }: { target: TargetOf<
     [agentA, agentB, everyAgent, brand],
   );
   return (
-    <div className="shell-target" data-conversation={sessionId} data-kind="agent_dm" data-history-loaded={String(engine.historyLoaded)}>
-      <ConversationLayout
-        conversationId={sessionId}
-        conversationKey={`agent_dm:${sessionId}`}
-        historyLoaded={engine.historyLoaded}
-        title={shown.title}
-        subtitle={target.subtitle || t(shown.subtitleKey)}
-        onBack={context.back}
-        rows={rows}
-        streaming={streamingTurn(engine, author, agentById)}
-        phase={engine.phase}
-        actions={actions}
-        hasMore={engine.hasMore}
-        loadOlder={engine.loadOlder}
-        stop={engine.stop}
-        chatView={view.onToggle ? { mode: view.mode, onToggle: view.onToggle } : null}
-        hostStrip={hostStrip}
-        heldNotice={heldNotice}
-        errorLine={errorLine}
-        composer={context.composer({
-          conversationId: sessionId,
-          draft: { kind: "agent_dm", sessionId },
-          // Between agents nothing goes out while one of them is answering.
-          send: async (text) => agentDmMaySend(text, engine.streaming) && engine.send(text),
-          // While an agent answers the composer is busy (it offers Stop and holds the text);
-          // it is not offline, which would tell the person the connection is gone.
-          canWrite: engine.canWrite,
-          busy: streaming,
-          stop: engine.stop,
-          // Both agents may be named; files do not go between agents.
-          mentionables,
-          attachmentsEnabled: shown.attachments,
-          onDictationRefusal,
-        })}
-      />
-    </div>
+    <ShellConversation
+      context={context}
+      target={target}
+      engine={engine}
+      authors={authors}
+      view={view}
+      currentAgentId={null}
+      data={{ "data-kind": "agent_dm" }}
+      conversationId={sessionId}
+      conversationKey={`agent_dm:${sessionId}`}
+      title={shown.title}
+      subtitle={target.subtitle || t(shown.subtitleKey)}
+      rows={rows}
+      errorLine={errorLine}
+      composer={{
+        conversationId: sessionId,
+        draft: { kind: "agent_dm", sessionId },
+        // Between agents nothing goes out while one of them is answering.
+        send: async (text) => agentDmMaySend(text, engine.streaming) && engine.send(text),
+        // While an agent answers the composer is busy (it offers Stop and holds the text);
+        // it is not offline, which would tell the person the connection is gone.
+        canWrite: engine.canWrite,
+        stop: engine.stop,
+        // Both agents may be named; files do not go between agents.
+        mentionables,
+        attachmentsEnabled: shown.attachments,
+        onDictationRefusal,
+      }}
+    />
   );
 }

@@ -1,20 +1,17 @@
 import { useCallback, useMemo, useState } from "react";
 import { useChannelConversation } from "../conversation/useChannelConversation";
-import { ConversationLayout } from "../feed/ConversationLayout";
-import type { FeedActions } from "../feed/feedActions";
 import { useViewMode } from "../feed/viewMode";
 import { useTranslate } from "../i18n/useTranslate";
 import {
   ConversationApprovals,
-  hostChrome,
-  streamingTurn,
+  ShellConversation,
   TerminalBelow,
   useAttachmentsOffered,
   useAuthors,
   useFeedRows,
   useLineWithDictation,
 } from "./conversationParts";
-import { identityOf, type TargetContext, type TargetOf } from "./shellTargets";
+import type { TargetContext, TargetOf } from "./shellTargets";
 
 /**
  * A thread of a channel: its history and posts go over REST, the reply streams over the
@@ -26,9 +23,9 @@ export function ChannelThreadView({ target, context }: { target: TargetOf<"chann
   const { reload } = context;
   const channel = useChannelConversation(channelId, threadId, context.api, t, { onActivity: reload });
   const engine = channel.engine;
-  const { author, agentById } = useAuthors(context.agents, engine.streamingAuthorId);
+  const authors = useAuthors(context.agents, engine.streamingAuthorId);
+  const { author, agentById } = authors;
   const view = useViewMode(threadId, true);
-  const actions: FeedActions = useMemo(() => ({ currentAgentId: null }), []);
   const [line, setLine] = useState<string | null>(null);
   const rows = useFeedRows({
     messages: engine.messages,
@@ -36,7 +33,6 @@ export function ChannelThreadView({ target, context }: { target: TargetOf<"chann
     viewMode: view.mode,
     sessionId: threadId,
     forwardedNotes: engine.forwardedNotes,
-    affordances: { workSession: false, reply: false, discard: false },
     agentById,
   });
   const { post } = channel;
@@ -50,49 +46,42 @@ export function ChannelThreadView({ target, context }: { target: TargetOf<"chann
     },
     [post],
   );
-  const { hostStrip, heldNotice } = hostChrome(context, identityOf(target));
   const attachmentsEnabled = useAttachmentsOffered(context.api);
   const { errorLine, onDictationRefusal } = useLineWithDictation(line);
   // A post wakes the agents it mentions: any of the person's agents may be named.
   const mentionables = useMemo(() => context.agents.map((agent) => ({ id: agent.id, name: agent.name })), [context.agents]);
   return (
-    <div className="shell-target" data-conversation={threadId} data-channel={channelId} data-history-loaded={String(engine.historyLoaded)}>
-      <ConversationLayout
-        conversationId={threadId}
-        conversationKey={`channel:${channelId}:${threadId}`}
-        historyLoaded={engine.historyLoaded}
-        title={target.title}
-        subtitle={target.subtitle}
-        onBack={context.back}
-        rows={rows}
-        streaming={streamingTurn(engine, author, agentById)}
-        phase={engine.phase}
-        actions={actions}
-        hasMore={engine.hasMore}
-        loadOlder={engine.loadOlder}
-        stop={channel.stop}
-        chatView={view.onToggle ? { mode: view.mode, onToggle: view.onToggle } : null}
-        onToggleDetails={context.toggleDetails}
-        hostStrip={hostStrip}
-        heldNotice={heldNotice}
-        errorLine={errorLine}
-        approvals={<ConversationApprovals context={context} kind="channel" id={threadId} belongs={(row) => row.session_id === threadId} />}
-        composer={context.composer({
-          conversationId: threadId,
-          draft: { kind: "channel", channelId, threadId },
-          send,
-          // Posts go over REST: the thread takes one whenever no reply streams.
-          canWrite: true,
-          busy: engine.streaming,
-          stop: channel.stop,
-          queue: { chip: engine.chip, add: channel.queue, update: channel.updateChip, cancel: channel.cancelChip },
-          mentionables,
-          attachmentsEnabled,
-          onDictationRefusal,
-          restored: engine.restored,
-        })}
-      />
-      <TerminalBelow context={context} />
-    </div>
+    <ShellConversation
+      context={context}
+      target={target}
+      engine={engine}
+      authors={authors}
+      view={view}
+      currentAgentId={null}
+      data={{ "data-channel": channelId }}
+      conversationId={threadId}
+      conversationKey={`channel:${channelId}:${threadId}`}
+      title={target.title}
+      subtitle={target.subtitle}
+      rows={rows}
+      stop={channel.stop}
+      onToggleDetails={context.toggleDetails}
+      errorLine={errorLine}
+      approvals={<ConversationApprovals context={context} kind="channel" id={threadId} belongs={(row) => row.session_id === threadId} />}
+      composer={{
+        conversationId: threadId,
+        draft: { kind: "channel", channelId, threadId },
+        send,
+        // Posts go over REST: the thread takes one whenever no reply streams.
+        canWrite: true,
+        stop: channel.stop,
+        queue: { chip: engine.chip, add: channel.queue, update: channel.updateChip, cancel: channel.cancelChip },
+        mentionables,
+        attachmentsEnabled,
+        onDictationRefusal,
+        restored: engine.restored,
+      }}
+      below={<TerminalBelow context={context} />}
+    />
   );
 }

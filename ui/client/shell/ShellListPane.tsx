@@ -5,8 +5,8 @@ import { relativeTime, truncate } from "../kit/format";
 import { NewConversationMenu, type NewConversationChoice } from "./NewConversationMenu";
 import { InvitationRow } from "./InvitationRow";
 import type { HostApprovalItem } from "./shellHost";
-import { sessionTitle } from "./shellNavigation";
-import { agentSummary, directEntries, inboxRowKind, memoryMark, orderInbox } from "./shellRows";
+import { memoryMarkText, sessionTitle } from "./shellNavigation";
+import { agentSummary, directEntries, inboxRowKind, orderInbox } from "./shellRows";
 import type { ShellSection } from "./shellSections";
 import type { InboxRow, ShellLists } from "./useShellLists";
 
@@ -107,10 +107,6 @@ export function ShellListPane(props: ShellListPaneProps) {
     const agent = agentOf(id);
     return (typeof agent?.avatar === "string" && agent.avatar) || firstLetter(agent?.name ?? brand);
   };
-  const markText = (session: Readonly<Record<string, unknown>>) => {
-    const mark = memoryMark(session);
-    return mark === null ? null : t(mark === "fresh" ? "shell.memory.fresh" : "shell.memory.offRecord");
-  };
   const empty = (...lines: string[]) => (
     <div className="shell-list__empty">
       {lines.map((line) => (
@@ -127,7 +123,7 @@ export function ShellListPane(props: ShellListPaneProps) {
         title: sessionTitle(session, t),
         snippet: text(session.snippet) || nameOf(session.agent_id),
         time: text(session.last_active),
-        mark: markText(session),
+        mark: memoryMarkText(session, t),
       }}
       selected={session.id === selected}
       onClick={onClick}

@@ -2,13 +2,11 @@ import { useCallback, useEffect, useMemo } from "react";
 import type { Message } from "../conversation/types";
 import type { RoutingChip } from "../conversation/unifiedFeed";
 import { useUnifiedConversation } from "../conversation/useUnifiedConversation";
-import { ConversationLayout } from "../feed/ConversationLayout";
-import type { FeedActions } from "../feed/feedActions";
 import type { FeedRoutingChip } from "../feed/messageFeed";
 import { useViewMode } from "../feed/viewMode";
 import type { RealtimeMessage } from "../realtime/RealtimeSocket";
-import { ConversationApprovals, hostChrome, streamingTurn, useAuthors, useEngineComposer, useFeedRows } from "./conversationParts";
-import { identityOf, type TargetContext, type TargetOf } from "./shellTargets";
+import { ConversationApprovals, ShellConversation, useAuthors, useEngineComposer, useFeedRows } from "./conversationParts";
+import type { TargetContext, TargetOf } from "./shellTargets";
 
 /**
  * Everything one agent said to the person, across its conversations: the agent's feed,
@@ -18,10 +16,10 @@ export function UnifiedConversationView({ target, context }: { target: TargetOf<
   const { agentId } = target;
   const conversation = useUnifiedConversation(agentId, context.api);
   const { engine, unified, signalActivity } = conversation;
-  const { author, agentById } = useAuthors(context.agents, agentId);
+  const authors = useAuthors(context.agents, agentId);
+  const { author, agentById } = authors;
   const feedKey = `unified:${agentId}`;
   const view = useViewMode(feedKey, true);
-  const actions: FeedActions = useMemo(() => ({ currentAgentId: agentId }), [agentId]);
 
   // Activity the shell hears of elsewhere (not a read) may be this agent's: refresh soon.
   const { realtime } = context;
@@ -56,13 +54,11 @@ export function UnifiedConversationView({ target, context }: { target: TargetOf<
       viewMode: view.mode,
       sessionId: null,
       forwardedNotes: engine.forwardedNotes,
-      affordances: { workSession: false, reply: false, discard: false },
       agentById,
     },
     decorations,
   );
   const sessionsOfAgent = useCallback((row: { agent_id?: string }) => row.agent_id === agentId, [agentId]);
-  const { hostStrip, heldNotice } = hostChrome(context, identityOf(target));
   const composer = useEngineComposer(
     engine,
     context.api,
@@ -71,35 +67,28 @@ export function UnifiedConversationView({ target, context }: { target: TargetOf<
     engine.streaming ? engine.convId : null,
   );
   return (
-    <div className="shell-target" data-conversation={feedKey} data-history-loaded={String(unified.refreshApplied > 0)}>
-      <ConversationLayout
-        conversationId={engine.convId}
-        conversationKey={feedKey}
-        historyLoaded={unified.refreshApplied > 0}
-        title={target.title}
-        subtitle={target.subtitle}
-        onBack={context.back}
-        rows={rows}
-        streaming={streamingTurn(engine, author, agentById)}
-        phase={engine.phase}
-        actions={actions}
-        hasMore={false}
-        stop={engine.stop}
-        chatView={view.onToggle ? { mode: view.mode, onToggle: view.onToggle } : null}
-        onToggleDetails={context.toggleDetails}
-        hostStrip={hostStrip}
-        heldNotice={heldNotice}
-        errorLine={composer.errorLine}
-        focus={target.focus ?? null}
-        approvals={<ConversationApprovals context={context} kind="unified" id={agentId} belongs={sessionsOfAgent} />}
-        composer={context.composer({
-          conversationId: feedKey,
-          draft: { kind: "unified", agentId },
-          ...composer.slot,
-          canWrite: engine.canWrite,
-          busy: engine.streaming,
-        })}
-      />
-    </div>
+    <ShellConversation
+      context={context}
+      target={target}
+      engine={engine}
+      authors={authors}
+      view={view}
+      currentAgentId={agentId}
+      data={{ "data-conversation": feedKey }}
+      conversationId={engine.convId}
+      conversationKey={feedKey}
+      // The agent's feed is whole once refreshed: it has no older page to fetch.
+      historyLoaded={unified.refreshApplied > 0}
+      hasMore={false}
+      loadOlder={undefined}
+      title={target.title}
+      subtitle={target.subtitle}
+      rows={rows}
+      onToggleDetails={context.toggleDetails}
+      errorLine={composer.errorLine}
+      focus={target.focus ?? null}
+      approvals={<ConversationApprovals context={context} kind="unified" id={agentId} belongs={sessionsOfAgent} />}
+      composer={{ conversationId: feedKey, draft: { kind: "unified", agentId }, ...composer.slot, canWrite: engine.canWrite }}
+    />
   );
 }

@@ -2,7 +2,6 @@ import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } fro
 import type { ApiClient } from "../api/apiClient";
 import { storedApiKey } from "../api/currentAgent";
 import type { TerminalScope } from "../api/operations/speech";
-import type { Agent } from "../api/types";
 import { useSignInGeneration } from "../api/useSignInGeneration";
 import { LanguageProvider } from "../i18n/LanguageProvider";
 import { useLanguageSetting } from "../i18n/useLanguageSetting";
@@ -36,7 +35,7 @@ import { useShellHistory } from "./useShellHistory";
 import { ShellRail } from "./ShellRail";
 import { ShellListPane } from "./ShellListPane";
 import type { ShellSection } from "./shellSections";
-import { railOutcome, sessionTitle, unifiedTarget } from "./shellNavigation";
+import { agentName, railOutcome, sessionTitle, unifiedTarget } from "./shellNavigation";
 import { useShellActions, type SettingsRequest } from "./useShellActions";
 import { useWideLayout } from "./useWideLayout";
 import { paneAfter, type PaneState } from "./paneState";
@@ -91,12 +90,6 @@ function SignedInShell(props: WebShellProps & { generation: number }) {
     </LanguageProvider>
   );
 }
-
-const agentName = (agents: readonly Agent[], id: string | null | undefined, fallback: string) =>
-  agents.find((agent) => agent.id === id)?.name ?? fallback;
-
-/** The host's questions (of one conversation, or all of them) in the shape the approval bar shows them. */
-
 
 function ShellFrame({ api, host, services, composer, approvals }: WebShellProps & { approvals: ApprovalStore }) {
   const t = useTranslate();

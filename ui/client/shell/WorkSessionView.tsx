@@ -1,11 +1,9 @@
 import { useCallback, useMemo, useState } from "react";
 import { useWorkSession } from "../conversation/useWorkSession";
-import { ConversationLayout } from "../feed/ConversationLayout";
-import type { FeedActions } from "../feed/feedActions";
 import { useViewMode } from "../feed/viewMode";
 import { useTranslate } from "../i18n/useTranslate";
-import { hostChrome, streamingTurn, useAuthors, useFeedRows, useLineWithDictation } from "./conversationParts";
-import { identityOf, type TargetContext, type TargetOf } from "./shellTargets";
+import { ShellConversation, useAuthors, useFeedRows, useLineWithDictation } from "./conversationParts";
+import type { TargetContext, TargetOf } from "./shellTargets";
 import { workTranscriptRows } from "./workRows";
 
 /** The transcript of work an agent does on an assignment; writing steers the work. */
@@ -15,16 +13,15 @@ export function WorkSessionView({ target, context }: { target: TargetOf<"work">;
   const work = useWorkSession(sessionId, context.api, t);
   const { engine, record } = work;
   const agentId = typeof record?.agent_id === "string" ? record.agent_id : null;
-  const { author, agentById } = useAuthors(context.agents, agentId);
+  const authors = useAuthors(context.agents, agentId);
+  const { author, agentById } = authors;
   const view = useViewMode(sessionId, true);
-  const actions: FeedActions = useMemo(() => ({ currentAgentId: agentId }), [agentId]);
   const [note, setNote] = useState<string | null>(null);
   const feed = useFeedRows({
     messages: engine.messages,
     agent: author,
     viewMode: view.mode,
     sessionId,
-    affordances: { workSession: false, reply: false, discard: false },
     agentById,
   });
   const delegatedBy = record?.metadata?.delegated_by ?? null;
@@ -46,49 +43,44 @@ export function WorkSessionView({ target, context }: { target: TargetOf<"work">;
   );
   const metadata = record?.metadata ?? {};
   const reportBack = metadata.report_back_to;
-  const { hostStrip, heldNotice } = hostChrome(context, identityOf(target));
   const { errorLine, onDictationRefusal } = useLineWithDictation(note);
   return (
-    <div className="shell-target" data-conversation={sessionId} data-kind="work" data-history-loaded={String(engine.historyLoaded)}>
-      <ConversationLayout
-        conversationId={sessionId}
-        conversationKey={`work:${sessionId}`}
-        historyLoaded={engine.historyLoaded}
-        title={target.title || record?.title || t("conversation.ws.title")}
-        subtitle={work.subtitle}
-        onBack={context.back}
-        rows={rows}
-        streaming={streamingTurn(engine, author, agentById)}
-        phase={engine.phase}
-        actions={actions}
-        hasMore={engine.hasMore}
-        loadOlder={engine.loadOlder}
-        stop={work.stop}
-        chatView={view.onToggle ? { mode: view.mode, onToggle: view.onToggle } : null}
-        hostStrip={hostStrip}
-        heldNotice={heldNotice}
-        errorLine={errorLine}
-        composer={context.composer({
-          conversationId: sessionId,
-          draft: { kind: "work", sessionId },
-          send,
-          canWrite: true,
-          busy: engine.streaming,
-          // Steering has no files, no mentions and no queue: a turn in flight is stopped first.
-          stop: work.stop,
-          onDictationRefusal,
-        })}
-      />
-      {metadata.reported_error || reportBack ? (
-        <footer className="shell-work-footer">
-          {metadata.reported_error ? <p className="shell-work-footer__error">{t("conversation.ws.couldNotFinish", { error: metadata.reported_error })}</p> : null}
-          {reportBack ? (
-            <button type="button" className="kit-btn" title={t("conversation.ws.reportedBackTitle")} onClick={() => context.openSession(reportBack)}>
-              {metadata.report_back_title ? t("conversation.ws.reportedBackTo", { title: metadata.report_back_title }) : t("conversation.ws.reportedBack")}
-            </button>
-          ) : null}
-        </footer>
-      ) : null}
-    </div>
+    <ShellConversation
+      context={context}
+      target={target}
+      engine={engine}
+      authors={authors}
+      view={view}
+      currentAgentId={agentId}
+      data={{ "data-kind": "work" }}
+      conversationId={sessionId}
+      conversationKey={`work:${sessionId}`}
+      title={target.title || record?.title || t("conversation.ws.title")}
+      subtitle={work.subtitle}
+      rows={rows}
+      stop={work.stop}
+      errorLine={errorLine}
+      composer={{
+        conversationId: sessionId,
+        draft: { kind: "work", sessionId },
+        send,
+        canWrite: true,
+        // Steering has no files, no mentions and no queue: a turn in flight is stopped first.
+        stop: work.stop,
+        onDictationRefusal,
+      }}
+      below={
+        metadata.reported_error || reportBack ? (
+          <footer className="shell-work-footer">
+            {metadata.reported_error ? <p className="shell-work-footer__error">{t("conversation.ws.couldNotFinish", { error: metadata.reported_error })}</p> : null}
+            {reportBack ? (
+              <button type="button" className="kit-btn" title={t("conversation.ws.reportedBackTitle")} onClick={() => context.openSession(reportBack)}>
+                {metadata.report_back_title ? t("conversation.ws.reportedBackTo", { title: metadata.report_back_title }) : t("conversation.ws.reportedBack")}
+              </button>
+            ) : null}
+          </footer>
+        ) : null
+      }
+    />
   );
 }

@@ -1,6 +1,6 @@
 // What the shell's conversation views share: the rows of the feed, the streaming turn,
 // the host's strip and held note, the inline approvals, the terminal under the feed and
-// what the composer is given beyond the text.
+// what the composer is given beyond the text, and the frame that wires them into the layout.
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import type { Agent } from "../api/types";
 import { approvalScope, InlineApprovalBar } from "../approvals/InlineApprovalBar";
@@ -10,13 +10,15 @@ import { composerErrorLine } from "../conversation/composerErrorLine";
 import { pageAvailability, type AvailabilityApi } from "../conversation/pageAvailability";
 import { submitMessage } from "../conversation/submitMessage";
 import type { ConversationController, SendOptions } from "../conversation/useConversation";
-import type { StreamingState } from "../feed/ConversationLayout";
+import { ConversationLayout, type ConversationLayoutProps, type StreamingState } from "../feed/ConversationLayout";
+import type { FeedActions } from "../feed/feedActions";
 import { messageFeed, unifiedFeed, type FeedInput, type UnifiedFeedInput } from "../feed/messageFeed";
-import type { FeedAuthor, FeedRow } from "../feed/types";
+
 import { useMinuteClock } from "../feed/useMinuteClock";
 import { useLanguage } from "../i18n/useLanguage";
 import { useTranslate } from "../i18n/useTranslate";
-import type { ComposerQueue, ComposerSlotProps, ShownIdentity, TargetContext } from "./shellTargets";
+import type { FeedAuthor, FeedRow, ViewMode } from "../feed/types";
+import { identityOf, type ComposerQueue, type ComposerSlotProps, type ShellTarget, type ShownIdentity, type TargetContext } from "./shellTargets";
 
 /** An agent as the feed names it; an agent nobody knows is the product. */
 export function feedAuthor(agent: Pick<Agent, "id" | "name"> | null | undefined, brand: string): FeedAuthor {
@@ -39,14 +41,17 @@ export function useAuthors(agents: readonly Agent[], agentId: string | null) {
   return { author, agentById };
 }
 
-type RowsInput = Omit<FeedInput, "t" | "language" | "now">;
+type RowsInput = Omit<FeedInput, "t" | "language" | "now" | "affordances"> & Partial<Pick<FeedInput, "affordances">>;
+
+// The shell's conversations offer none of the feed's own row actions.
+const NO_AFFORDANCES: FeedInput["affordances"] = { workSession: false, reply: false, discard: false };
 
 /** The feed's rows, assembled again only when what they show changed. */
 export function useFeedRows(input: RowsInput, unified?: Pick<UnifiedFeedInput, "chipFor" | "onUndo" | "onOpen">): FeedRow[] {
   const t = useTranslate();
   const { language } = useLanguage();
   const now = useMinuteClock();
-  const { messages, agent, viewMode, sessionId, forwardedNotes, affordances, agentById } = input;
+  const { messages, agent, viewMode, sessionId, forwardedNotes, affordances = NO_AFFORDANCES, agentById } = input;
   return useMemo(() => {
     const full = { messages, agent, viewMode, sessionId, forwardedNotes, affordances, agentById, t, language, now };
     return unified ? unifiedFeed({ ...full, ...unified }) : messageFeed(full);
@@ -208,4 +213,62 @@ export function useEngineComposer(
     slot: { send, stop: engine.stop, queue: engineQueue(engine), attachmentsEnabled, onDictationRefusal, restored: engine.restored },
     errorLine,
   };
+}
+
+/** What the frame fills in itself; a view passes one of these only to differ. */
+type FramedProp = "onBack" | "streaming" | "phase" | "actions" | "historyLoaded" | "hasMore" | "loadOlder" | "stop" | "chatView" | "hostStrip" | "heldNotice" | "composer";
+
+/**
+ * One conversation of the shell in its layout: the back button, the streaming turn, the
+ * history paging, the view toggle, the host's strip and held note and the composer come
+ * from the engine and the shell's context; the view passes only what is its own.
+ */
+export function ShellConversation({
+  context,
+  target,
+  engine,
+  authors: { author, agentById },
+  view,
+  currentAgentId,
+  composer,
+  data,
+  below,
+  ...layout
+}: Omit<ConversationLayoutProps, FramedProp> &
+  Partial<Pick<ConversationLayoutProps, Exclude<FramedProp, "actions" | "composer">>> & {
+    context: TargetContext;
+    target: ShellTarget;
+    engine: ConversationController;
+    authors: ReturnType<typeof useAuthors>;
+    view: { mode: ViewMode; onToggle: (() => void) | null | undefined };
+    /** The agent the feed's row actions act for. */
+    currentAgentId: string | null;
+    /** The composer's props; busy follows the engine's stream unless given. */
+    composer: Omit<ComposerSlotProps, "busy"> & Partial<Pick<ComposerSlotProps, "busy">>;
+    /** The data attributes of the view's element beside its conversation and history state. */
+    data?: Record<`data-${string}`, string>;
+    /** What the view draws under the layout. */
+    below?: ReactNode;
+  }) {
+  const actions: FeedActions = useMemo(() => ({ currentAgentId }), [currentAgentId]);
+  const historyLoaded = layout.historyLoaded ?? engine.historyLoaded;
+  return (
+    <div className="shell-target" data-conversation={layout.conversationId} {...data} data-history-loaded={String(historyLoaded)}>
+      <ConversationLayout
+        onBack={context.back}
+        streaming={streamingTurn(engine, author, agentById)}
+        phase={engine.phase}
+        actions={actions}
+        hasMore={engine.hasMore}
+        loadOlder={engine.loadOlder}
+        stop={engine.stop}
+        chatView={view.onToggle ? { mode: view.mode, onToggle: view.onToggle } : null}
+        {...hostChrome(context, identityOf(target))}
+        {...layout}
+        historyLoaded={historyLoaded}
+        composer={context.composer({ busy: engine.streaming, ...composer })}
+      />
+      {below}
+    </div>
+  );
 }

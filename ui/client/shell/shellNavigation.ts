@@ -7,6 +7,10 @@ import type { MessageFocus, ShellTarget } from "./shellTargets";
 
 type Translate = (key: string, values?: Record<string, string | number>) => string;
 
+/** An agent's name among those known; one nobody knows is the product. */
+export const agentName = (agents: readonly Agent[], id: string | null | undefined, brand: string): string =>
+  agents.find((agent) => agent.id === id)?.name ?? brand;
+
 export interface RailOutcome {
   section: ShellSection;
   /** The target to open; null closes the open one; undefined leaves it. */
@@ -23,7 +27,6 @@ export function railOutcome(
   chosen: ShellSection,
   { unified, agents, teamName, brand, t }: { unified: boolean; agents: readonly Agent[]; teamName?: string | null; brand: string; t: Translate },
 ): RailOutcome {
-  const nameOf = (id: string) => agents.find((agent) => agent.id === id)?.name ?? brand;
   if (chosen.kind === "team_agent") {
     return {
       section: chosen,
@@ -31,7 +34,7 @@ export function railOutcome(
         kind: "unified",
         agentId: chosen.agentId,
         teamId: chosen.teamId,
-        title: nameOf(chosen.agentId),
+        title: agentName(agents, chosen.agentId, brand),
         subtitle: teamName ? t("shell.teamYourMessages", { team: teamName }) : t("shell.yourMessages"),
       },
     };
@@ -46,17 +49,22 @@ export function unifiedTarget(agentId: string, agents: readonly Agent[], brand: 
   return {
     kind: "unified",
     agentId,
-    title: agents.find((agent) => agent.id === agentId)?.name ?? brand,
+    title: agentName(agents, agentId, brand),
     subtitle: t("shell.allMessages"),
     ...(focus ? { focus } : {}),
   };
 }
 
+/** A session's memory mark as the person reads it, or null for a session without one. */
+export function memoryMarkText(session: Readonly<Record<string, unknown>>, t: Translate): string | null {
+  const mark = memoryMark(session);
+  return mark === null ? null : t(mark === "fresh" ? "shell.memory.fresh" : "shell.memory.offRecord");
+}
+
 /** A direct session's subtitle: "Direct message", with its memory mark when it has one. */
 export function dmSubtitle(session: Readonly<Record<string, unknown>>, t: Translate): string {
-  const mark = memoryMark(session);
-  if (mark === null) return t("shell.dm.subtitle");
-  return t("shell.dm.subtitleMarked", { mark: t(mark === "fresh" ? "shell.memory.fresh" : "shell.memory.offRecord") });
+  const mark = memoryMarkText(session, t);
+  return mark === null ? t("shell.dm.subtitle") : t("shell.dm.subtitleMarked", { mark });
 }
 
 export const sessionTitle = (session: Readonly<Record<string, unknown>>, t: Translate) =>

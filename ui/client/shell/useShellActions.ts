@@ -235,7 +235,7 @@ export function useShellActions(input: ShellActionsInput) {
         const created = await api.teamChannels.createThread(teamId, channelId, answer.trim() || t("shell.newThread"));
         thread = isPlainObject(created) && isPlainObject(created.thread) ? created.thread : isPlainObject(created) ? created : {};
       } catch (error) {
-        const reason = error instanceof ApiError ? error.detail || error.message : error instanceof Error ? error.message : String(error);
+        const reason = errorDetail(error) || (error instanceof Error ? error.message : String(error));
         ask.alert(error instanceof ApiError && error.code === "channels.connected" ? t("shell.alert.channelConnected") : t("shell.alert.threadFailed", { reason }));
         return;
       }
