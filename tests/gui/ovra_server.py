@@ -76,3 +76,22 @@ def app_with_server(app, token_delay_ms=0):
         if agent:
             agent.stop()
         server.stop()
+
+
+@contextlib.contextmanager
+def signed_in_app(app):
+    """The real window signed in with the demo key, through a configured stand-in agent whose
+    upstream is the stand-in Ovra server: yields (server, agent, session) once the page has
+    loaded again with the key."""
+    server = OvraServer()
+    agent = None
+    try:
+        agent = StubAgent(extra_args=["--upstream", server.url], configured=True)
+        with app_session(app, env=agent.environment()) as session:
+            session.execute("localStorage.setItem('ovra_api_key', 'ovra-demo-key');")
+            session.command("POST", "/refresh", {})
+            yield server, agent, session
+    finally:
+        if agent:
+            agent.stop()
+        server.stop()

@@ -15,7 +15,7 @@ import unittest
 
 import dialogs
 from stub import StubAgent
-from webdriver import app_session
+from webdriver import app_session, wait_for_agent_link
 
 APP = os.environ["OVRA_APP"]
 OPEN_TITLE = "Open in your browser?"
@@ -101,10 +101,7 @@ class Canvas(unittest.TestCase):
         env["PATH"] = self.browser_dir + ":" + os.environ.get("PATH", "/usr/bin:/bin")
         self.context = app_session(APP, env=env)
         self.session = self.context.__enter__()
-        deadline = time.monotonic() + 15
-        while "connected to the agent" not in self.session.log():
-            self.assertLess(time.monotonic(), deadline, "the app never connected to the stand-in agent")
-            time.sleep(0.1)
+        wait_for_agent_link(self.session)
 
     def tearDown(self):
         self.context.__exit__(None, None, None)

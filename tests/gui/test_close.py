@@ -2,12 +2,11 @@
 import os
 import subprocess
 import tempfile
-import time
 import unittest
 
 import xclose
 from stub import StubAgent
-from webdriver import app_session, remove_home, wait_until_gone
+from webdriver import app_session, remove_home, wait_for_agent_link, wait_until_gone
 
 APP = os.environ["OVRA_APP"]
 
@@ -34,10 +33,7 @@ class CloseCheck(unittest.TestCase):
 
     def connected(self, session):
         session.wait_for("return true")
-        deadline = time.monotonic() + 15
-        while "connected to the agent" not in session.log():
-            self.assertLess(time.monotonic(), deadline)
-            time.sleep(0.1)
+        wait_for_agent_link(session)
 
     def test_busy_work_keeps_the_window_and_tells_the_page_why(self):
         self.agent.reply("status", {"ok": True, "busy": ["approval", "shell"], "status": {"working": True}},

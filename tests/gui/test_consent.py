@@ -9,7 +9,7 @@ import unittest
 import dialogs
 from stub import StubAgent
 from test_questions import result, start_invoke
-from webdriver import app_session, remove_home
+from webdriver import app_session, remove_home, wait_for_agent_link
 
 APP = os.environ["OVRA_APP"]
 CHANGED_NOT_LENT = "The conversation changed while the folder dialog was open. Nothing was lent."
@@ -41,10 +41,7 @@ class Consent(unittest.TestCase):
             f.write("[org/gtk/settings/file-chooser]\nstartup-mode='cwd'\n")
         self.context = app_session(APP, env={**self.agent.environment(), "GSETTINGS_BACKEND": "keyfile"}, home=home)
         self.session = self.context.__enter__()
-        deadline = time.monotonic() + 15
-        while "connected to the agent" not in self.session.log():
-            self.assertLess(time.monotonic(), deadline)
-            time.sleep(0.1)
+        wait_for_agent_link(self.session)
         # The tray asks for the agent's status once the link is up; what the tests count
         # comes after that.
         self.agent.wait(op="status")

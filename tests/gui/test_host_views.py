@@ -13,7 +13,7 @@ import dialogs
 import test_canvas as pages
 from ovra_server import OvraServer
 from stub import StubAgent
-from webdriver import app_session, in_window_view
+from webdriver import app_session, in_window_view, wait_for_agent_link
 
 APP = os.environ["OVRA_APP"]
 NETWORK_TITLE = "Let this page reach the network?"
@@ -36,10 +36,7 @@ class HostViews(unittest.TestCase):
         self.agent = StubAgent()
         self.context = app_session(APP, env=self.agent.environment())
         self.session = self.context.__enter__()
-        deadline = time.monotonic() + 15
-        while "connected to the agent" not in self.session.log():
-            self.assertLess(time.monotonic(), deadline, "the app never connected to the stand-in agent")
-            time.sleep(0.1)
+        wait_for_agent_link(self.session)
 
     def open_view(self):
         self.session.execute(VIEW)

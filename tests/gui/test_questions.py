@@ -7,7 +7,7 @@ import unittest
 
 import dialogs
 from stub import StubAgent
-from webdriver import app_session
+from webdriver import app_session, wait_for_agent_link
 
 APP = os.environ["OVRA_APP"]
 
@@ -30,10 +30,7 @@ class Questions(unittest.TestCase):
         self.agent = StubAgent()
         self.context = app_session(APP, env=self.agent.environment())
         self.session = self.context.__enter__()
-        deadline = time.monotonic() + 15
-        while "connected to the agent" not in self.session.log():
-            self.assertLess(time.monotonic(), deadline)
-            time.sleep(0.1)
+        wait_for_agent_link(self.session)
 
     def tearDown(self):
         self.context.__exit__(None, None, None)

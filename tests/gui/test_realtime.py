@@ -4,9 +4,7 @@ import os
 import time
 import unittest
 
-from ovra_server import OvraServer
-from stub import StubAgent
-from webdriver import app_session
+from ovra_server import signed_in_app
 
 APP = os.environ["OVRA_APP"]
 
@@ -17,30 +15,22 @@ class Realtime(unittest.TestCase):
         return [r["path"] for r in server.received()["requests"] if r["path"] == "/api/ws"]
 
     def test_the_socket_survives_an_agent_restart(self):
-        server = OvraServer()
-        agent = StubAgent(extra_args=["--upstream", server.url], configured=True)
-        try:
-            with app_session(APP, env=agent.environment()) as s:
-                s.execute("localStorage.setItem('ovra_api_key', 'ovra-demo-key');")
-                s.command("POST", "/refresh", {})
-                s.wait_for("return document.querySelector('.app-web-shell .web-shell') !== null", timeout=30)
-                deadline = time.monotonic() + 30
-                while self.socket_paths(server) != ["/api/ws"]:
-                    self.assertLess(time.monotonic(), deadline, "the shell never opened its realtime socket")
-                    time.sleep(0.2)
+        with signed_in_app(APP) as (server, agent, s):
+            s.wait_for("return document.querySelector('.app-web-shell .web-shell') !== null", timeout=30)
+            deadline = time.monotonic() + 30
+            while self.socket_paths(server) != ["/api/ws"]:
+                self.assertLess(time.monotonic(), deadline, "the shell never opened its realtime socket")
+                time.sleep(0.2)
 
-                # Back within the link's grace, the shell stays and its banner tells the story.
-                agent.stop()
-                banner = "return document.querySelector('.connection-banner')?.textContent"
-                lost = s.wait_for(banner, timeout=15)
-                agent.start()
-                back = s.wait_for("return document.querySelector('.connection-banner--back')?.textContent", timeout=40)
-                self.assertIn("Can't reach Ovra. Trying again", lost)
-                self.assertIn("Connected again", back)
-                self.assertGreaterEqual(len(self.socket_paths(server)), 2)
-        finally:
+            # Back within the link's grace, the shell stays and its banner tells the story.
             agent.stop()
-            server.stop()
+            banner = "return document.querySelector('.connection-banner')?.textContent"
+            lost = s.wait_for(banner, timeout=15)
+            agent.start()
+            back = s.wait_for("return document.querySelector('.connection-banner--back')?.textContent", timeout=40)
+            self.assertIn("Can't reach Ovra. Trying again", lost)
+            self.assertIn("Connected again", back)
+            self.assertGreaterEqual(len(self.socket_paths(server)), 2)
 
 
 if __name__ == "__main__":

@@ -9,7 +9,7 @@ import time
 import unittest
 
 from stub import StubAgent
-from webdriver import app_session, remove_home
+from webdriver import app_session, remove_home, wait_for_agent_link
 
 APP = os.environ["OVRA_APP"]
 
@@ -113,10 +113,7 @@ class Events(unittest.TestCase):
         self.agent = StubAgent()
         self.context = app_session(APP, env=self.agent.environment())
         self.session = self.context.__enter__()
-        deadline = time.monotonic() + 15
-        while "connected to the agent" not in self.session.log():
-            self.assertLess(time.monotonic(), deadline, "the app never connected to the stand-in agent")
-            time.sleep(0.1)
+        wait_for_agent_link(self.session)
 
     def tearDown(self):
         self.context.__exit__(None, None, None)

@@ -206,6 +206,15 @@ def app_session(binary, args=(), env=None, home=None):
             remove_home(home)
 
 
+def wait_for_agent_link(session, timeout=15):
+    """Waits until the app says in its log that it reached the stand-in agent."""
+    deadline = time.monotonic() + timeout
+    while "connected to the agent" not in session.log():
+        if time.monotonic() >= deadline:
+            raise AssertionError("the app never connected to the stand-in agent")
+        time.sleep(0.1)
+
+
 def remove_home(home, timeout=10):
     """Removes a session's home once no process runs with it any more: the web view's
     helper processes outlive the app for a moment and would make its folders again."""

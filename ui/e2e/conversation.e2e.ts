@@ -1,41 +1,16 @@
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, expect, test } from "vitest";
+import type { Page } from "playwright-core";
+import { expect, test } from "vitest";
 import { DEMO_API_KEY } from "../tools/ovra-server/demoData";
-import { startStandInServer, type StandInServer } from "../tools/ovra-server/testing/standInServer";
-import { APP_POLICY, buildFrontEnd, launchChromium } from "./harness";
+import { useStandInSite } from "./harness";
 
-let built: Awaited<ReturnType<typeof buildFrontEnd>>;
-let server: StandInServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  built = await buildFrontEnd();
-  // The stand-in serves the test pages itself, so the page's own transport reaches it; the
-  // page runs under the application's policy with only its own origin added for connections.
-  server = await startStandInServer({
-    staticDir: built.dir,
-    pagePolicy: APP_POLICY.replace("connect-src ", "connect-src 'self' "),
-    tokenDelayMs: 5,
-  });
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-  built?.remove();
-});
-
-beforeEach(async () => {
-  await server.controls.reset();
-});
+const site = useStandInSite({ tokenDelayMs: 5 });
 
 const SESSION = "session-trip";
 
 async function openConversation(): Promise<Page> {
-  const page = await browser.newPage();
+  const page = await site.browser.newPage();
   await page.addInitScript((key) => localStorage.setItem("ovra_api_key", key), DEMO_API_KEY);
-  await page.goto(`${server.origin}/e2e/conversation.html?session=${SESSION}`);
+  await page.goto(`${site.server.origin}/e2e/conversation.html?session=${SESSION}`);
   await page.waitForSelector('#conversation[data-connected="true"][data-history-loaded="true"]', { timeout: 10000 });
   return page;
 }
@@ -46,10 +21,10 @@ async function write(page: Page, text: string): Promise<void> {
 }
 
 const historyReads = async () =>
-  (await server.controls.received()).requests.filter((request) => request.operation === "getMessages").length;
+  (await site.server.controls.received()).requests.filter((request) => request.operation === "getMessages").length;
 
 test("a reply streams into the open conversation, then takes its stored place", async () => {
-  await server.controls.turn({
+  await site.server.controls.turn({
     session_id: SESSION,
     chunks: [
       { type: "content_start" },
@@ -75,7 +50,7 @@ test("a reply streams into the open conversation, then takes its stored place", 
     ["user", true, "Is Lisbon nice in May?"],
     ["assistant", true, "Lisbon in May is lovely."],
   ]);
-  const frames = (await server.controls.received()).frames.map((frame) => frame.message as { type?: string; payload?: Record<string, unknown> });
+  const frames = (await site.server.controls.received()).frames.map((frame) => frame.message as { type?: string; payload?: Record<string, unknown> });
   expect(frames.find((frame) => frame.type === "send_message")?.payload).toMatchObject({
     session_id: SESSION,
     prompt: "Is Lisbon nice in May?",
@@ -85,7 +60,7 @@ test("a reply streams into the open conversation, then takes its stored place", 
 });
 
 test("dropping the socket mid-turn removes the half turn and reloads the history", async () => {
-  await server.controls.turn({
+  await site.server.controls.turn({
     session_id: SESSION,
     chunks: [
       { type: "content_start" },
@@ -116,14 +91,14 @@ test("dropping the socket mid-turn removes the half turn and reloads the history
 test("a send that cannot leave keeps the text in the draft", async () => {
   const page = await openConversation();
   // Every new socket is turned away, and the open one is cut.
-  await server.controls.refuse(4000, "down for the test");
-  await server.controls.drop();
+  await site.server.controls.refuse(4000, "down for the test");
+  await site.server.controls.drop();
   await page.waitForSelector('#conversation[data-connected="false"]', { timeout: 5000 });
   await write(page, "Please keep this text");
   await page.waitForSelector("#send-result:text('failed')", { timeout: 5000 });
   expect(await page.inputValue("#draft")).toBe("Please keep this text");
   expect(await page.getAttribute("#conversation", "data-phase")).toBe("send_failed");
   expect(await page.locator("#messages li", { hasText: "Please keep this text" }).count()).toBe(0);
-  await server.controls.refuse(null);
+  await site.server.controls.refuse(null);
   await page.close();
 });

@@ -1,34 +1,11 @@
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, expect, test } from "vitest";
+import type { Page } from "playwright-core";
+import { expect, test } from "vitest";
 import { DEMO_API_KEY } from "../tools/ovra-server/demoData";
-import { startStandInServer, type StandInServer } from "../tools/ovra-server/testing/standInServer";
-import { APP_POLICY, buildFrontEnd, launchChromium } from "./harness";
+import { useStandInSite } from "./harness";
 
-let built: Awaited<ReturnType<typeof buildFrontEnd>>;
-let server: StandInServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  built = await buildFrontEnd();
-  // The page runs under the application's policy, so the diagram and colouring chunks
-  // must work without eval; only the page's own origin is added for connections.
-  server = await startStandInServer({
-    staticDir: built.dir,
-    pagePolicy: APP_POLICY.replace("connect-src ", "connect-src 'self' "),
-    tokenDelayMs: 5,
-  });
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-  built?.remove();
-});
-
-beforeEach(async () => {
-  await server.controls.reset();
-});
+// The page runs under the application's policy, so the diagram and colouring chunks
+// must work without eval.
+const site = useStandInSite({ tokenDelayMs: 5 });
 
 interface Opened {
   page: Page;
@@ -37,13 +14,13 @@ interface Opened {
 }
 
 async function openFeed(session: string): Promise<Opened> {
-  const page = await browser.newPage({ viewport: { width: 1000, height: 700 } });
+  const page = await site.browser.newPage({ viewport: { width: 1000, height: 700 } });
   const scripts: string[] = [];
   page.on("request", (request) => {
     if (request.resourceType() === "script") scripts.push(new URL(request.url()).pathname.split("/").pop()!);
   });
   await page.addInitScript((key) => localStorage.setItem("ovra_api_key", key), DEMO_API_KEY);
-  await page.goto(`${server.origin}/e2e/feed.html?session=${session}`);
+  await page.goto(`${site.server.origin}/e2e/feed.html?session=${session}`);
   await page.waitForSelector('.shell-conversation[data-history-loaded="true"] [data-row-key]', { timeout: 10000 });
   return { page, scripts };
 }
@@ -51,7 +28,7 @@ async function openFeed(session: string): Promise<Opened> {
 /** Gives the named session this history instead of its own (one page, nothing older). */
 async function history(messages: { content: string; role?: string; blocks?: unknown[] }[]): Promise<void> {
   const at = Date.now() - messages.length * 1000;
-  await server.controls.reply({
+  await site.server.controls.reply({
     operation: "getMessages",
     status: 200,
     body: {

@@ -6,6 +6,8 @@ import { tmpdir } from "node:os";
 import { extname, join, normalize, resolve, sep } from "node:path";
 import { chromium, type Browser } from "playwright-core";
 import { build } from "vite";
+import { afterAll, beforeAll, beforeEach } from "vitest";
+import { startStandInServer, type StandInServer } from "../tools/ovra-server/testing/standInServer";
 
 const uiRoot = resolve(__dirname, "..");
 
@@ -105,4 +107,58 @@ export async function launchChromium(extraArgs: readonly string[] = []): Promise
     args: [...(runningAsRoot ? ["--no-sandbox"] : []), ...extraArgs],
     timeout: 30000,
   });
+}
+
+export interface StandInSiteOptions {
+  /** Passed to the stand-in server, e.g. how slowly it streams a reply. */
+  tokenDelayMs?: number;
+  /** Extra Chromium switches. */
+  browserArgs?: readonly string[];
+  /** Runs on the built folder before the server starts serving it, e.g. to add a page. */
+  afterBuild?: (dir: string) => Promise<void>;
+  /** Whether every test starts from the demo data; on unless a file asks otherwise. */
+  resetEachTest?: boolean;
+}
+
+/**
+ * For a browser test file: builds the front end, serves it from the stand-in server and
+ * launches Chromium before its tests, and closes all three after them. The stand-in serves
+ * the test pages itself, so the page's own transport reaches it on the page's origin: the
+ * page runs under the application's policy with only that origin added for connections,
+ * and nothing else relaxed. Read `.server` and `.browser` inside the tests.
+ */
+export function useStandInSite(options: StandInSiteOptions = {}): {
+  readonly server: StandInServer;
+  readonly browser: Browser;
+} {
+  let built: Awaited<ReturnType<typeof buildFrontEnd>> | undefined;
+  let server: StandInServer | undefined;
+  let browser: Browser | undefined;
+  beforeAll(async () => {
+    built = await buildFrontEnd();
+    await options.afterBuild?.(built.dir);
+    server = await startStandInServer({
+      staticDir: built.dir,
+      pagePolicy: APP_POLICY.replace("connect-src ", "connect-src 'self' "),
+      tokenDelayMs: options.tokenDelayMs,
+    });
+    browser = await launchChromium(options.browserArgs);
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await server?.close();
+    built?.remove();
+  });
+  const site = {
+    get server() {
+      if (!server) throw new Error("the stand-in server is not started yet");
+      return server;
+    },
+    get browser() {
+      if (!browser) throw new Error("Chromium is not launched yet");
+      return browser;
+    },
+  };
+  if (options.resetEachTest ?? true) beforeEach(() => site.server.controls.reset());
+  return site;
 }

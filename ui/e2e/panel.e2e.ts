@@ -1,33 +1,14 @@
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, expect, test } from "vitest";
+import type { Page } from "playwright-core";
+import { expect, test } from "vitest";
 import { DEMO_API_KEY } from "../tools/ovra-server/demoData";
-import { startStandInServer, type StandInServer } from "../tools/ovra-server/testing/standInServer";
-import { APP_POLICY, buildFrontEnd, launchChromium } from "./harness";
+import { useStandInSite } from "./harness";
 
-let built: Awaited<ReturnType<typeof buildFrontEnd>>;
-let server: StandInServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  built = await buildFrontEnd();
-  server = await startStandInServer({ staticDir: built.dir, pagePolicy: APP_POLICY.replace("connect-src ", "connect-src 'self' ") });
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-  built?.remove();
-});
-
-beforeEach(async () => {
-  await server.controls.reset();
-});
+const site = useStandInSite();
 
 async function openPanel(target: string): Promise<Page> {
-  const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
+  const page = await site.browser.newPage({ viewport: { width: 1200, height: 800 } });
   await page.addInitScript((key) => localStorage.setItem("ovra_api_key", key), DEMO_API_KEY);
-  await page.goto(`${server.origin}/e2e/panel.html?target=${target}`);
+  await page.goto(`${site.server.origin}/e2e/panel.html?target=${target}`);
   await page.waitForSelector(".side-panel", { timeout: 15000 });
   return page;
 }
@@ -49,7 +30,7 @@ test("a workspace's folder, upload, context and process flow through the server"
   await page.fill(".panel-context__instructions", "Run the tests, then lint.");
   await page.click(".panel-context__save");
   await page.waitForSelector('.panel-context__save:text("Saved")');
-  expect(server.store.data.contexts["session-build"]!.instructions).toBe("Run the tests, then lint.");
+  expect(site.server.store.data.contexts["session-build"]!.instructions).toBe("Run the tests, then lint.");
 
   await page.click('.side-panel__tab[data-tab="processes"]');
   const dev = page.locator('.processes__row[data-process="process-dev"]');

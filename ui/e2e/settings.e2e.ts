@@ -1,30 +1,11 @@
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, expect, test } from "vitest";
+import type { Page } from "playwright-core";
+import { expect, test } from "vitest";
 import { DEMO_API_KEY } from "../tools/ovra-server/demoData";
-import { startStandInServer, type StandInServer } from "../tools/ovra-server/testing/standInServer";
-import { APP_POLICY, buildFrontEnd, launchChromium } from "./harness";
+import { useStandInSite } from "./harness";
 
 // The settings dialog of the real shell, in Chromium, against the stand-in server.
 
-let built: Awaited<ReturnType<typeof buildFrontEnd>>;
-let server: StandInServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  built = await buildFrontEnd();
-  server = await startStandInServer({ staticDir: built.dir, pagePolicy: APP_POLICY.replace("connect-src ", "connect-src 'self' ") });
-  browser = await launchChromium(["--autoplay-policy=no-user-gesture-required"]);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-  built?.remove();
-});
-
-beforeEach(async () => {
-  await server.controls.reset();
-});
+const site = useStandInSite({ browserArgs: ["--autoplay-policy=no-user-gesture-required"] });
 
 async function openSettings(page: Page): Promise<void> {
   await page.waitForSelector('.shell-frame[data-lists-loaded="true"]', { timeout: 15000 });
@@ -33,9 +14,9 @@ async function openSettings(page: Page): Promise<void> {
 }
 
 async function shellPage(): Promise<Page> {
-  const page = await browser.newPage();
+  const page = await site.browser.newPage();
   await page.addInitScript((key) => localStorage.setItem("ovra_api_key", key), DEMO_API_KEY);
-  await page.goto(`${server.origin}/e2e/shell.html`);
+  await page.goto(`${site.server.origin}/e2e/shell.html`);
   await openSettings(page);
   return page;
 }
@@ -44,7 +25,7 @@ const tab = (page: Page, label: string) => page.click(`.settings-modal__tab:text
 
 /** The requests the server received for one operation, with their bodies. */
 async function sent(operation: string) {
-  return (await server.controls.received()).requests.filter((request) => request.operation === operation);
+  return (await site.server.controls.received()).requests.filter((request) => request.operation === operation);
 }
 
 test("a language chosen is saved to the account and is the one shown after a reload", async () => {
@@ -118,7 +99,7 @@ test("a person's own service sends its address only when it says something, and 
 });
 
 test("voices list from the server, a choice is saved, and a preview plays and releases its sample", async () => {
-  const page = await browser.newPage();
+  const page = await site.browser.newPage();
   await page.addInitScript((key) => {
     localStorage.setItem("ovra_api_key", key);
     const log = { created: 0, revoked: 0, ended: 0 };
@@ -140,7 +121,7 @@ test("voices list from the server, a choice is saved, and a preview plays and re
       return play.call(this);
     };
   }, DEMO_API_KEY);
-  await page.goto(`${server.origin}/e2e/shell.html`);
+  await page.goto(`${site.server.origin}/e2e/shell.html`);
   await openSettings(page);
   await tab(page, "Voice");
   const english = page.locator(".settings-voice").first();

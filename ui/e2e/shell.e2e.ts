@@ -1,43 +1,20 @@
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, expect, test } from "vitest";
+import type { Page } from "playwright-core";
+import { expect, test } from "vitest";
 import { DEMO_API_KEY } from "../tools/ovra-server/demoData";
-import { startStandInServer, type StandInServer } from "../tools/ovra-server/testing/standInServer";
-import { APP_POLICY, buildFrontEnd, launchChromium } from "./harness";
+import { useStandInSite } from "./harness";
 
-let built: Awaited<ReturnType<typeof buildFrontEnd>>;
-let server: StandInServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  built = await buildFrontEnd();
-  server = await startStandInServer({
-    staticDir: built.dir,
-    pagePolicy: APP_POLICY.replace("connect-src ", "connect-src 'self' "),
-    tokenDelayMs: 5,
-  });
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-  built?.remove();
-});
-
-beforeEach(async () => {
-  await server.controls.reset();
-});
+const site = useStandInSite({ tokenDelayMs: 5 });
 
 /**
  * The shell signed in as the demo user. Unified conversations are off unless asked for:
  * with them a plain session opens as its agent's all-messages conversation instead.
  */
 async function openShell({ unified = false, width = 1280 }: { unified?: boolean; width?: number } = {}): Promise<Page> {
-  if (!unified) await server.controls.reply({ operation: "getUnifiedDmsAvailability", status: 200, body: { enabled: false } });
-  const page = await browser.newPage({ viewport: { width, height: 800 } });
+  if (!unified) await site.server.controls.reply({ operation: "getUnifiedDmsAvailability", status: 200, body: { enabled: false } });
+  const page = await site.browser.newPage({ viewport: { width, height: 800 } });
   await page.addInitScript((key) => localStorage.setItem("ovra_api_key", key), DEMO_API_KEY);
   await page.goto("about:blank");
-  await page.goto(`${server.origin}/e2e/shell.html`);
+  await page.goto(`${site.server.origin}/e2e/shell.html`);
   await page.waitForSelector('.shell-frame[data-lists-loaded="true"]', { timeout: 15000 });
   return page;
 }
@@ -69,7 +46,7 @@ test("another user signing in remounts the shell and drops the last one's draft 
   await openTrip(page);
   await page.fill(".shell-composer__input", "half a thought");
   const before = await page.getAttribute(".web-shell", "data-generation");
-  await server.controls.reply({ operation: "getMe", status: 200, body: { id: "user-ben", display_name: "Ben", email: "ben@example.org" } });
+  await site.server.controls.reply({ operation: "getMe", status: 200, body: { id: "user-ben", display_name: "Ben", email: "ben@example.org" } });
   await page.evaluate(() => (window as unknown as { __shellTest: { readMe: () => Promise<unknown> } }).__shellTest.readMe());
   await page.waitForFunction((old) => document.querySelector(".web-shell")?.getAttribute("data-generation") !== old, before);
   await page.waitForSelector('.shell-frame[data-lists-loaded="true"][data-target=""]');
@@ -80,7 +57,7 @@ test("another user signing in remounts the shell and drops the last one's draft 
 });
 
 test("a reply streams into the conversation the shell opened", async () => {
-  await server.controls.turn({
+  await site.server.controls.turn({
     session_id: "session-trip",
     chunks: [
       { type: "content_start" },
@@ -118,9 +95,9 @@ async function recordSocketSends(page: Page): Promise<void> {
 const terminalText = (page: Page) => page.locator(".terminal-view .xterm-rows").innerText();
 
 test("the terminal sizes itself first, sends keys as UTF-8 and notes a server close", async () => {
-  const page = await browser.newPage();
+  const page = await site.browser.newPage();
   await recordSocketSends(page);
-  await page.goto(`${server.origin}/e2e/shell.html?terminal=session-build`);
+  await page.goto(`${site.server.origin}/e2e/shell.html?terminal=session-build`);
   await page.waitForFunction(() => (window as unknown as { __sent: string[] }).__sent.length > 0, undefined, { timeout: 15000 });
   await page.waitForFunction(async () => document.querySelector(".terminal-view .xterm-rows")?.textContent?.includes("demo@workspace"));
   const first = JSON.parse((await page.evaluate(() => (window as unknown as { __sent: string[] }).__sent))[0]!);
@@ -134,23 +111,23 @@ test("the terminal sizes itself first, sends keys as UTF-8 and notes a server cl
   await page.waitForFunction(() => document.querySelector(".terminal-view .xterm-rows")?.textContent?.includes("échoécho"), undefined, { timeout: 2000 }).catch(() => undefined);
   expect(await terminalText(page)).toContain("écho hi");
 
-  await server.controls.drop("terminal");
+  await site.server.controls.drop("terminal");
   await page.waitForFunction(() => document.querySelector(".terminal-view .xterm-rows")?.textContent?.includes("[session ended]"));
-  const address = (await server.controls.received()).requests.find((request) => request.path === "/api/ws/terminal");
+  const address = (await site.server.controls.received()).requests.find((request) => request.path === "/api/ws/terminal");
   expect(address?.query ?? "").not.toContain("api_key");
   await page.close();
 });
 
 test("with a stored key the terminal's address carries none: the key is its first message", async () => {
-  const page = await browser.newPage();
+  const page = await site.browser.newPage();
   await recordSocketSends(page);
   await page.addInitScript((key) => localStorage.setItem("ovra_api_key", key), DEMO_API_KEY);
-  await page.goto(`${server.origin}/e2e/shell.html?terminal=session-build`);
+  await page.goto(`${site.server.origin}/e2e/shell.html?terminal=session-build`);
   await page.waitForFunction(() => (window as unknown as { __sent: string[] }).__sent.length > 1, undefined, { timeout: 15000 });
   const sent = (await page.evaluate(() => (window as unknown as { __sent: string[] }).__sent)).map((text) => JSON.parse(text));
   expect(sent[0]).toEqual({ type: "auth", api_key: DEMO_API_KEY });
   expect(sent[1]).toMatchObject({ type: "resize" });
-  const requests = (await server.controls.received()).requests.filter((request) => request.path === "/api/ws/terminal");
+  const requests = (await site.server.controls.received()).requests.filter((request) => request.path === "/api/ws/terminal");
   expect(requests.length).toBeGreaterThan(0);
   for (const request of requests) expect(request.query).not.toContain(DEMO_API_KEY);
   await page.close();
@@ -169,7 +146,7 @@ test("an approval in the inbox opens in its pane, and shows inline in its conver
   await page.close();
 });
 
-const requestsFor = async (operation: string) => (await server.controls.received()).requests.filter((request) => request.operation === operation);
+const requestsFor = async (operation: string) => (await site.server.controls.received()).requests.filter((request) => request.operation === operation);
 const frameAttribute = (page: Page, name: string) => page.getAttribute(".shell-frame", name);
 
 test("with unified conversations a rail agent opens its conversation while the rail keeps the section, and the list gives way", async () => {
@@ -209,7 +186,7 @@ test("joining an invitation drops it, says the inbox may lag, and brings the tea
   expect(await page.textContent(`${row} .shell-row__avatar`)).toBe("MG");
 
   // A refusal keeps the row and says why, in the server's words.
-  await server.controls.reply({ operation: "joinInvitation", status: 409, body: { detail: "This invitation was revoked." }, times: 1 });
+  await site.server.controls.reply({ operation: "joinInvitation", status: 409, body: { detail: "This invitation was revoked." }, times: 1 });
   await page.click(`${row} [data-answer="join"]`);
   await page.waitForSelector(`${row} [role="alert"]`);
   expect(await page.textContent(`${row} [role="alert"]`)).toBe("This invitation was revoked.");
@@ -302,8 +279,8 @@ test("a team's channel lists its threads; a team thread that cannot start says w
   await page.click('.shell-row[data-row="team-channel:team-channel-deck"]');
   await page.waitForSelector('.shell-list[data-section=team_channel] .shell-row[data-row="team-thread-rota"]');
 
-  await server.controls.reply({ operation: "teamChannels.createThread", status: 409, body: { detail: "Connected to a group.", code: "channels.connected" }, times: 1 });
-  await server.controls.reply({ operation: "teamChannels.createThread", status: 500, body: { detail: "The disk is full." }, times: 1 });
+  await site.server.controls.reply({ operation: "teamChannels.createThread", status: 409, body: { detail: "Connected to a group.", code: "channels.connected" }, times: 1 });
+  await site.server.controls.reply({ operation: "teamChannels.createThread", status: 500, body: { detail: "The disk is full." }, times: 1 });
   await page.click(".shell-list__new-thread");
   await expect.poll(() => alerts.length).toBe(1);
   await page.click(".shell-list__new-thread");
@@ -328,7 +305,7 @@ test("the rail's settings show this device's notification choices, and the admin
   await page.waitForSelector('.settings-modal__content button:text-is("Test sound")');
   await page.close();
 
-  await server.controls.reply({ operation: "getMe", status: 200, body: { id: "user-ana", display_name: "Ana Rivera", email: "ana@example.com", role: "admin" } });
+  await site.server.controls.reply({ operation: "getMe", status: 200, body: { id: "user-ana", display_name: "Ana Rivera", email: "ana@example.com", role: "admin" } });
   const admin = await openShell();
   await admin.click('.shell-rail__entry[data-section="settings"]');
   await admin.waitForSelector('.settings-modal__tab:text-is("People")', { timeout: 10000 });
@@ -342,7 +319,7 @@ test("a file attached in a direct conversation reaches the server with the messa
   await page.setInputFiles(".shell-composer input[type=file]", { name: "plan.pdf", mimeType: "application/pdf", buffer: plan });
   await page.waitForSelector(".shell-composer .kit-attachment-chip:has-text('plan.pdf')");
   // A turn slow enough to be stopped while it streams.
-  await server.controls.turn({
+  await site.server.controls.turn({
     session_id: "session-trip",
     chunks: [
       { type: "content_start" },
@@ -353,10 +330,10 @@ test("a file attached in a direct conversation reaches the server with the messa
   });
   await page.fill(".shell-composer__input", "Here is the plan.");
   await page.click(".shell-composer__send");
-  const trip = () => server.store.data.messages.filter((message) => message.session_id === "session-trip");
+  const trip = () => site.server.store.data.messages.filter((message) => message.session_id === "session-trip");
   await expect.poll(() => trip().at(-1)?.metadata?.attachments, { timeout: 5000 }).toEqual([{ kind: "pdf", name: "plan.pdf", path: "uploads/plan.pdf" }]);
   expect(trip().at(-1)?.content).toBe("Here is the plan.");
-  expect(server.store.readFile("session-trip", "uploads/plan.pdf")).toEqual(plan);
+  expect(site.server.store.readFile("session-trip", "uploads/plan.pdf")).toEqual(plan);
   expect(await page.locator(".shell-composer .kit-attachment-chip").count()).toBe(0);
 
   await page.waitForFunction(() => document.querySelector(".shell-feed")?.textContent?.includes("Reading the plan"), null, { timeout: 10000 });

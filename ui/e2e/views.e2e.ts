@@ -1,37 +1,18 @@
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, expect, test } from "vitest";
+import type { Page } from "playwright-core";
+import { expect, test } from "vitest";
 import type { ShellTarget } from "../client/shell/shellTargets";
 import { DEMO_API_KEY } from "../tools/ovra-server/demoData";
-import { startStandInServer, type StandInServer } from "../tools/ovra-server/testing/standInServer";
-import { APP_POLICY, buildFrontEnd, launchChromium } from "./harness";
+import { useStandInSite } from "./harness";
 
 // One flow per main-pane view, each view drawn through the shell's registry against the
 // stand-in server.
 
-let built: Awaited<ReturnType<typeof buildFrontEnd>>;
-let server: StandInServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  built = await buildFrontEnd();
-  server = await startStandInServer({ staticDir: built.dir, pagePolicy: APP_POLICY.replace("connect-src ", "connect-src 'self' "), tokenDelayMs: 5 });
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-  built?.remove();
-});
-
-beforeEach(async () => {
-  await server.controls.reset();
-});
+const site = useStandInSite({ tokenDelayMs: 5 });
 
 async function openView(target: ShellTarget): Promise<Page> {
-  const page = await browser.newPage();
+  const page = await site.browser.newPage();
   await page.addInitScript((key) => localStorage.setItem("ovra_api_key", key), DEMO_API_KEY);
-  await page.goto(`${server.origin}/e2e/views.html?target=${encodeURIComponent(JSON.stringify(target))}`);
+  await page.goto(`${site.server.origin}/e2e/views.html?target=${encodeURIComponent(JSON.stringify(target))}`);
   await page.waitForSelector('.shell-target[data-history-loaded="true"]', { timeout: 15000 });
   return page;
 }
@@ -54,7 +35,7 @@ async function shows(page: Page, wanted: string) {
 }
 
 test("an agent's all-messages conversation takes a message and streams the answer of the session it went to", async () => {
-  await server.controls.turn({ session_id: "session-trip", chunks: reply(["The fado ", "starts at nine."]) });
+  await site.server.controls.turn({ session_id: "session-trip", chunks: reply(["The fado ", "starts at nine."]) });
   const page = await openView({ kind: "unified", agentId: "agent-ovra", title: "Ovra", subtitle: "All messages" });
   expect(await text(page, ".shell-conversation__title")).toBe("Ovra");
   expect(await text(page, ".shell-conversation__subtitle")).toBe("All messages");
@@ -65,14 +46,14 @@ test("an agent's all-messages conversation takes a message and streams the answe
 });
 
 test("a channel thread posts into the thread and streams the agent's reply", async () => {
-  await server.controls.turn({ session_id: "thread-plan", chunks: reply(["Launch on ", "the 12th."]) });
+  await site.server.controls.turn({ session_id: "thread-plan", chunks: reply(["Launch on ", "the 12th."]) });
   const page = await openView({ kind: "channel", channelId: "channel-launch", threadId: "thread-plan", title: "Launch plan" });
   await shows(page, "The press kit is ready");
   await write(page, "When do we launch?");
   await shows(page, "Launch on the 12th.");
   // The post is the thread's own, stored under it.
   const stored = async () =>
-    (await (await fetch(`${server.origin}/api/channels/channel-launch/threads/thread-plan/messages?limit=2`, { headers: { "X-API-Key": DEMO_API_KEY } })).json()).messages.map(
+    (await (await fetch(`${site.server.origin}/api/channels/channel-launch/threads/thread-plan/messages?limit=2`, { headers: { "X-API-Key": DEMO_API_KEY } })).json()).messages.map(
       (message: { content: string }) => message.content,
     );
   await expect.poll(stored, { timeout: 5000 }).toEqual(["When do we launch?", "Launch on the 12th."]);
@@ -91,7 +72,7 @@ test("two agents' conversation is titled by both names and shows what each said"
 });
 
 test("a work session names its agent, steers the work and links the conversation it reported back to", async () => {
-  await server.controls.turn({ session_id: "work-survey", chunks: reply(["Adding the ", "river hall."]) });
+  await site.server.controls.turn({ session_id: "work-survey", chunks: reply(["Adding the ", "river hall."]) });
   const page = await openView({ kind: "work", sessionId: "work-survey", title: "" });
   await page.waitForFunction(() => document.querySelector(".shell-conversation__subtitle")?.textContent === "Scout · work session");
   expect(await text(page, ".shell-conversation__title")).toBe("Survey the launch venues");
