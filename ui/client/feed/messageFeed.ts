@@ -178,10 +178,14 @@ export function continues(previous: FeedRow | undefined, row: FeedRow): boolean 
   return Number.isFinite(gap) && gap >= 0 && gap < CONTINUATION_MS;
 }
 
-function forwardedRow(note: ForwardedNote, after: FeedRow, t: TranslateFunction): FeedRow {
+/**
+ * A line drawn between messages (a forwarded note, a move to another thread): it takes
+ * its neighbour's author and time, so continuations read right, and carries nothing else.
+ */
+function boundaryRow(beside: FeedRow, key: string, boundary: NonNullable<FeedRow["boundary"]>): FeedRow {
   return {
-    ...after,
-    key: forwardedRowKey(note.key),
+    ...beside,
+    key,
     id: null,
     self: false,
     aside: null,
@@ -190,12 +194,17 @@ function forwardedRow(note: ForwardedNote, after: FeedRow, t: TranslateFunction)
     turnEnd: false,
     speakable: false,
     usage: null,
+    usageOnly: false,
     deliverables: [],
     attachments: [],
     replyTo: null,
     awaitingReply: false,
-    boundary: { label: forwardedNoteText(note, t), corrected: false, onUndo: null, onOpen: null },
+    boundary,
   };
+}
+
+function forwardedRow(note: ForwardedNote, after: FeedRow, t: TranslateFunction): FeedRow {
+  return boundaryRow(after, forwardedRowKey(note.key), { label: forwardedNoteText(note, t), corrected: false, onUndo: null, onOpen: null });
 }
 
 /** Marks continuations over the whole list, once every row is in place. */
@@ -277,29 +286,14 @@ export function unifiedFeed(input: UnifiedFeedInput): FeedRow[] {
     if (current !== null && session !== null && session !== current) {
       const chip = input.chipFor(message);
       const undoable = chip !== null && chip.kind !== "reply" && chip.previousSessionId !== "" && !chip.corrected;
-      rows.push({
-        ...own[0]!,
-        key: boundaryRowKey(own[0]!.key),
-        id: null,
-        self: false,
-        aside: null,
-        content: "",
-        blocks: [],
-        turnEnd: false,
-        speakable: false,
-        usage: null,
-        usageOnly: false,
-        deliverables: [],
-        attachments: [],
-        replyTo: null,
-        awaitingReply: false,
-        boundary: {
+      rows.push(
+        boundaryRow(own[0]!, boundaryRowKey(own[0]!.key), {
           label: boundaryLabel(message, chip, input.t),
           corrected: chip?.corrected === true,
           onUndo: undoable ? () => input.onUndo(chip) : null,
           onOpen: session === "pending" ? null : () => input.onOpen(session),
-        },
-      });
+        }),
+      );
     }
     if (session !== null) current = session;
     rows.push(...own);

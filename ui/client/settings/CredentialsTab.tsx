@@ -2,20 +2,9 @@ import { useState, type FormEvent } from "react";
 import { apiClient } from "../api/apiClient";
 import { isPlainObject } from "../kit/isPlainObject";
 import { normaliseDomains } from "./allowedDomains";
-import { CREDENTIAL_TYPES, encodeCredential, type CredentialForm, type CredentialType } from "./credentialForm";
+import { CREDENTIAL_TYPES, EMPTY_CREDENTIAL_FORM, encodeCredential, type CredentialForm, type CredentialType } from "./credentialForm";
 import { errorText, useSettingsData } from "./settingsContext";
 import { SharedKeys } from "./SharedKeys";
-
-const EMPTY_FORM: CredentialForm = {
-  name: "",
-  type: "api_key",
-  service: "",
-  value: "",
-  username: "",
-  password: "",
-  origin: "",
-  domains: "",
-};
 
 const COLON_IN_USERNAME = "A user name can't contain “:”.";
 
@@ -123,7 +112,7 @@ function CredentialRow({ credential }: { credential: Record<string, unknown> }) 
 
 function AddCredential() {
   const { reloadCredentials, reportError, isOpen } = useSettingsData();
-  const [form, setForm] = useState<CredentialForm>(EMPTY_FORM);
+  const [form, setForm] = useState<CredentialForm>(EMPTY_CREDENTIAL_FORM);
   const [problem, setProblem] = useState<string | null>(null);
   const set = (changes: Partial<CredentialForm>) => setForm((current) => ({ ...current, ...changes }));
   const paired = form.type === "basic_auth" || form.type === "token_login" || form.type === "browser_login";
@@ -139,7 +128,7 @@ function AddCredential() {
     try {
       await apiClient.storeCredential(encoded.body);
       if (!isOpen()) return;
-      setForm(EMPTY_FORM);
+      setForm(EMPTY_CREDENTIAL_FORM);
       await reloadCredentials();
     } catch (error) {
       if (isOpen()) reportError(errorText(error));

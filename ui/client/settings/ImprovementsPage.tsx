@@ -1,6 +1,7 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { apiClient } from "../api/apiClient";
 import { isPlainObject } from "../kit/isPlainObject";
+import { useRequestGuard } from "../kit/useRequestGuard";
 import { byWeek, improvementType } from "./improvementWeeks";
 
 type Entry = Record<string, unknown>;
@@ -13,24 +14,21 @@ export function ImprovementsPage() {
   const [selected, setSelected] = useState<string | null>(null);
   const [reverting, setReverting] = useState(false);
   const [revertFailed, setRevertFailed] = useState(false);
-  const mounted = useRef(true);
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
+  // Loads and reverts each keep their own guard, so a revert does not void the load it starts.
+  const beginLoad = useRequestGuard();
+  const beginRevert = useRequestGuard();
 
   const load = useCallback(async () => {
+    const current = beginLoad();
     try {
       const answer = await apiClient.listImprovements();
-      if (!mounted.current) return;
+      if (!current()) return;
       setEntries(Array.isArray(answer?.proposals) ? answer.proposals.filter(isPlainObject) : []);
       setFailed(false);
     } catch {
-      if (mounted.current) setFailed(true);
+      if (current()) setFailed(true);
     }
-  }, []);
+  }, [beginLoad]);
   useEffect(() => {
     void load();
   }, [load]);
@@ -54,15 +52,16 @@ export function ImprovementsPage() {
   const decidedAt = typeof current.decided_at === "string" ? new Date(current.decided_at) : null;
 
   const revert = async () => {
+    const still = beginRevert();
     setReverting(true);
     setRevertFailed(false);
     try {
       await apiClient.revertImprovement(text(current.id));
       await load();
     } catch {
-      if (mounted.current) setRevertFailed(true);
+      if (still()) setRevertFailed(true);
     } finally {
-      if (mounted.current) setReverting(false);
+      if (still()) setReverting(false);
     }
   };
 

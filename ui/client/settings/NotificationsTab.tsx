@@ -1,10 +1,10 @@
 import { useEffect, useRef, useState } from "react";
 import { useTranslate } from "../i18n/useTranslate";
 import {
-  NOTIFICATION_PREFS_CHANGED,
+  PREFS_CHANGED_EVENT,
   SECOND_TONE_DELAY_MS,
-  type CategoryChoice,
-  type NotificationChoices,
+  type CategoryPrefs,
+  type NotificationPrefs,
   type NotificationDevice,
 } from "./notificationDevice";
 import { errorText, useSettingsData } from "./settingsContext";
@@ -23,7 +23,7 @@ const COLUMNS = [
 export function NotificationsTab({ device }: { device: NotificationDevice }) {
   const translate = useTranslate();
   const { reportError, isOpen } = useSettingsData();
-  const [choices, setChoices] = useState<NotificationChoices | null>(null);
+  const [choices, setChoices] = useState<NotificationPrefs | null>(null);
   const toneTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   useEffect(() => {
     device.load().then(
@@ -36,17 +36,17 @@ export function NotificationsTab({ device }: { device: NotificationDevice }) {
   }, [device, isOpen, reportError, translate]);
   if (choices === null) return <p role="status">…</p>;
 
-  const change = async (next: NotificationChoices) => {
+  const change = async (next: NotificationPrefs) => {
     setChoices(next);
     try {
       await device.save(next);
-      window.dispatchEvent(new Event(NOTIFICATION_PREFS_CHANGED));
+      window.dispatchEvent(new Event(PREFS_CHANGED_EVENT));
     } catch (error) {
       reportError(translate("settings.notif.saveFailed", { error: errorText(error) }));
     }
   };
   const muted = choices.masterMuted;
-  const setCategory = (kind: "chat" | "scheduled", field: keyof CategoryChoice, value: boolean) =>
+  const setCategory = (kind: "chat" | "scheduled", field: keyof CategoryPrefs, value: boolean) =>
     void change({ ...choices, categories: { ...choices.categories, [kind]: { ...choices.categories[kind], [field]: value } } });
   const test = () => {
     device.playTone("chat");

@@ -22,6 +22,18 @@ export interface CredentialForm {
   domains: string;
 }
 
+/** The add form as it opens, and as it resets after a credential is stored. */
+export const EMPTY_CREDENTIAL_FORM: CredentialForm = {
+  name: "",
+  type: "api_key",
+  service: "",
+  value: "",
+  username: "",
+  password: "",
+  origin: "",
+  domains: "",
+};
+
 export type CredentialEncoding =
   | { ok: true; body: Record<string, unknown> }
   | { ok: false; problem: "missing" | "colonInUsername" };

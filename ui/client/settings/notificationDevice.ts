@@ -1,27 +1,15 @@
 // What the notifications tab needs from this device: the stored preferences and the two
-// tones. The side panel's store provides them; the dialog only edits.
+// tones. The side panel's store owns the one record type, its defaults and its merge; the
+// dialog only edits that record, so it takes the type (and the change event) from there.
+import type { CategoryPrefs, NotificationPrefs } from "../panel/notificationPrefs";
 
-export interface CategoryChoice {
-  sound: boolean;
-  vibrate: boolean;
-  sticky: boolean;
-}
-
-export interface NotificationChoices {
-  masterMuted: boolean;
-  badgeEnabled: boolean;
-  titleFlickerEnabled: boolean;
-  quietHoursEnabled: boolean;
-  quietStart: string;
-  quietEnd: string;
-  categories: { chat: CategoryChoice; scheduled: CategoryChoice };
-}
+export type { CategoryPrefs, NotificationPrefs };
+export { PREFS_CHANGED_EVENT } from "../panel/notificationPrefs";
 
 export interface NotificationDevice {
-  load(): Promise<NotificationChoices>;
-  save(choices: NotificationChoices): Promise<void>;
+  load(): Promise<NotificationPrefs>;
+  save(prefs: NotificationPrefs): Promise<void>;
   playTone(kind: "chat" | "scheduled"): void;
 }
 
-export const NOTIFICATION_PREFS_CHANGED = "ovra-notification-prefs-changed";
 export const SECOND_TONE_DELAY_MS = 700;

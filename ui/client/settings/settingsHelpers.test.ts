@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { normaliseDomains } from "./allowedDomains";
-import { encodeCredential, type CredentialForm } from "./credentialForm";
+import { EMPTY_CREDENTIAL_FORM, encodeCredential, type CredentialForm } from "./credentialForm";
 import { modelKey, splitModelKey } from "./modelChoice";
 import { serviceAddressToSend } from "./serviceAddress";
 import { hintExample, vendorOffered } from "./serviceForm";
@@ -52,17 +52,7 @@ test.each([
 });
 
 describe("a new credential", () => {
-  const form = (changes: Partial<CredentialForm>): CredentialForm => ({
-    name: "Vault",
-    type: "api_key",
-    service: "",
-    value: "",
-    username: "",
-    password: "",
-    origin: "",
-    domains: "",
-    ...changes,
-  });
+  const form = (changes: Partial<CredentialForm>): CredentialForm => ({ ...EMPTY_CREDENTIAL_FORM, name: "Vault", ...changes });
 
   test.each([
     [form({ value: "sk-1", domains: "Api.Example.com/x" }), { value: "sk-1", metadata: { allowed_hosts: ["api.example.com"] } }],

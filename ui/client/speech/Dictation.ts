@@ -4,7 +4,7 @@ import type { ServicesMap } from "../services/servicesMap";
 import { PCM_WORKLET_URL } from "../services/servicesMap";
 import { openMicCapture, type MicCapture } from "./micCapture";
 import { KeptAudio, toPcm16 } from "./pcm";
-import { finalizeAndWait, readTranscriptionFrame } from "./transcriptionFrames";
+import { dropTranscriptionSocket, finalizeAndWait, readTranscriptionFrame } from "./transcriptionFrames";
 
 export type DictationService = NonNullable<ServicesMap["dictation"]>;
 export type DictationPhase = "idle" | "starting" | "recording" | "processing";
@@ -170,15 +170,7 @@ export class ServerDictation {
   private closeSocket(): void {
     const socket = this.socket;
     this.socket = null;
-    if (socket) {
-      socket.onmessage = null;
-      socket.onclose = null;
-      try {
-        socket.close();
-      } catch {
-        // Already gone.
-      }
-    }
+    dropTranscriptionSocket(socket);
   }
 
   async stop(): Promise<void> {

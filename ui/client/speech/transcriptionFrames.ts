@@ -81,3 +81,18 @@ export function finalizeAndWait(
     }
   });
 }
+
+/**
+ * Lets go of a transcription socket without hearing from it again: its handlers are
+ * detached first, so a late frame or close cannot reach an owner that has moved on.
+ */
+export function dropTranscriptionSocket(socket: WebSocket | null): void {
+  if (!socket) return;
+  socket.onmessage = null;
+  socket.onclose = null;
+  try {
+    socket.close();
+  } catch {
+    // Already closed.
+  }
+}

@@ -1,6 +1,6 @@
 import { AllowanceRefusedError } from "../api/errors";
 import { joinChunks, toPcm16 } from "../speech/pcm";
-import { finalizeAndWait, readTranscriptionFrame } from "../speech/transcriptionFrames";
+import { dropTranscriptionSocket, finalizeAndWait, readTranscriptionFrame } from "../speech/transcriptionFrames";
 import {
   BARGE_IN,
   INITIAL_THRESHOLD,
@@ -378,15 +378,7 @@ export class VoiceEngine {
     const socket = this.socket;
     this.socket = null;
     this.live = false;
-    if (socket) {
-      socket.onmessage = null;
-      socket.onclose = null;
-      try {
-        socket.close();
-      } catch {
-        // Already closed.
-      }
-    }
+    dropTranscriptionSocket(socket);
     this.deps.player().stop();
     this.transcript = "";
     this.deps.onChange();

@@ -1,5 +1,6 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { isPlainObject } from "../../client/kit/isPlainObject";
+import { useRequestGuard } from "../../client/kit/useRequestGuard";
 import { edgeCall, mcpChange, settle } from "../desktopCommands";
 import { useDesktopTranslate } from "../i18n/useDesktopTranslate";
 import { CatalogCard, type CatalogEntry } from "./CatalogCard";
@@ -41,18 +42,12 @@ export function LocalToolsSettings() {
   const [tools, setTools] = useState<Tools>({ off: null, servers: null, lends: {}, found: [], catalog: [] });
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const loads = useRef(0);
-  const mounted = useRef(true);
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
+  // Loads and the person's actions each keep their own guard, so an action does not void the load it starts.
+  const beginLoad = useRequestGuard();
+  const beginAction = useRequestGuard();
 
   const load = useCallback(async () => {
-    const number = ++loads.current;
-    const current = () => mounted.current && number === loads.current;
+    const current = beginLoad();
     const servers = await settle(edgeCall("mcp.servers"), translate("desktop.tools.off"));
     if (!current()) return;
     if (servers.kind === "refused") {
@@ -98,11 +93,12 @@ export function LocalToolsSettings() {
       .map(([session]) => session);
 
   const act = async (op: string, params: Record<string, unknown>) => {
+    const current = beginAction();
     setBusy(true);
     setError(null);
     const call = op === "mcp.add" ? mcpChange(op, params) : edgeCall(op, params);
     const read = await settle(call, translate("desktop.common.didNotWork"));
-    if (!mounted.current) return;
+    if (!current()) return;
     if (read.kind === "cancelled") return setBusy(false);
     if (read.kind === "refused") setError(read.message);
     await load();
@@ -110,14 +106,15 @@ export function LocalToolsSettings() {
   };
 
   const takeBack = async (server: Server) => {
+    const current = beginAction();
     setBusy(true);
     setError(null);
     for (const session of lentTo(server.name)) {
       const read = await settle(edgeCall("mcp.release", { session_id: session, server: server.name }), translate("desktop.common.didNotWork"));
-      if (read.kind === "refused" && mounted.current) setError(read.message);
+      if (read.kind === "refused" && current()) setError(read.message);
     }
     await load();
-    if (mounted.current) setBusy(false);
+    if (current()) setBusy(false);
   };
 
   const stateText = (server: Server) => {

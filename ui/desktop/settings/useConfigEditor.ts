@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { isPlainObject } from "../../client/kit/isPlainObject";
+import { useRequestGuard } from "../../client/kit/useRequestGuard";
 import { configSave, edgeCall, readReply, settle } from "../desktopCommands";
 import { translateDesktop } from "../i18n/translateDesktop";
 import { useDesktopStatusContext } from "../status/desktopStatusContext";
@@ -39,19 +40,14 @@ export function useConfigEditor(): ConfigEditor {
   const [draft, setDraft] = useState<ConfigValues>({});
   const [loadError, setLoadError] = useState<string | null>(null);
   const [save, setSave] = useState<SaveState>({ kind: "idle" });
-  const loads = useRef(0);
-  const mounted = useRef(true);
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
+  // Loads and saves each keep their own guard, so a save does not void the load it starts.
+  const beginLoad = useRequestGuard();
+  const beginSave = useRequestGuard();
 
   const load = useCallback(async () => {
-    const number = ++loads.current;
+    const current = beginLoad();
     const read = await settle(edgeCall("config.get"), translateDesktop("desktop.settings.readFailed"));
-    if (!mounted.current || number !== loads.current) return;
+    if (!current()) return;
     if (read.kind === "refused") {
       setLoadError(read.message);
       return;
@@ -60,7 +56,7 @@ export function useConfigEditor(): ConfigEditor {
     setLoadError(null);
     setSchema(schemaRows(read.reply.schema));
     setValues(isPlainObject(read.reply.values) ? read.reply.values : {});
-  }, []);
+  }, [beginLoad]);
 
   useEffect(() => {
     if (connected === true) void load();
@@ -76,6 +72,7 @@ export function useConfigEditor(): ConfigEditor {
   const submit = useCallback(async () => {
     const changes = draftRef.current;
     if (Object.keys(changes).length === 0) return;
+    const current = beginSave();
     setSave({ kind: "saving" });
     let reply: unknown;
     try {
@@ -83,7 +80,7 @@ export function useConfigEditor(): ConfigEditor {
     } catch {
       reply = { ok: false };
     }
-    if (!mounted.current) return;
+    if (!current()) return;
     const read = readReply(reply, translateDesktop("desktop.settings.notSaved"));
     if (read.kind === "cancelled") {
       setSave({ kind: "idle" });
@@ -100,7 +97,7 @@ export function useConfigEditor(): ConfigEditor {
     if (Array.isArray(answer.restart)) {
       restarts.request(answer.restart.filter((key): key is string => typeof key === "string"));
     }
-  }, [load, restarts]);
+  }, [beginSave, load, restarts]);
 
   const discard = useCallback(() => setDraft({}), []);
 

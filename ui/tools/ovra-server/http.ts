@@ -55,6 +55,23 @@ export function isPlainObject(value: unknown): value is Record<string, unknown> 
   return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
+/** A 200 reply carrying `body` as JSON; every handler answers through it. */
+export const ok = (body: unknown): Reply => ({ status: 200, body });
+
+/** The request's JSON body when it is an object, else a 400. */
+export function objectBody(call: { body: unknown }): Record<string, unknown> {
+  if (!isPlainObject(call.body)) throw new HttpFailure(400, "Expected a JSON object");
+  return call.body;
+}
+
+/** A text field of a body; absent is allowed only when not required, any other type is a 422. */
+export function text(body: Record<string, unknown>, key: string, required = true): string | undefined {
+  const value = body[key];
+  if (value === undefined && !required) return undefined;
+  if (typeof value !== "string") throw new HttpFailure(422, `"${key}" must be text`);
+  return value;
+}
+
 export function send(response: ServerResponse, reply: Reply): void {
   if (response.headersSent || response.destroyed) return;
   const headers: Record<string, string> = { "Cache-Control": "no-store", ...reply.headers };

@@ -1,6 +1,6 @@
 import type { IncomingHttpHeaders } from "node:http";
 import type { Approval, Message, Session } from "./demoData";
-import { HttpFailure, isPlainObject, multipartPart, type Reply } from "./http";
+import { HttpFailure, isPlainObject, multipartPart, objectBody, ok, text, type Reply } from "./http";
 import { viewHandlers } from "./ops/views";
 import { panelHandlers } from "./ops/panel";
 import { heardText, speechFrames } from "./speech";
@@ -27,20 +27,6 @@ export type Handler = (call: Call) => Reply | Promise<Reply>;
 
 export const PAGE_SIZE = 50;
 const FEED_SIZE = 120;
-
-const ok = (body: unknown): Reply => ({ status: 200, body });
-
-function objectBody(call: Call): Record<string, unknown> {
-  if (!isPlainObject(call.body)) throw new HttpFailure(400, "Expected a JSON object");
-  return call.body;
-}
-
-function text(body: Record<string, unknown>, key: string, required = true): string | undefined {
-  const value = body[key];
-  if (value === undefined && !required) return undefined;
-  if (typeof value !== "string") throw new HttpFailure(422, `"${key}" must be text`);
-  return value;
-}
 
 function countOf(query: URLSearchParams, name: string, fallback: number): number {
   const given = query.get(name);

@@ -2,7 +2,7 @@
 // making folders in a workspace, a channel's folder, and an agent's home with uploads.
 // Channel folders and homes share the store's file map under keys of their own
 // ("channel:<id>", "home:<agent>"), so a reset brings back their demo files too.
-import { HttpFailure, isPlainObject, multipartParts } from "../http";
+import { HttpFailure, isPlainObject, multipartParts, ok } from "../http";
 import type { Call, Handler } from "../rest";
 
 type Files = Record<string, string>;
@@ -69,7 +69,7 @@ function listFolder(files: Files, directory: string) {
 function readFile(files: Files, path: string) {
   const content = files[path];
   if (content === undefined) throw new HttpFailure(404, "No such file");
-  return { status: 200, body: { path, content: Buffer.from(content, "latin1").toString("utf8") } };
+  return ok({ path, content: Buffer.from(content, "latin1").toString("utf8") });
 }
 
 /** Removes a file, or a folder with everything in it. */
@@ -77,7 +77,7 @@ function removePath(files: Files, path: string) {
   const inside = Object.keys(files).filter((file) => file === path || file.startsWith(`${path}/`));
   if (inside.length === 0) throw new HttpFailure(404, "No such file");
   for (const file of inside) delete files[file];
-  return { status: 200, body: { deleted: path } };
+  return ok({ deleted: path });
 }
 
 function makeFolder(call: Call, files: Files) {
@@ -106,7 +106,7 @@ function upload(call: Call, files: Files) {
     const pages = data.toString("latin1").match(/\/Type\s*\/Page(?!s)/g)?.length ?? 0;
     return { name, path, extracted_pages: Math.max(1, pages) };
   });
-  return { status: 200, body: { uploaded } };
+  return ok({ uploaded });
 }
 
 export const panelHandlers: Record<string, Handler> = {
@@ -115,14 +115,14 @@ export const panelHandlers: Record<string, Handler> = {
 
   getChannelDir: (call) => {
     const files = filesAt(call, channelKey(call));
-    return { status: 200, body: listFolder(files, cleanPath(call.query.get("path"), false)) };
+    return ok(listFolder(files, cleanPath(call.query.get("path"), false)));
   },
   getChannelFileContent: (call) => readFile(filesAt(call, channelKey(call)), cleanPath(call.query.get("path"), true)),
   deleteChannelFile: (call) => removePath(filesAt(call, channelKey(call)), cleanPath(call.query.get("path"), true)),
   createChannelDirectory: (call) => makeFolder(call, filesAt(call, channelKey(call))),
   uploadChannelFiles: (call) => upload(call, filesAt(call, channelKey(call))),
 
-  getAgentHomeDir: (call) => ({ status: 200, body: listFolder(filesAt(call, homeKey(call)), cleanPath(call.query.get("path"), false)) }),
+  getAgentHomeDir: (call) => ok(listFolder(filesAt(call, homeKey(call)), cleanPath(call.query.get("path"), false))),
   getAgentHomeFileContent: (call) => readFile(filesAt(call, homeKey(call)), cleanPath(call.query.get("path"), true)),
   uploadAgentHomeFiles: (call) => upload(call, filesAt(call, homeKey(call))),
   // The person's own home upload shares the route; the agent header is what tells them apart.

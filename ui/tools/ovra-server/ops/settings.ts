@@ -1,5 +1,5 @@
 import type { DemoData } from "../demoData";
-import { HttpFailure, isPlainObject, type Reply } from "../http";
+import { HttpFailure, isPlainObject, objectBody, ok, text, type Reply } from "../http";
 import type { Call, Handler } from "../rest";
 import { silentWav } from "../speech";
 import type { Store } from "../store";
@@ -193,20 +193,9 @@ function stateOf(store: Store): SettingsState {
   return state;
 }
 
-const ok = (body: unknown): Reply => ({ status: 200, body });
 const gone: Reply = { status: 204 };
 
-function objectBody(call: Call): Record<string, unknown> {
-  if (!isPlainObject(call.body)) throw new HttpFailure(400, "Expected a JSON object");
-  return call.body;
-}
-
-function optionalText(body: Record<string, unknown>, key: string): string | undefined {
-  const value = body[key];
-  if (value === undefined) return undefined;
-  if (typeof value !== "string") throw new HttpFailure(422, `"${key}" must be text`);
-  return value;
-}
+const optionalText = (body: Record<string, unknown>, key: string) => text(body, key, false);
 
 function isAdmin(call: Call): boolean {
   return (call.store.data.user as { role?: unknown }).role === "admin";

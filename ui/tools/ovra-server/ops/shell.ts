@@ -2,7 +2,7 @@
 // invitations, the person's teams, new channel threads and agent-to-agent conversations.
 // Kept beside the demo account it belongs to, so a reset of the store starts them afresh.
 import type { DemoData } from "../demoData";
-import { HttpFailure, isPlainObject, type Reply } from "../http";
+import { HttpFailure, isPlainObject, ok } from "../http";
 import type { Call, Handler } from "../rest";
 
 export interface Notice {
@@ -91,8 +91,6 @@ function extras(call: Call): ShellData {
   }
   return found;
 }
-
-const ok = (body: unknown): Reply => ({ status: 200, body });
 
 /** The inbox rows beyond conversations and approvals: open invitations, then notices. */
 export function shellInboxRows(call: Call): (Invitation | Notice)[] {

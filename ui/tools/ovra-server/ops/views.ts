@@ -3,12 +3,10 @@
 // Each is a session of the store with a kind, so its history, its socket and its stored
 // replies work as for any other conversation.
 import type { Message, Session } from "../demoData";
-import { HttpFailure, isPlainObject, type Reply } from "../http";
+import { HttpFailure, isPlainObject, ok } from "../http";
 import type { Call, Handler } from "../rest";
 
 type HistoryPage = (messages: Message[], query: URLSearchParams) => { messages: Message[]; has_more: boolean };
-
-const ok = (body: unknown): Reply => ({ status: 200, body });
 
 function ofKind(call: Call, id: string, kind: NonNullable<Session["kind"]>): Session {
   const session = call.store.hasSession(id) ? call.store.session(id) : null;
