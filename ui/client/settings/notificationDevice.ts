@@ -1,10 +1,10 @@
 // What the notifications tab needs from this device: the stored preferences and the two
 // tones. The side panel's store owns the one record type, its defaults and its merge; the
 // dialog only edits that record, so it takes the type (and the change event) from there.
-import type { CategoryPrefs, NotificationPrefs } from "../panel/notificationPrefs";
+import type { CategoryPrefs, NotificationPrefs } from "../services/notificationPrefs";
 
 export type { CategoryPrefs, NotificationPrefs };
-export { PREFS_CHANGED_EVENT } from "../panel/notificationPrefs";
+export { PREFS_CHANGED_EVENT } from "../services/notificationPrefs";
 
 export interface NotificationDevice {
   load(): Promise<NotificationPrefs>;

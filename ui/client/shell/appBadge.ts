@@ -1,4 +1,4 @@
-import { loadNotificationPrefs } from "../panel/notificationPrefs";
+import { loadNotificationPrefs } from "../services/notificationPrefs";
 
 type BadgingNavigator = Navigator & { setAppBadge?: (count: number) => Promise<void>; clearAppBadge?: () => Promise<void> };
 
