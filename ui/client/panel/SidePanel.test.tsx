@@ -41,6 +41,29 @@ test("a workspace's Markdown file shows under the feed's rules: raw HTML as text
   expect(links).toEqual(["https://example.org/docs"]);
 });
 
+test.each([
+  ["answered", true],
+  ["failing", false],
+])("a slow read of one file, %s late, never replaces another file opened since", async (_how, answers) => {
+  let answerA: (reply: unknown) => void = () => undefined;
+  const fake = fakePanelApi({
+    getWorkspaceDir: () => [
+      { name: "a.txt", path: "a.txt", is_dir: false },
+      { name: "b.txt", path: "b.txt", is_dir: false },
+    ],
+    getFileContent: (_session: never, path: never) =>
+      path === "a.txt" ? new Promise((resolve, reject) => (answerA = answers ? resolve : reject)) : { path, content: "content of b" },
+  });
+  const { container } = renderPanel(fake);
+  fireEvent.click(await screen.findByText("a.txt"));
+  fireEvent.click(container.querySelector(".file-viewer__back")!);
+  fireEvent.click(await screen.findByText("b.txt"));
+  await screen.findByText("content of b");
+  await act(async () => answerA({ path: "a.txt", content: "content of a" }));
+  expect(container.querySelector(".file-viewer")?.getAttribute("data-path")).toBe("b.txt");
+  expect(container.querySelector(".file-viewer__text")?.textContent).toBe("content of b");
+});
+
 describe("the Context tab", () => {
   test("a context that fails to load is empty; a long text is marked yet saved; a failed save keeps the edits", async () => {
     const fake = fakePanelApi({
