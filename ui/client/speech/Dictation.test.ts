@@ -44,6 +44,31 @@ function dictation(continuous = false) {
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 describe("server dictation", () => {
+  test("stop while the microphone is still being asked for stops: the microphone is let go once it opens", async () => {
+    const { engine, service, errors } = dictation();
+    const started = engine.start();
+    expect(engine.phase).toBe("starting");
+    await engine.stop();
+    expect(engine.phase).toBe("idle");
+    const capture = mic.opening[0]!.open();
+    await started;
+    expect(capture.close).toHaveBeenCalled();
+    expect(engine.phase).toBe("idle");
+    mic.opening[0]!.options.onChunk(new Float32Array(1600));
+    await engine.stop();
+    expect(service.transcribeRaw).not.toHaveBeenCalled();
+
+    // A refusal that answers after the stop is not an error the person sees.
+    const refused = dictation();
+    const again = refused.engine.start();
+    await refused.engine.stop();
+    mic.opening[0]!.fail(Object.assign(new Error("no"), { name: "NotAllowedError" }));
+    await again;
+    expect(refused.engine.error).toBeNull();
+    expect(refused.errors).toEqual([]);
+    expect(errors).toEqual([]);
+  });
+
   test.each([
     ["at 16 kHz", 16000],
     ["at the context's own 48 kHz", 48000],

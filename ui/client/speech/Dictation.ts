@@ -94,6 +94,7 @@ export class ServerDictation {
         onTrackEnded: () => this.onTrackEnded(recording),
       });
     } catch (error) {
+      if (this.disposed || recording !== this.sessionId) return;
       const message = microphoneError(error);
       this.set({ phase: "idle", error: message });
       this.events.onError(message);
@@ -185,6 +186,12 @@ export class ServerDictation {
   }
 
   async stop(): Promise<void> {
+    if (this.phase === "starting") {
+      // The microphone is still being asked for: the start drops it once it opens.
+      this.sessionId += 1;
+      this.set({ phase: "idle" });
+      return;
+    }
     if (this.phase !== "recording") return;
     const recording = this.sessionId;
     this.releaseAudio();
