@@ -145,6 +145,7 @@ describe("the tracker, phase by what happens", () => {
     ["recorded, shown again", { ...ready, phase: "recorded", recorded: true }, { type: "shown" }, {}, { phase: "checking" }, ["read"]],
     ["no entry, shown in the pane", undefined, { type: "shown" }, { paneMode: true }, { phase: "checking" }, ["read"]],
     ["no entry, shown in the bar", undefined, { type: "shown" }, {}, {}, []],
+    ["checking, shown again after its read's answer was dropped", checking, { type: "shown" }, {}, { phase: "checking", read: 101 }, ["read"]],
     ["sending, a check", sending, { type: "check", by: "user" }, {}, { phase: "sending" }, []],
     ["unknown, a check offline", { ...waiting, phase: "unknown" }, { type: "check", by: "user" }, { online: false }, { phase: "unknown" }, []],
     ["off screen, a check", ready, { type: "check", by: "user" }, { onScreen: false }, { phase: "ready" }, []],

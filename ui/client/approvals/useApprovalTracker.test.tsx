@@ -17,8 +17,7 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-function tracked(service: ApprovalsService) {
-  const store = new ApprovalStore();
+function tracked(service: ApprovalsService, store = new ApprovalStore()) {
   const wrapper = ({ children }: { children: ReactNode }) => (
     <ApprovalStoreContext.Provider value={store}>{children}</ApprovalStoreContext.Provider>
   );
@@ -59,5 +58,28 @@ describe("the tracker's clocks", () => {
     expect(result.current.phase).toBe("unavailable");
     await act(async () => answer({ ...item, id: "a-1", status: "pending", details: {} }));
     expect(result.current.phase).toBe("unavailable");
+  });
+
+  test("a read answered after its approval left the screen is read again when the approval comes back", async () => {
+    const answers: ((reply: unknown) => void)[] = [];
+    const service = {
+      getApproval: vi.fn<ApprovalsService["getApproval"]>(() => new Promise((resolve) => answers.push(resolve))),
+      settleApproval: vi.fn<ApprovalsService["settleApproval"]>(),
+    };
+    const pending = { ...item, id: "a-1", status: "pending", details: {} };
+    const store = new ApprovalStore();
+    const first = tracked(service, store);
+    await act(async () => first.result.current.check());
+    first.unmount();
+    await act(async () => answers[0](pending));
+    expect(store.get("a-1")?.phase).toBe("checking");
+
+    const back = tracked(service, store);
+    await act(async () => {});
+    expect(service.getApproval).toHaveBeenCalledTimes(2);
+    await act(async () => answers[1](pending));
+    expect(back.result.current.phase).toBe("ready");
+    await act(async () => vi.advanceTimersByTimeAsync(APPROVAL_TIMEOUT_MS));
+    expect(back.result.current.phase).toBe("ready");
   });
 });
