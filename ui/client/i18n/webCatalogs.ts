@@ -3,10 +3,11 @@ import { approvals } from "./messages/approvals";
 import { common } from "./messages/common";
 import { connection } from "./messages/connection";
 import { conversation } from "./messages/conversation";
+import { mission } from "./messages/mission";
 import { panel } from "./messages/panel";
 import { settings } from "./messages/settings";
 import { shell } from "./messages/shell";
 import { tools } from "./messages/tools";
 
 /** The web client's own catalogs; the desktop layer's texts arrive as extra messages. */
-export const webCatalogs = buildCatalogs({ common, connection, conversation, panel, shell, tools, approvals, settings });
+export const webCatalogs = buildCatalogs({ common, connection, conversation, panel, shell, tools, approvals, settings, mission });
