@@ -7,6 +7,7 @@ import { heardText, speechFrames } from "./speech";
 import type { Store } from "./store";
 import { settingsHandlers } from "./ops/settings";
 import { shellHandlers, shellInboxRows } from "./ops/shell";
+import { teamHandlers } from "./ops/teams";
 
 /** One REST call as a handler sees it. */
 export interface Call {
@@ -348,6 +349,7 @@ export const handlers: Record<string, Handler> = {
   ...viewHandlers({ historyPage }),
   ...settingsHandlers,
   ...shellHandlers,
+  ...teamHandlers,
 };
 
 function processRow(process: Call["store"]["data"]["processes"][number]) {
