@@ -29,9 +29,8 @@ export function BrandMark({ name }: { name: string }) {
 
 const isWorking = (agent: Agent) => agent.working === true || agent.status === "working";
 const teamAgents = (team: Team) => (Array.isArray(team.agents) ? (team.agents as Agent[]).filter((agent) => typeof agent?.id === "string") : []);
-const teamChannels = (team: Team) => (Array.isArray(team.channels) ? team.channels : []);
 /** A team its owner still has to set up: neither agents nor channels yet. */
-export const needsSetUp = (team: Team) => team.role === "owner" && teamAgents(team).length === 0 && teamChannels(team).length === 0;
+export const needsSetUp = (team: Team) => team.my_role === "owner" && team.empty;
 
 /** The navigation rail: the sections, the channels, the agents, the teams, the studio and the host's footer. */
 export function ShellRail({ section, agents, channels, teams, unreadTotal, onSection, onSettings, footer }: ShellRailProps) {
