@@ -36,6 +36,8 @@ export interface ShellListPaneProps {
   openActions?: { onRename: () => void; onDelete: (() => void) | null } | null;
   /** Shown above the work sessions (on narrow screens, the live activity). */
   workAbove?: ReactNode;
+  /** A team agent's own list: its unified conversation, its agent-wide memory and its conversations. */
+  teamAgentList?: ReactNode;
 }
 
 const text = (value: unknown) => (typeof value === "string" ? value : "");
@@ -299,6 +301,12 @@ export function ShellListPane(props: ShellListPaneProps) {
           onClick={() => props.onChannel(channel.id)}
         />
       ));
+      break;
+    }
+    case "team_agent": {
+      const team = lists.teams.find((candidate) => candidate.id === section.teamId);
+      title = team?.agents.find((agent) => agent.id === section.agentId)?.name ?? t("shell.fallback.teamAgent");
+      rows = props.teamAgentList;
       break;
     }
     case "team_channels": {

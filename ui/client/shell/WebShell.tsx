@@ -40,6 +40,11 @@ import { useShellActions, type SettingsRequest } from "./useShellActions";
 import { useWideLayout } from "./useWideLayout";
 import { paneAfter, type PaneState } from "./paneState";
 import type { ShellTarget } from "./shellTargets";
+import { MissionView, WorkingStrip, type LiveTarget } from "../live/MissionView";
+import { useActivityModel } from "../live/useActivityModel";
+import { useOrgChart } from "../live/useOrgChart";
+import { TeamAgentList } from "../teams/TeamAgentList";
+import "../teams/teamTargetViews";
 
 export type { ShellSection } from "./shellSections";
 
@@ -112,6 +117,8 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
   const channelId = section.kind === "channel" || section.kind === "team_channel" ? section.channelId : null;
   const { threads, reload: reloadThreads } = useChannelThreads(api, channelId, section.kind === "team_channel" ? section.teamId : null);
   const { id: me, admin } = useCurrentUser(api, realtime.refused);
+  const activity = useActivityModel(realtime);
+  const orgChart = useOrgChart(api, section.kind === "work");
   const brand = t("common.brand");
 
   useEffect(() => writeContextWidth(contextWidth), [contextWidth]);
@@ -166,6 +173,16 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
       setDrawerOpen(false);
     },
     [section, lists.unified, lists.agents, lists.teams, brand, t, openTarget, close],
+  );
+
+  const openLive = useCallback(
+    (work: LiveTarget) => {
+      const title = work.title ?? t("shell.fallback.conversation");
+      if (work.kind === "work") openTarget({ kind: "work", sessionId: work.session_id, title });
+      else if (work.kind === "thread" && work.channel_id) openTarget({ kind: "channel", channelId: work.channel_id, threadId: work.session_id, title });
+      else void openSessionById(work.session_id);
+    },
+    [openTarget, openSessionById, t],
   );
 
   const openUnified = useCallback((agentId: string) => openTarget(unifiedTarget(agentId, lists.agents, brand, t)), [openTarget, lists.agents, brand, t]);
@@ -232,6 +249,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
     realtime,
     reload: () => void reload(),
     openSession: (sessionId) => void openSessionById(sessionId),
+    openTarget,
     host,
   };
 
@@ -243,13 +261,21 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
           <h2>{t(`shell.nav.${section.key}`)}</h2>
           <p className="shell-main__empty">{t("shell.empty.studio")}</p>
         </div>
+      ) : section.kind === "work" ? (
+        <MissionView
+          model={activity.model}
+          chart={orgChart}
+          agents={lists.agents}
+          channels={lists.channels}
+          onOpen={openLive}
+          above={
+            host?.approvals?.items.length ? (
+              <InlineApprovalBar scope={approvalScope("work", "")} items={[]} hostItems={hostBarItems(host, null)} service={services?.approvals} realtimeConnected={realtime.connected} />
+            ) : null
+          }
+        />
       ) : (
-        <>
-          {section.kind === "work" && host?.approvals?.items.length ? (
-            <InlineApprovalBar scope={approvalScope("work", "")} items={[]} hostItems={hostBarItems(host, null)} service={services?.approvals} realtimeConnected={realtime.connected} />
-          ) : null}
-          <p className="shell-main__empty">{t("shell.selectConversation")}</p>
-        </>
+        <p className="shell-main__empty">{t("shell.selectConversation")}</p>
       );
   } else if (target.kind === "approval") {
     const row = lists.inbox.find((candidate) => candidate.action_id === target.actionId);
@@ -295,12 +321,27 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
       agents={lists.agents}
       channels={lists.channels}
       teams={lists.teams}
+      working={activity.working}
       unreadTotal={total}
       onSection={chooseSection}
       onSettings={() => setSettings({})}
       footer={host?.railFooter}
     />
   );
+  const sectionTeam = section.kind === "team_agent" ? lists.teams.find((team) => team.id === section.teamId) : undefined;
+  const teamAgentList =
+    section.kind === "team_agent" ? (
+      <TeamAgentList
+        api={api}
+        teamId={section.teamId}
+        agentId={section.agentId}
+        agentName={sectionTeam?.agents.find((agent) => agent.id === section.agentId)?.name ?? t("shell.fallback.teamAgent")}
+        teamName={sectionTeam?.name ?? null}
+        me={me}
+        selected={selected}
+        onOpen={openTarget}
+      />
+    ) : null;
   const listPane = (
     <ShellListPane
       section={section}
@@ -308,6 +349,8 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
       threads={threads}
       selected={selected}
       hostApprovals={host?.approvals}
+      workAbove={wide ? undefined : <WorkingStrip model={activity.model} agents={lists.agents} />}
+      teamAgentList={teamAgentList}
       newFolder={host?.onNewFolder}
       onInboxRow={actions.openInboxRow}
       onHostApproval={(item: HostApprovalItem) => (item.sessionId ? void openSessionById(item.sessionId) : chooseSection({ kind: "work" }))}

@@ -97,6 +97,8 @@ export interface TargetContext {
   /** Reads the shell's lists again (after something that changes them). */
   reload: () => void;
   openSession: (sessionId: string) => void;
+  /** Opens another target in the main pane (as a list row would). */
+  openTarget?: (target: ShellTarget) => void;
   host: ShellHost | undefined;
 }
 

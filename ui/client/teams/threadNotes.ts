@@ -96,7 +96,7 @@ export function postNotes(result: PostResult, text: NoteText, now: number): { wo
  * "10"); only when the posted message is not in the history yet are numeric ids compared
  * as numbers.
  */
-export function answeredSince(history: readonly { id: unknown; role?: unknown; author_agent_id?: unknown }[], messageId: string | number | null): boolean {
+export function answeredSince(history: readonly { id?: unknown; role?: unknown; author_agent_id?: unknown }[], messageId: string | number | null): boolean {
   if (messageId === null) return false;
   const isAgent = (message: { role?: unknown; author_agent_id?: unknown }) => message.role === "assistant" || (typeof message.author_agent_id === "string" && message.author_agent_id !== "");
   const index = history.findIndex((message) => String(message.id) === String(messageId));
