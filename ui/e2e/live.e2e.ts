@@ -81,3 +81,26 @@ test("a post in a team thread appears, says whom it woke and whom it missed, and
   await page.waitForSelector(".team-note--woke", { state: "detached" });
   await page.close();
 });
+
+test("a team agent's list opens its agent-wide memory, a topic's source and a read-only conversation", async () => {
+  const page = await openShell();
+  await page.click('.shell-rail__agent[data-team-agent="team-agent-harbor"]');
+  await page.waitForSelector('.team-agent-list .shell-row[data-row="team-session-lucia"] >> text=Outside contact');
+  await page.click('.shell-row[data-row="agent-wide:team-agent-harbor"]');
+  await page.waitForSelector(".team-view[data-agent-wide] >> text=Harbor · Agent-wide memory");
+  await page.click('.team-topic[data-topic="tone"] .team-topic__title');
+  await page.waitForSelector('.team-topic[data-topic="tone"] >> text=Warm and brief.');
+  // The owner manages the agent: an edit is shown trimmed at once.
+  await page.click('.team-topic[data-topic="tone"] >> text=Edit');
+  await page.fill('.team-topic[data-topic="tone"] textarea', "  Warm, brief and kind.  ");
+  await page.click('.team-topic[data-topic="tone"] button[type="submit"]');
+  await page.waitForSelector('.team-topic[data-topic="tone"] .team-topic__text');
+  expect(await page.textContent('.team-topic[data-topic="tone"] .team-topic__text p')).toBe("Warm, brief and kind.");
+  await page.click('.team-topic[data-topic="opening-hours"] >> text=From a conversation with a contact');
+  await page.waitForSelector('.team-view[data-team-session="team-session-lucia"] >> text=Where Harbor learned it · Read-only');
+  await page.click('.team-view[data-team-session="team-session-lucia"] button[aria-label="Back"]');
+  await page.click('.shell-row[data-row="team-session-ana"]');
+  await page.waitForSelector('.team-view[data-team-session="team-session-ana"] >> text=Orders grew by');
+  expect(await page.locator(".team-view .shell-composer__input").count()).toBe(0);
+  await page.close();
+});
