@@ -16,7 +16,7 @@ test("a post wakes the mentioned members, names the outsiders and those without 
   const posted = await api("POST", thread, { text: "@Harbor @Atlas @Quill who covers Sunday?" });
   expect(posted.status).toBe(201);
   expect(posted.body).toMatchObject({ woke: ["team-agent-harbor"], not_members: ["team-agent-atlas"], unwoken: [{ id: "team-agent-quill", reason: "no_manager" }] });
-  await new Promise((done) => setTimeout(done, 1000));
+  await new Promise((done) => setTimeout(done, 2200));
   const { messages } = (await api("GET", thread)).body as { messages: { id: number; author_agent_id: string | null }[] };
   const mine = messages.findIndex((message) => message.id === posted.body.message_id);
   expect(messages.slice(mine + 1).map((message) => message.author_agent_id)).toEqual(["team-agent-harbor"]);

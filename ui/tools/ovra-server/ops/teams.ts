@@ -340,7 +340,7 @@ export const teamHandlers: Record<string, Handler> = {
         const agent = team.agents.find((candidate) => candidate.id === agentId);
         if (!agent) return;
         thread.messages.push({ id: state.nextId++, role: "assistant", content: `${agent.name} here: on it.`, author_agent_id: agentId, participant: null, metadata: {}, created_at: new Date().toISOString() });
-      }, 800);
+      }, 2000);
     }
     return { status: 201, body: { message_id: posted.id, woke, not_members: notMembers, unwoken } };
   },
