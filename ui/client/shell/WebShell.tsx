@@ -30,7 +30,7 @@ import { hostBarItems } from "./hostApprovalItems";
 import { identityOf, panelTargetOf, renderTarget, selectedIdOf, terminalScopeOf, type ComposerSlotProps, type TargetContext } from "./shellTargets";
 import "./targetViews";
 import { readCollapsed, readContextWidth, writeCollapsed, writeContextWidth } from "./storedLayout";
-import { unreadTotal, useChannelThreads, useShellLists, type InboxRow } from "./useShellLists";
+import { TEAMS_CHANGED, unreadTotal, useChannelThreads, useShellLists, type InboxRow } from "./useShellLists";
 import { useShellHistory } from "./useShellHistory";
 import { ShellRail } from "./ShellRail";
 import { ShellListPane } from "./ShellListPane";
@@ -43,6 +43,7 @@ import type { ShellTarget } from "./shellTargets";
 import { MissionView, WorkingStrip, type LiveTarget } from "../live/MissionView";
 import { useActivityModel } from "../live/useActivityModel";
 import { useOrgChart } from "../live/useOrgChart";
+import { ChannelDialog } from "../teams/ChannelDialog";
 import { TeamAgentList } from "../teams/TeamAgentList";
 import "../teams/teamTargetViews";
 
@@ -106,6 +107,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
   const shownTab = useRef<string | null>(null);
   const [paneSeq, setPaneSeq] = useState(0);
   const [settings, setSettings] = useState<SettingsRequest | null>(null);
+  const [teamChannelDialog, setTeamChannelDialog] = useState<{ teamId: string; channelId?: string } | null>(null);
   const [terminalOpen, setTerminalOpen] = useState(false);
   const [drawerOpen, setDrawerOpen] = useState(false);
   const [contextWidth, setContextWidth] = useState(readContextWidth);
@@ -351,6 +353,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
       hostApprovals={host?.approvals}
       workAbove={wide ? undefined : <WorkingStrip model={activity.model} agents={lists.agents} />}
       teamAgentList={teamAgentList}
+      onTeamChannelDialog={(teamId, channelId) => setTeamChannelDialog({ teamId, channelId })}
       newFolder={host?.onNewFolder}
       onInboxRow={actions.openInboxRow}
       onHostApproval={(item: HostApprovalItem) => (item.sessionId ? void openSessionById(item.sessionId) : chooseSection({ kind: "work" }))}
@@ -463,6 +466,20 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
       )}
       {/* Administrative tabs show only once the current user reads as an administrator: until
           then (and for anyone else) a remembered administrative tab must never open. */}
+      {teamChannelDialog ? (
+        <ChannelDialog
+          api={api}
+          teamId={teamChannelDialog.teamId}
+          channelId={teamChannelDialog.channelId}
+          agents={lists.teams.find((team) => team.id === teamChannelDialog.teamId)?.agents ?? []}
+          onClose={() => setTeamChannelDialog(null)}
+          onSaved={(channelId) => {
+            setTeamChannelDialog(null);
+            window.dispatchEvent(new Event(TEAMS_CHANGED));
+            if (channelId) chooseSection({ kind: "team_channel", teamId: teamChannelDialog.teamId, channelId });
+          }}
+        />
+      ) : null}
       {settings ? <SettingsModal hostTabs={host?.settingsTabs} isAdmin={admin} notifications={deviceNotifications} request={settings} onClose={() => setSettings(null)} /> : null}
     </>
   );
