@@ -147,32 +147,31 @@ export function useShellLists(api: ApiClient, realtime: RealtimeConnection, open
     };
   }, [api, reload]);
 
-  // The teams load at start, after a team change and whenever the window gains focus;
-  // a focus while a load runs shares that load.
+  // The teams load at start, after a team change and whenever the window gains focus. A
+  // focus while a load runs shares that load; a change starts a new one, since a load
+  // begun before it may not see it (the newest load is the one that applies).
   const beginTeams = useRequestGuard();
-  const reloadTeams = useMemo(
-    () =>
-      coalesced(async () => {
-        const current = beginTeams();
-        try {
-          const teams = await loadTeams(api);
-          if (current()) setLists((previous) => ({ ...previous, teams }));
-        } catch {
-          // Teams are an extra: without them the rail shows none.
-        }
-      }),
-    [api, beginTeams],
-  );
+  const reloadTeams = useCallback(async () => {
+    const current = beginTeams();
+    try {
+      const teams = await loadTeams(api);
+      if (current()) setLists((previous) => ({ ...previous, teams }));
+    } catch {
+      // Teams are an extra: without them the rail shows none.
+    }
+  }, [api, beginTeams]);
+  const reloadTeamsOnFocus = useMemo(() => coalesced(reloadTeams), [reloadTeams]);
   useEffect(() => {
     void reloadTeams();
     const onChanged = () => void reloadTeams();
+    const onFocus = () => void reloadTeamsOnFocus();
     window.addEventListener(TEAMS_CHANGED, onChanged);
-    window.addEventListener("focus", onChanged);
+    window.addEventListener("focus", onFocus);
     return () => {
       window.removeEventListener(TEAMS_CHANGED, onChanged);
-      window.removeEventListener("focus", onChanged);
+      window.removeEventListener("focus", onFocus);
     };
-  }, [reloadTeams]);
+  }, [reloadTeams, reloadTeamsOnFocus]);
 
   /** An invitation answered here leaves the inbox at once and stays out of it in this sign-in. */
   const answerInvitation = useCallback((invitationId: string) => {
