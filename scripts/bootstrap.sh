@@ -20,6 +20,7 @@ pinned_node_installed || command -v npm >/dev/null 2>&1 || packages+=(nodejs npm
 # Runs one apt-get command, waiting while another install holds the package manager's
 # locks (an unattended upgrade, a software centre) rather than failing at once; it gives up
 # after half an hour. Other failures are reported as they are.
+apt_wait_seconds=10
 apt_waiting() {
   local sudo="$1" waited=0 output
   shift
@@ -29,7 +30,7 @@ apt_waiting() {
       return 1
     fi
     ((waited == 0)) && echo "bootstrap: another install holds the package manager; waiting for it to finish"
-    sleep 10
+    sleep "$apt_wait_seconds"
     waited=$((waited + 10))
   done
 }
