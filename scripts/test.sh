@@ -15,6 +15,6 @@ ninja -C build/test
 (cd build/test && ctest --output-on-failure --timeout 900 -j "$(nproc)")
 
 cmake -G Ninja -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DOVRA_WERROR=ON -DOVRA_TESTS=ON -DOVRA_AUTOMATION=ON \
-  -DOVRA_SANITIZE=ON -DOVRA_FUZZ=ON >/dev/null
+  -DOVRA_NODE="$(command -v node)" -DOVRA_SANITIZE=ON -DOVRA_FUZZ=ON >/dev/null
 ninja -C build/sanitize
 (cd build/sanitize && ctest --output-on-failure --timeout 900 -j "$(nproc)" -L 'unit|fuzz|soak')
