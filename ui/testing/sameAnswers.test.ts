@@ -1,3 +1,5 @@
+// @vitest-environment node
+// Node's own URL parser, not jsdom's, so that the table meets the engine the tools run on.
 import { expect, test } from "vitest";
 import { caseCount, disagreements } from "./sameAnswers";
 
