@@ -14,6 +14,12 @@ if ! pinned_node_installed; then
   echo "node_choice: the pinned Node is not installed; run scripts/bootstrap.sh first" >&2
   exit 1
 fi
+# The bootstrap below must find the front end's packages installed as locked, so that it never
+# reinstalls them under the other front-end tests running beside this one.
+if [ "$(cat "$root/ui/node_modules/.ovra-lock-digest" 2>/dev/null)" != "$(sha256sum "$root/ui/package-lock.json" | cut -d' ' -f1)" ]; then
+  echo "node_choice: ui/node_modules is not installed as ui/package-lock.json says; run scripts/bootstrap.sh first" >&2
+  exit 1
+fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
