@@ -460,7 +460,7 @@ bool on_close_requested(shell::Application& application, shell::Window& window) 
 void setup(shell::Application& application) {
     std::filesystem::path state = edge::state_dir();
     if (onboarding::profile(state) == "existing" && !onboarding::pending(state)) {
-        if (auto failure = portable::service(false, false)) {
+        if (auto failure = portable::start_at_launch()) {
             std::fprintf(stderr, "Ovra could not start its bundled service: %s\n", failure->c_str());
         }
     }
