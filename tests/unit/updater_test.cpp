@@ -621,6 +621,20 @@ TEST_F(Updates, ACheckRemembersANewerBuildAndForgetsItWhenNothingIsNewer) {
     EXPECT_EQ(state.pending(), std::nullopt);
 }
 
+TEST_F(Updates, AValidFeedOfExactlyTheCapIsReadAndOneByteMoreIsRefused) {
+    std::string exact = feed("0.2.0", "https://x/new", "sig");
+    exact.resize(updater::FEED_CAP, ' ');
+    server.ok("/exact.json", exact);
+    EXPECT_EQ(updater::updater_check(state, server.url("/exact.json"))["available"], true);
+    server.ok("/over.json", exact + " ");
+    try {
+        updater::updater_check(state, server.url("/over.json"));
+        ADD_FAILURE() << "a feed one byte over the cap was read";
+    } catch (const updater::UpdateFailure& failure) {
+        EXPECT_STREQ(failure.what(), "The update feed is unexpectedly large.");
+    }
+}
+
 TEST_F(Updates, AFailedCheckSaysWhyAndKeepsThePendingUpdate) {
     state.store({"0.3.0", "https://x/kept", "sig"});
     server.answer("/big.json", {"HTTP/1.1 200 OK", std::string(updater::FEED_CAP + 1, ' ')});
