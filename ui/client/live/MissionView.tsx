@@ -8,7 +8,7 @@ import { assignSlots, elapsedText, isLive, MAP_SHIPS, shownActivities, slotPosit
 import { logLine, statusText, tagText, whereText, type Names } from "./liveTexts";
 import { OrgChartEditor } from "./OrgChartEditor";
 import { OrgChartView } from "./OrgChartView";
-import { useClock } from "./useActivityModel";
+import { useActivityStore, useClock, type ActivityStore } from "./useActivityModel";
 import type { OrgChartState } from "./useOrgChart";
 
 /** Where a click on the live view leads: the conversation a piece of work happens in. */
@@ -20,7 +20,7 @@ export interface LiveTarget {
 }
 
 export interface MissionViewProps {
-  model: ActivityModel;
+  store: ActivityStore;
   chart: OrgChartState;
   agents: readonly Agent[];
   channels: readonly Channel[];
@@ -50,8 +50,9 @@ export function LiveAvatar({ agentId, name, gear }: { agentId: string; name: str
 }
 
 /** The Work section's main pane: who is working on what, as a map or on the person's org chart. */
-export function MissionView({ model, chart, agents, channels, onOpen, above }: MissionViewProps) {
+export function MissionView({ store, chart, agents, channels, onOpen, above }: MissionViewProps) {
   const t = useTranslate();
+  const model = useActivityStore(store);
   const names = useNames(agents, channels);
   const now = useClock(1000);
   const [editing, setEditing] = useState(false);
@@ -195,8 +196,9 @@ function Ship({ activity, slot, names, now, onOpen }: { activity: Activity; slot
 }
 
 /** The narrow screen's strip above the work list: the agents working now. */
-export function WorkingStrip({ model, agents }: { model: ActivityModel; agents: readonly Agent[] }) {
+export function WorkingStrip({ store, agents }: { store: ActivityStore; agents: readonly Agent[] }) {
   const t = useTranslate();
+  const model = useActivityStore(store);
   const now = useClock(5000);
   const live = shownActivities(model, now).filter((activity) => isLive(activity, now));
   if (live.length === 0) return null;

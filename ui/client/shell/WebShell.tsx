@@ -265,7 +265,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
         </div>
       ) : section.kind === "work" ? (
         <MissionView
-          model={activity.model}
+          store={activity.store}
           chart={orgChart}
           agents={lists.agents}
           channels={lists.channels}
@@ -351,7 +351,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
       threads={threads}
       selected={selected}
       hostApprovals={host?.approvals}
-      workAbove={wide ? undefined : <WorkingStrip model={activity.model} agents={lists.agents} />}
+      workAbove={wide ? undefined : <WorkingStrip store={activity.store} agents={lists.agents} />}
       teamAgentList={teamAgentList}
       onTeamChannelDialog={(teamId, channelId) => setTeamChannelDialog({ teamId, channelId })}
       newFolder={host?.onNewFolder}
