@@ -177,6 +177,10 @@ export async function startOvraServer(options: OvraServerOptions = {}): Promise<
     } catch (error) {
       reply = error instanceof HttpFailure ? failureReply(error) : { status: 500, body: { detail: String(error) } };
     }
+    if (rule?.lose) {
+      request.socket.destroy();
+      return;
+    }
     send(response, reply);
   };
 
