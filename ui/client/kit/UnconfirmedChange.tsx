@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { useTranslate } from "../i18n/useTranslate";
+import { Button } from "./Button";
 
 export interface UnconfirmedChangeProps {
   /** Reads the current state and answers true when it shows the change was made. Never resends it. */
@@ -42,9 +43,9 @@ export function UnconfirmedChange({ check, onConfirmed }: UnconfirmedChangeProps
   return (
     <div className="unconfirmed-change" role="status">
       <p className="unconfirmed-change__text">{translate(failed ? "connect.manage.unconfirmed" : "connect.manage.onlyRead")}</p>
-      <button type="button" className="unconfirmed-change__check" disabled={running} onClick={() => void run()}>
+      <Button className="unconfirmed-change__check" disabled={running} busy={running} onClick={() => void run()}>
         {translate(running ? "connect.manage.pendingRead" : "connect.manage.checkStatus")}
-      </button>
+      </Button>
     </div>
   );
 }
