@@ -293,3 +293,57 @@ export function hostOf(address: string): string {
     return address;
   }
 }
+
+export interface CredentialChoice {
+  id: string;
+  name: string;
+  allowed: boolean;
+  limited_to: string[];
+}
+
+export interface CredentialChoices {
+  host: string;
+  key_durable: boolean;
+  credentials: CredentialChoice[];
+}
+
+export function readCredentialChoices(answer: unknown): CredentialChoices {
+  const value = isPlainObject(answer) ? answer : {};
+  return {
+    host: str(value.host),
+    key_durable: value.key_durable !== false,
+    credentials: listOf(value, "credentials").flatMap((row) => {
+      const id = idOrNull(row.id);
+      return id === null ? [] : [{ id, name: str(row.name, id), allowed: row.allowed === true, limited_to: textList(row.limited_to) }];
+    }),
+  };
+}
+
+export interface AgentCredential {
+  agent_id: string;
+  agent_name: string;
+  credential_id: string | null;
+  credential_name: string | null;
+  available: boolean;
+}
+
+export function readAgentCredentials(answer: unknown): AgentCredential[] {
+  return listOf(answer, "agents").flatMap((row) => {
+    const agent = idOrNull(row.agent_id);
+    return agent === null
+      ? []
+      : [{ agent_id: agent, agent_name: str(row.agent_name, agent), credential_id: idOrNull(row.credential_id), credential_name: strOrNull(row.credential_name), available: row.available === true }];
+  });
+}
+
+export interface ProbeResult {
+  auth_kind: string;
+  sure: boolean;
+  issuer_host: string | null;
+  refused: string | null;
+}
+
+export function readProbe(answer: unknown): ProbeResult {
+  const value = isPlainObject(answer) ? answer : {};
+  return { auth_kind: str(value.auth_kind, "none"), sure: value.sure === true, issuer_host: strOrNull(value.issuer_host), refused: typeof value.refused === "string" && value.refused !== "" ? value.refused : null };
+}

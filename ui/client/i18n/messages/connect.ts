@@ -601,8 +601,8 @@ export const connect: NamespaceTexts = {
   "setup.wait": { en: "This can take up to a minute.", es: "Esto puede tardar hasta un minuto." },
   "setup.next": { en: "Next, Ovra lists its tools; nothing is given to any agent yet.", es: "Luego Ovra lista sus herramientas; todavía no se le da nada a ningún agente." },
   "setup.connecting": { en: "Connecting and listing {name}'s tools…", es: "Conectando y listando las herramientas de {name}…" },
-  "setup.tools": { en: "Check its tools", es: "Revisar sus herramientas" },
-  "setup.who": { en: "Who can use it", es: "Quién puede usarlo" },
+  "setup.tools": { en: "Check what {name}'s tools do", es: "Revisa qué hacen las herramientas de {name}" },
+  "setup.who": { en: "Who can use {name}", es: "Quién puede usar {name}" },
   "setup.keysFailed": {
     en: "Couldn't load your credentials. Check your connection and reopen setup.",
     es: "No se pudieron cargar tus credenciales. Revisa tu conexión y vuelve a abrir la configuración.",

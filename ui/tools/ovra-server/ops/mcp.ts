@@ -423,7 +423,7 @@ function addressRefusal(url: string): string | null {
   return null;
 }
 
-function credentialChoices(state: McpState, url: string) {
+function credentialChoices(store: Store, state: McpState, url: string) {
   const host = hostOf(url);
   return {
     host,
@@ -432,7 +432,7 @@ function credentialChoices(state: McpState, url: string) {
       id: credential.id,
       name: credential.name,
       allowed: credential.allowed_hosts.includes(host),
-      limited_to: credential.limited_to,
+      limited_to: credential.limited_to.map((id) => store.data.agents.find((agent) => agent.id === id)?.name ?? id),
     })),
   };
 }
@@ -464,7 +464,7 @@ export const mcpHandlers: Record<string, Handler> = {
   listMcpCredentials: (call) => {
     const url = call.query.get("url");
     if (!url) throw new HttpFailure(422, "url is required");
-    return ok(credentialChoices(stateOf(call.store), url));
+    return ok(credentialChoices(call.store, stateOf(call.store), url));
   },
   addMcpServer: (call) => {
     const state = stateOf(call.store);
