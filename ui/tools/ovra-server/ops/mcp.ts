@@ -148,7 +148,8 @@ function trackerTools(): StoredTool[] {
   // A few suggestions the person has not confirmed yet, one of them moved by hand.
   for (const index of [0, 1, 6, 7, 8]) tools[index]!.sorted = false;
   Object.assign(tools[8]!, { kind: "irreversible", source: "person" });
-  Object.assign(tools[12]!, {
+  const milestone = tools.find((tool) => tool.name === "create_milestone")!;
+  Object.assign(milestone, {
     sorted: false,
     flagged: true,
     kind: "irreversible",
