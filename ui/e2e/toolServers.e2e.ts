@@ -67,6 +67,10 @@ test("a new system is probed, connected, sorted, given to no one yet and listed"
   const name = page.getByRole("textbox", { name: "Name", exact: true });
   const address = page.getByRole("textbox", { name: /^Address/ });
   await name.fill("Wiki");
+  // An address without its scheme is never probed.
+  await address.fill("wiki.example.com/mcp");
+  await address.press("Enter");
+  await name.focus();
   // A private address is refused by the probe, and Connect stays off.
   await address.fill("https://10.0.0.5/mcp");
   await address.press("Enter");
@@ -78,6 +82,10 @@ test("a new system is probed, connected, sorted, given to no one yet and listed"
   expect(await connect.isDisabled()).toBe(true);
   await name.focus();
   await page.getByText("Checked: Wiki answered without asking for a sign-in.").waitFor();
+  expect((await sent("probeMcpServer")).map((request) => (request.body as { url: string }).url)).toEqual([
+    "https://10.0.0.5/mcp",
+    "https://wiki.example.com/mcp",
+  ]);
   await connect.click();
   // Step 3: the heading takes focus; the marked tool needs its own Confirm.
   await page.getByRole("heading", { name: "Check what Wiki's tools do" }).waitFor();
