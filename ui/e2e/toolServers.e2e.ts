@@ -127,3 +127,38 @@ test("the activity log pages back with the last call shown", async () => {
   await page.locator(".tool-log__table tbody tr", { hasText: "refused · unknown tool" }).waitFor();
   await page.close();
 });
+
+test("a connect whose answer is lost is found by its check, and one that saved nothing is not", async () => {
+  const page = await connectedApps();
+  await page.getByRole("button", { name: "Set up another app" }).click();
+  const name = page.getByRole("textbox", { name: "Name", exact: true });
+  const address = page.getByRole("textbox", { name: /^Address/ });
+  const connect = page.getByRole("button", { name: "Connect", exact: true });
+
+  // An unexpected failure: the outcome is unknown, and the check finds nothing new.
+  await name.fill("Odd");
+  await address.fill("https://odd.example.com/mcp");
+  await address.press("Enter");
+  await page.getByText("Checked: Odd answered without asking for a sign-in.").waitFor();
+  await connect.click();
+  await page.getByText("We couldn’t confirm whether Odd was connected.").waitFor();
+  await page.getByRole("button", { name: "Check status" }).click();
+  await page.getByText("We still can’t verify the change. Check again later or ask your administrator. Do not submit it again.").waitFor();
+  expect(await sent("addMcpServer")).toHaveLength(1);
+
+  // Saved, but the answer lost on the way: the check finds it and opens its page.
+  await page.getByRole("button", { name: "Back", exact: true }).click();
+  await page.getByRole("button", { name: "Set up another app" }).click();
+  await site.server.controls.reply({ operation: "addMcpServer", lose: true, status: 502, body: { detail: "Bad gateway" }, times: 1 });
+  await name.fill("Wiki");
+  await address.fill("https://wiki.example.com/mcp");
+  await address.press("Enter");
+  await page.getByText("Checked: Wiki answered without asking for a sign-in.").waitFor();
+  await connect.click();
+  await page.getByText("We couldn’t confirm whether Wiki was connected.").waitFor();
+  await page.getByRole("button", { name: "Check status" }).click();
+  await page.getByText("Showing the current settings reported by the server.").waitFor();
+  await page.locator(".tool-page__name", { hasText: "Wiki" }).waitFor();
+  expect(await sent("addMcpServer")).toHaveLength(2);
+  await page.close();
+});

@@ -22,7 +22,11 @@ export interface ReplyRule {
   hold?: boolean;
   /** Cuts the connection without an answer. */
   drop?: boolean;
-  /** Serves the request as usual, then cuts the connection instead of answering: the change is made, its answer lost. */
+  /**
+   * Serves the request as usual, then answers `status` in its place, or cuts the connection
+   * without one: the change is made, its answer lost. (Browsers send a request again when a
+   * kept-alive connection is cut before the answer, so browser tests give a status.)
+   */
   lose?: boolean;
 }
 

@@ -140,7 +140,7 @@ export async function startOvraServer(options: OvraServerOptions = {}): Promise<
         request.socket.destroy();
         return;
       }
-      if (rule.status !== undefined) {
+      if (rule.status !== undefined && !rule.lose) {
         send(response, { status: rule.status, body: rule.body, headers: rule.headers ?? {} });
         return;
       }
@@ -178,7 +178,9 @@ export async function startOvraServer(options: OvraServerOptions = {}): Promise<
       reply = error instanceof HttpFailure ? failureReply(error) : { status: 500, body: { detail: String(error) } };
     }
     if (rule?.lose) {
-      request.socket.destroy();
+      // Served, but its answer never arrives: the scripted status in its place, or nothing at all.
+      if (rule.status !== undefined) send(response, { status: rule.status, body: rule.body, headers: rule.headers ?? {} });
+      else request.socket.destroy();
       return;
     }
     send(response, reply);
