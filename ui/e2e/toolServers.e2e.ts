@@ -162,3 +162,17 @@ test("a connect whose answer is lost is found by its check, and one that saved n
   expect(await sent("addMcpServer")).toHaveLength(2);
   await page.close();
 });
+
+test("a credential the system refuses keeps the picker open with the refusal in the person's terms", async () => {
+  const page = await connectedApps();
+  await page.getByRole("button", { name: "Manage Tracker" }).click();
+  await page.getByRole("button", { name: "Change credential" }).click();
+  await page.getByText("Only credentials allowed for tracker.example.com are listed (2 of your 3).").waitFor();
+  await page.getByRole("combobox", { name: "Credential to send" }).selectOption({ label: "ops-key" });
+  await page.getByText("ops-key is limited to Forge in Credentials, but here the grant decides which agents use Tracker. No agent ever sees the token.").waitFor();
+  await page.getByRole("button", { name: "Use this credential" }).click();
+  await page.getByText("The app rejected this credential. Choose another allowed credential.").waitFor();
+  expect(await page.getByRole("button", { name: "Use this credential" }).isVisible()).toBe(true);
+  expect(await page.getByText("Check status").count()).toBe(0);
+  await page.close();
+});

@@ -542,7 +542,8 @@ export const mcpHandlers: Record<string, Handler> = {
     if (!credential) throw new HttpFailure(422, "Choose one of your stored credentials");
     const host = hostOf(server.url);
     if (!credential.allowed_hosts.includes(host)) throw new HttpFailure(422, `${credential.name} isn't allowed for ${host}`);
-    if (credential.id === "cred-github") throw new HttpFailure(422, `${host} refused the credential (HTTP 401).`);
+    // The ops key is meant for one agent; the system itself turns it down.
+    if (credential.id === "cred-ops" && server.id === "srv-tracker") throw new HttpFailure(422, `${host} refused the credential (HTTP 401).`);
     server.header_credential_id = credential.id;
     touch(state, server);
     return ok(serverRow(state, server));

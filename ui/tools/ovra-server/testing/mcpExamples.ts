@@ -68,7 +68,7 @@ export const MCP_EXAMPLES: Record<string, ExampleCall> = {
     status: 201,
     example: server,
   },
-  setMcpServerCredential: { method: "PUT", path: "/mcp/servers/srv-tracker/credential", body: { credential_id: "cred-ops" }, example: server },
+  setMcpServerCredential: { method: "PUT", path: "/mcp/servers/srv-tracker/credential", body: { credential_id: "cred-tracker" }, example: server },
   listMcpAgentCredentials: { method: "GET", path: "/mcp/servers/srv-tracker/agent-credentials", example: agentCredentials },
   setMcpAgentCredential: {
     method: "PUT",
