@@ -28,7 +28,8 @@ export function AgentDmConversationView({ target, context }: { target: TargetOf<
     forwardedNotes: engine.forwardedNotes,
     agentById,
   });
-  const { errorLine, onDictationRefusal } = useLineWithDictation(null);
+  // A refusal shows under the composer; the engine gives the refused text back to the draft.
+  const { errorLine, onDictationRefusal } = useLineWithDictation(engine.attachmentError, engine.refusal?.seq);
   const { agents: everyAgent } = context;
   const mentionables = useMemo(
     () => [agentA, agentB].map((id) => ({ id, name: feedAuthor(everyAgent.find((agent) => agent.id === id), brand).name })),
@@ -62,6 +63,7 @@ export function AgentDmConversationView({ target, context }: { target: TargetOf<
         mentionables,
         attachmentsEnabled: shown.attachments,
         onDictationRefusal,
+        restored: engine.restored,
       }}
     />
   );

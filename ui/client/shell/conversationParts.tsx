@@ -165,9 +165,12 @@ export function useComposerLine(entries: readonly (readonly [text: string | null
 }
 
 /** The line under a composer whose conversation has one line of its own, beside a dictation's refusal. */
-export function useLineWithDictation(own: string | null): { errorLine: string | null; onDictationRefusal: (message: string | null) => void } {
+export function useLineWithDictation(
+  own: string | null,
+  mark?: unknown,
+): { errorLine: string | null; onDictationRefusal: (message: string | null) => void } {
   const [dictation, setDictation] = useState<string | null>(null);
-  return { errorLine: useComposerLine([[own], [dictation]]), onDictationRefusal: setDictation };
+  return { errorLine: useComposerLine([[own, mark], [dictation]]), onDictationRefusal: setDictation };
 }
 
 /** The engine's queued message as the composer offers it. */
