@@ -3,6 +3,7 @@ import { Virtuoso, type VirtuosoHandle } from "react-virtuoso";
 import { phaseBar } from "../conversation/phaseBar";
 import type { StopMode, StreamPhase } from "../conversation/types";
 import { useTranslate } from "../i18n/useTranslate";
+import { FailureBoundary } from "../kit/FailureBoundary";
 import { tokenCount } from "../kit/format";
 import { autoReadBaseline, nextAutoRead } from "./autoReadAloud";
 import { FeedActionsContext, type FeedActions } from "./feedActions";
@@ -72,7 +73,10 @@ type Modal = { kind: "prompt"; messageId: number } | { kind: "incident" } | null
 // The list's callbacks stay the same from one render to the next, so that a render of the
 // layout alone (a token arrived) leaves the list and its rows as they are.
 const itemKey = (_index: number, item: ListItem) => (item.kind === "row" ? item.row.key : STREAMING_ROW_KEY);
-const itemContent = (_index: number, item: ListItem) => (item.kind === "row" ? <MessageRow row={item.row} /> : <StreamingRow turn={item.turn} />);
+// A row that fails to draw fails alone, in its own line; the rest of the feed stays.
+const itemContent = (_index: number, item: ListItem) => (
+  <FailureBoundary size="row">{item.kind === "row" ? <MessageRow row={item.row} /> : <StreamingRow turn={item.turn} />}</FailureBoundary>
+);
 const followBottom = (bottom: boolean): "auto" | false => (bottom ? "auto" : false);
 
 /** A turn that starts, ends or is declined is drawn at once; its tokens wait for the next frame. */
