@@ -32,7 +32,7 @@ function FailedBox({ size, onRetry }: { size: "box" | "row"; onRetry: () => void
  * inside that part: it shows a short note with "Try again" instead of emptying the window.
  */
 export class FailureBoundary extends Component<Props, State> {
-  state: State = { failed: false, resetKey: this.props.resetKey };
+  override state: State = { failed: false, resetKey: this.props.resetKey };
 
   static getDerivedStateFromError(): Partial<State> {
     return { failed: true };
@@ -43,11 +43,11 @@ export class FailureBoundary extends Component<Props, State> {
     return null;
   }
 
-  componentDidCatch(error: unknown, info: ErrorInfo): void {
+  override componentDidCatch(error: unknown, info: ErrorInfo): void {
     console.error("a part of the window failed to draw", error, info.componentStack);
   }
 
-  render(): ReactNode {
+  override render(): ReactNode {
     if (!this.state.failed) return this.props.children;
     return <FailedBox size={this.props.size ?? "box"} onRetry={() => this.setState({ failed: false })} />;
   }
