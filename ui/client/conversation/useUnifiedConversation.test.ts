@@ -118,3 +118,15 @@ test.each([
   }
   expect(result.current.rows.map((row) => row.content)).toEqual(["Hi", "kept while it waits"]);
 });
+
+test("a unified conversation that names no agent opens no socket", async () => {
+  const api: UnifiedApi = {
+    getMessages: vi.fn(async () => ({ messages: [] })),
+    getUnifiedDmFeed: vi.fn(async () => ({ messages: [] })),
+    correctRouting: vi.fn(async () => ({})),
+    markThreadRead: vi.fn(async () => ({})),
+  };
+  renderHook(() => useUnifiedConversation("", api));
+  await settle();
+  expect(FakeWebSocket.sockets).toEqual([]);
+});

@@ -40,6 +40,7 @@ import { useShellActions, type SettingsRequest } from "./useShellActions";
 import { useWideLayout } from "./useWideLayout";
 import { paneAfter, type PaneState } from "./paneState";
 import type { ShellTarget } from "./shellTargets";
+import { defaultAgentId } from "./shellRows";
 
 export type { ShellSection } from "./shellSections";
 
@@ -174,10 +175,16 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
   // section) or a session. Kept in a ref so the subscription itself never has to change.
   const openHostTarget = useRef<(wanted: { agentId: string } | { sessionId: string }) => void>(() => undefined);
   openHostTarget.current = (wanted) => {
-    if ("sessionId" in wanted) void openSessionById(wanted.sessionId);
-    else if (lists.unified) openUnified(wanted.agentId);
+    if ("sessionId" in wanted) {
+      void openSessionById(wanted.sessionId);
+      return;
+    }
+    // An agent that names none means its default one; with no agent at all nothing opens.
+    const agentId = wanted.agentId || defaultAgentId(lists.agents);
+    if (!agentId) return;
+    if (lists.unified) openUnified(agentId);
     else {
-      setSection({ kind: "agent", agentId: wanted.agentId });
+      setSection({ kind: "agent", agentId });
       close();
     }
   };
