@@ -45,6 +45,8 @@ export interface ConversationLayoutProps {
   voice?: { active: boolean; onToggle: () => void } | null;
   autoReadAloud?: { on: boolean; onToggle: () => void } | null;
   onToggleDetails?: () => void;
+  /** Opens or closes the workspace terminal, when the terminal service offers it. */
+  onTerminal?: () => void;
   onAgentSettings?: () => void;
   onRename?: () => void;
   onDelete?: () => void;
@@ -135,6 +137,11 @@ function Header(props: ConversationLayoutProps & { total: { input: number; outpu
         {props.autoReadAloud ? (
           <button type="button" className={`kit-btn${props.autoReadAloud.on ? " is-active" : ""}`} onClick={props.autoReadAloud.onToggle} title={t("conversation.header.readAloudToggle")}>
             {props.autoReadAloud.on ? t("conversation.header.readAloudOn") : t("conversation.header.readAloudOff")}
+          </button>
+        ) : null}
+        {props.onTerminal ? (
+          <button type="button" className="kit-btn" onClick={props.onTerminal}>
+            {t("panel.term.title")}
           </button>
         ) : null}
         {props.chatView ? (

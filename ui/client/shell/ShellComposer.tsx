@@ -48,7 +48,10 @@ export function ShellComposer(slot: ComposerSlotProps) {
         const message = text.trim();
         if (message === "" && files.length === 0) return false;
         setText("");
-        const sent = await send(message, files);
+        const reply = store.get(key).reply;
+        const sent = await send(message, files, reply);
+        // The reply target goes with the message that answered it.
+        if (sent && reply && store.get(key).reply === reply) store.update(key, { reply: null });
         // What did not leave comes back, unless something was typed since.
         if (!sent && store.get(key).text.trim() === "") setText(message);
         return sent;

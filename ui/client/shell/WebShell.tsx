@@ -240,6 +240,10 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
     reload: () => void reload(),
     openSession: (sessionId) => void openSessionById(sessionId),
     host,
+    rename: target?.kind === "dm" || target?.kind === "channel" ? () => void actions.rename() : undefined,
+    remove: target?.kind === "dm" ? () => void actions.remove() : undefined,
+    openAgentSettings: () => setSettings({}),
+    onSent: () => void reload(),
   };
 
   let main: ReactNode;
