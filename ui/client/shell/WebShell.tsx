@@ -41,6 +41,7 @@ import { useWideLayout } from "./useWideLayout";
 import { paneAfter, type PaneState } from "./paneState";
 import type { ShellTarget } from "./shellTargets";
 import { defaultAgentId } from "./shellRows";
+import { isCookieAuthActive } from "../api/authSession";
 
 export type { ShellSection } from "./shellSections";
 
@@ -94,7 +95,8 @@ function SignedInShell(props: WebShellProps & { generation: number }) {
 
 function ShellFrame({ api, host, services, composer, approvals }: WebShellProps & { approvals: ApprovalStore }) {
   const t = useTranslate();
-  const realtime = useRealtime(storedApiKey() ?? "");
+  // The stored key, else the cookie session: the banner follows a socket that is really there.
+  const realtime = useRealtime(storedApiKey() ?? "", { cookieSession: isCookieAuthActive() });
   const history = useShellHistory();
   const { target, close, back } = history;
   const [section, setSection] = useState<ShellSection>({ kind: "inbox" });
