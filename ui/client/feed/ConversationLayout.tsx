@@ -1,9 +1,11 @@
 import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { Virtuoso, type VirtuosoHandle } from "react-virtuoso";
-import { phaseBar } from "../conversation/phaseBar";
+import { phaseBarText } from "../conversation/phaseBar";
+import { usePhaseBar } from "../conversation/usePhaseBar";
 import type { StopMode, StreamPhase } from "../conversation/types";
 import { useTranslate } from "../i18n/useTranslate";
 import { FailureBoundary } from "../kit/FailureBoundary";
+import { VoiceToggle } from "../voice/VoiceToggle";
 import { tokenCount } from "../kit/format";
 import { autoReadBaseline, nextAutoRead } from "./autoReadAloud";
 import { FeedActionsContext, type FeedActions } from "./feedActions";
@@ -129,11 +131,7 @@ function Header(props: ConversationLayoutProps & { total: { input: number; outpu
         {props.subtitle ? <div className="shell-conversation__subtitle">{props.subtitle}</div> : null}
       </div>
       <div className="shell-conversation__actions">
-        {props.voice ? (
-          <button type="button" className={`kit-btn${props.voice.active ? " is-active" : ""}`} title={t("conversation.header.voiceToggle")} onClick={props.voice.onToggle}>
-            {props.voice.active ? t("conversation.header.voiceEnd") : t("conversation.header.voiceStart")}
-          </button>
-        ) : null}
+        {props.voice ? <VoiceToggle active={props.voice.active} onStart={props.voice.onToggle} onStop={props.voice.onToggle} /> : null}
         {props.autoReadAloud ? (
           <button type="button" className={`kit-btn${props.autoReadAloud.on ? " is-active" : ""}`} onClick={props.autoReadAloud.onToggle} title={t("conversation.header.readAloudToggle")}>
             {props.autoReadAloud.on ? t("conversation.header.readAloudOn") : t("conversation.header.readAloudOff")}
@@ -190,20 +188,9 @@ function StreamingBar({ streaming, stop }: { streaming: StreamingState; stop?: (
 
 function PhaseLine({ phase }: { phase: StreamPhase }) {
   const t = useTranslate();
-  const [now, setNow] = useState(() => Date.now());
-  useEffect(() => {
-    const timer = window.setInterval(() => setNow(Date.now()), 1000);
-    return () => window.clearInterval(timer);
-  }, []);
-  const bar = phaseBar(phase, now);
+  const bar = usePhaseBar(phase);
   if (!bar) return null;
-  const text = bar.key ? t(bar.key) : bar.detail;
-  return (
-    <div className={`shell-phase-bar${bar.stalled ? " is-stalled" : ""}`}>
-      {text}
-      {bar.seconds !== null ? ` · ${bar.seconds}s` : ""}
-    </div>
-  );
+  return <div className={`shell-phase-bar${bar.stalled ? " is-stalled" : ""}`}>{phaseBarText(bar, t)}</div>;
 }
 
 /**

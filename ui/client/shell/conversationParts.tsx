@@ -12,6 +12,7 @@ import { submitMessage } from "../conversation/submitMessage";
 import type { SubmitReply } from "../conversation/submitPlan";
 import type { DraftReply } from "../composer/DraftStore";
 import { useTerminalOffered } from "./conversationFeatures";
+import { WorkRows } from "./WorkRows";
 import type { ConversationController, SendOptions } from "../conversation/useConversation";
 import { ConversationLayout, type ConversationLayoutProps, type StreamingState } from "../feed/ConversationLayout";
 import type { FeedActions } from "../feed/feedActions";
@@ -253,7 +254,7 @@ export function useEngineComposer(
 }
 
 /** What the frame fills in itself; a view passes one of these only to differ. */
-type FramedProp = "onBack" | "streaming" | "phase" | "actions" | "historyLoaded" | "hasMore" | "loadOlder" | "stop" | "chatView" | "hostStrip" | "heldNotice" | "composer";
+type FramedProp = "onBack" | "streaming" | "phase" | "work" | "actions" | "historyLoaded" | "hasMore" | "loadOlder" | "stop" | "chatView" | "hostStrip" | "heldNotice" | "composer";
 
 /**
  * One conversation of the shell in its layout: the back button, the streaming turn, the
@@ -298,6 +299,7 @@ export function ShellConversation({
         onBack={context.back}
         streaming={streamingTurn(engine, author, agentById)}
         phase={engine.phase}
+        work={<WorkRows items={engine.workProgress} />}
         actions={actions}
         hasMore={engine.hasMore}
         loadOlder={engine.loadOlder}
