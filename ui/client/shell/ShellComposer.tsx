@@ -20,7 +20,7 @@ export function ShellComposer(slot: ComposerSlotProps) {
   const { draft: scope, send, canWrite, busy, stop, queue, restored } = slot;
   const store = useShellDrafts();
   const key = draftKey(scope);
-  const [text, setText, draft] = useDraft(store, key);
+  const [text, setText, draft] = useDraft(store, key, slot.desktop === true);
 
   // What the conversation gives back after the send has returned (a refusal, a queued
   // message that never landed) goes into the draft: the text only over a blank draft,

@@ -308,7 +308,7 @@ export function ShellConversation({
         {...hostChrome(context, identityOf(target))}
         {...layout}
         historyLoaded={historyLoaded}
-        composer={context.composer({ busy: engine.streaming, ...composer })}
+        composer={context.composer({ busy: engine.streaming, desktop: context.host !== undefined, ...composer })}
       />
       {below}
     </div>

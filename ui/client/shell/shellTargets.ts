@@ -78,6 +78,8 @@ export interface ComposerSlotProps {
   onDictationRefusal?: (message: string | null) => void;
   /** What the conversation gave back after a send or a queued message that did not go. */
   restored?: Restored | null;
+  /** Inside the desktop window: the drafts' note says they stay in this window. */
+  desktop?: boolean;
 }
 
 /** What a target's view is given by the shell. */
