@@ -139,7 +139,7 @@ function Header(props: ConversationLayoutProps & { total: { input: number; outpu
         ) : null}
         {props.onTerminal ? (
           <button type="button" className="kit-btn" onClick={props.onTerminal}>
-            {t("panel.term.title")}
+            {t("conversation.header.terminalToggle")}
           </button>
         ) : null}
         {props.chatView ? (

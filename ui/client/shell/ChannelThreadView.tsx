@@ -66,6 +66,7 @@ export function ChannelThreadView({ target, context }: { target: TargetOf<"chann
       rows={rows}
       stop={channel.stop}
       onToggleDetails={context.toggleDetails}
+      onRename={context.rename}
       errorLine={errorLine}
       approvals={<ConversationApprovals context={context} kind="channel" id={threadId} belongs={(row) => row.session_id === threadId} />}
       composer={{
