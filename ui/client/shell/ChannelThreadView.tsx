@@ -12,6 +12,7 @@ import {
   useLineWithDictation,
 } from "./conversationParts";
 import type { TargetContext, TargetOf } from "./shellTargets";
+import type { FeedActions } from "../feed/feedActions";
 
 /**
  * A thread of a channel: its history and posts go over REST, the reply streams over the
@@ -47,6 +48,15 @@ export function ChannelThreadView({ target, context }: { target: TargetOf<"chann
     [post],
   );
   const attachmentsEnabled = useAttachmentsOffered(context.api);
+  // A thread's files live in its channel's folder; its deliverables download like any other.
+  const { api, services } = context;
+  const feedActions = useMemo<Omit<FeedActions, "currentAgentId">>(
+    () => ({
+      loadMedia: async (attachment) => URL.createObjectURL(await api.fetchChannelMedia(channelId, attachment.path)),
+      download: services?.deliverables ? (deliverable) => services.deliverables!.downloadDeliverable(deliverable.id, deliverable.filename) : undefined,
+    }),
+    [api, services, channelId],
+  );
   const { errorLine, onDictationRefusal } = useLineWithDictation(line);
   // A post wakes the agents it mentions: any of the person's agents may be named.
   const mentionables = useMemo(() => context.agents.map((agent) => ({ id: agent.id, name: agent.name })), [context.agents]);
@@ -58,6 +68,7 @@ export function ChannelThreadView({ target, context }: { target: TargetOf<"chann
       authors={authors}
       view={view}
       currentAgentId={null}
+      feedActions={feedActions}
       data={{ "data-channel": channelId }}
       conversationId={threadId}
       conversationKey={`channel:${channelId}:${threadId}`}

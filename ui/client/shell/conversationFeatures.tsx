@@ -82,14 +82,20 @@ export function useConversationFeatures({ context, engine, scope, sessionId, pla
   const reload = engine.reload;
   const latestRows = useRef<readonly FeedRow[]>([]);
 
+  // Kept the same while the conversation is, so that an image is not fetched again when
+  // something else the rows offer changes (a message starting to play, say).
+  const loadMedia = useCallback(
+    async (attachment: RowAttachment) => {
+      const owner = attachment.sessionId ?? sessionId;
+      if (!owner) throw new Error(attachment.name);
+      const blob = await api.fetchSessionMedia(owner, attachment.path);
+      return URL.createObjectURL(blob);
+    },
+    [api, sessionId],
+  );
   const actions = useMemo<Omit<FeedActions, "currentAgentId">>(
     () => ({
-      loadMedia: async (attachment: RowAttachment) => {
-        const owner = attachment.sessionId ?? sessionId;
-        if (!owner) throw new Error(attachment.name);
-        const blob = await api.fetchSessionMedia(owner, attachment.path);
-        return URL.createObjectURL(blob);
-      },
+      loadMedia,
       download: services?.deliverables ? (deliverable) => services.deliverables!.downloadDeliverable(deliverable.id, deliverable.filename) : undefined,
       openWorkSession: (workSessionId) => context.openSession(workSessionId),
       readAloud: player.enabled ? { enabled: true, playingId: player.playingId, loadingId: player.loadingId, play: player.play } : undefined,
@@ -113,7 +119,7 @@ export function useConversationFeatures({ context, engine, scope, sessionId, pla
     }),
     // The player's callbacks are stable; its ids change what the rows show.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [api, services, context.openSession, player.enabled, player.playingId, player.loadingId, reload, setReply, sessionId, focusOn],
+    [api, services, loadMedia, context.openSession, player.enabled, player.playingId, player.loadingId, reload, setReply, sessionId, focusOn],
   );
 
   const terminalOffered = useTerminalOffered(services);

@@ -68,6 +68,7 @@ function fakeApi(session: string) {
     getSession: vi.fn(async () => ({ id: "w1", agent_name: "Scout", metadata: {} })),
     deleteMessage: vi.fn(async () => undefined),
     fetchSessionMedia: vi.fn(async () => new Blob(["png"], { type: "image/png" })),
+    fetchChannelMedia: vi.fn(async () => new Blob(["png"], { type: "image/png" })),
     markThreadRead: vi.fn(async () => undefined),
     getDmChatViewAvailability: vi.fn(async () => ({ enabled: true })),
     getAttachmentsAvailability: vi.fn(async () => ({ enabled: true })),
@@ -88,6 +89,9 @@ interface Offers {
   menu: string[];
   rows: string[];
   files: boolean;
+  /** Whose media the image loads from, and whether a deliverable downloads. */
+  media: string | null;
+  download: boolean;
 }
 
 const ALL_ROWS = ["View work session", "Read aloud", "Discard response", "Reply", "itinerary.md"];
@@ -96,22 +100,22 @@ const kinds: [string, ShellTarget, string, Offers][] = [
     "a direct conversation",
     { kind: "dm", sessionId: "s1", agentId: "agent-ovra", title: "Trip" },
     "s1",
-    { header: ["Start voice conversation", "Auto read-aloud: off", "Workspace terminal", "Transcript"], menu: ["Agent settings…", "Rename", "Delete"], rows: ALL_ROWS, files: true },
+    { header: ["Start voice conversation", "Auto read-aloud: off", "Workspace terminal", "Transcript"], menu: ["Agent settings…", "Rename", "Delete"], rows: ALL_ROWS, files: true, media: "s1", download: true },
   ],
   [
     "an agent's conversation",
     { kind: "unified", agentId: "agent-ovra", title: "Ovra" },
     "s1",
-    { header: ["Start voice conversation", "Auto read-aloud: off", "Transcript"], menu: ["Agent settings…"], rows: ALL_ROWS, files: true },
+    { header: ["Start voice conversation", "Auto read-aloud: off", "Transcript"], menu: ["Agent settings…"], rows: ALL_ROWS, files: true, media: "s1", download: true },
   ],
-  ["a channel thread", { kind: "channel", channelId: "c1", threadId: "t1", title: "Plan" }, "t1", { header: ["Transcript"], menu: ["Rename"], rows: ["itinerary.md"], files: true }],
+  ["a channel thread", { kind: "channel", channelId: "c1", threadId: "t1", title: "Plan" }, "t1", { header: ["Transcript"], menu: ["Rename"], rows: ["itinerary.md"], files: true, media: "c1", download: true }],
   [
     "two agents talking",
     { kind: "agent_dm", sessionId: "a1", agentA: "agent-ovra", agentB: "agent-scout", title: "" },
     "a1",
-    { header: ["Transcript"], menu: [], rows: ["itinerary.md"], files: false },
+    { header: ["Transcript"], menu: [], rows: ["itinerary.md"], files: false, media: null, download: false },
   ],
-  ["a work session", { kind: "work", sessionId: "w1", title: "Survey" }, "w1", { header: ["Transcript"], menu: [], rows: ["itinerary.md"], files: false }],
+  ["a work session", { kind: "work", sessionId: "w1", title: "Survey" }, "w1", { header: ["Transcript"], menu: [], rows: ["itinerary.md"], files: false, media: null, download: false }],
 ];
 
 function show(target: ShellTarget, session: string) {
@@ -214,13 +218,12 @@ describe.each(kinds)("%s", (_, target, session, offers) => {
       await settle();
       expect(api.deleteMessage).toHaveBeenCalledWith(session, 12);
     }
-    if (offers.rows.includes("itinerary.md") && offers.rows.includes("Reply")) {
-      act(() => within(feed).getByText("itinerary.md").closest("button")!.click());
-      await settle();
-      expect(services.deliverables.downloadDeliverable).toHaveBeenCalledWith("d-1", "itinerary.md");
-      // The image attachment came through the media loader.
-      expect(api.fetchSessionMedia).toHaveBeenCalledWith(session, "uploads/map.png");
-    }
+    act(() => within(feed).getByText("itinerary.md").closest("button")!.click());
+    await settle();
+    expect(vi.mocked(services.deliverables.downloadDeliverable).mock.calls).toEqual(offers.download ? [["d-1", "itinerary.md"]] : []);
+    // The image attachment came through the media loader of the conversation's kind.
+    const media = [...api.fetchSessionMedia.mock.calls, ...api.fetchChannelMedia.mock.calls];
+    expect(media).toEqual(offers.media ? [[offers.media, "uploads/map.png"]] : []);
     if (offers.rows.includes("Reply")) {
       click(feed, "Reply");
       const strip = container.querySelector<HTMLElement>(".shell-reply-strip")!;
