@@ -1,6 +1,7 @@
 import { describe, expect, test, vi } from "vitest";
 import { fakeSocketsEachTest } from "../../testing/fakeWebSocket";
-import { ServerDictation, ONE_SHOT_KEPT_SECONDS, type DictationService } from "./Dictation";
+import { CONTINUOUS_KEPT_SECONDS, ServerDictation, ONE_SHOT_KEPT_SECONDS, type DictationService } from "./Dictation";
+import { pcmSample } from "./pcm";
 import type { MicCapture, MicOptions } from "./micCapture";
 
 // The microphone is the one part faked here: each test opens it when it likes.
@@ -91,5 +92,25 @@ describe("server dictation", () => {
     expect((audio as Blob).size).toBe(limit * 2);
     expect(finals).toEqual(["hello"]);
     expect(engine.phase).toBe("idle");
+  });
+
+  test("continuous dictation runs past one dictation's bound and uploads only the newest two minutes", async () => {
+    const { engine, service } = dictation(true);
+    const started = engine.start();
+    mic.opening[0]!.open(16000);
+    await started;
+    const chunk = 1600;
+    const chunks = ((ONE_SHOT_KEPT_SECONDS + 1) * 16000) / chunk;
+    // Each chunk carries its number, so the upload tells which ones were kept.
+    const level = (index: number) => (index % 1000) / 1000;
+    for (let index = 0; index < chunks; index += 1) mic.opening[0]!.options.onChunk(new Float32Array(chunk).fill(level(index)));
+    expect(engine.phase).toBe("recording");
+    await engine.stop();
+    expect(service.transcribeRaw).toHaveBeenCalledTimes(1);
+    const audio = new DataView(await (service.transcribeRaw.mock.calls[0]![0] as Blob).arrayBuffer());
+    const kept = CONTINUOUS_KEPT_SECONDS * 16000;
+    expect(audio.byteLength).toBe(kept * 2);
+    expect(audio.getInt16(0, true)).toBe(pcmSample(level(chunks - kept / chunk)));
+    expect(audio.getInt16(audio.byteLength - 2, true)).toBe(pcmSample(level(chunks - 1)));
   });
 });
