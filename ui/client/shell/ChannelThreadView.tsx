@@ -8,6 +8,7 @@ import {
   TerminalBelow,
   useAttachmentsOffered,
   useAuthors,
+  useChatViewOffered,
   useFeedRows,
   useLineWithDictation,
 } from "./conversationParts";
@@ -26,7 +27,7 @@ export function ChannelThreadView({ target, context }: { target: TargetOf<"chann
   const engine = channel.engine;
   const authors = useAuthors(context.agents, engine.streamingAuthorId);
   const { author, agentById } = authors;
-  const view = useViewMode(threadId, true);
+  const view = useViewMode(threadId, useChatViewOffered(context.api));
   const [line, setLine] = useState<string | null>(null);
   const rows = useFeedRows({
     messages: engine.messages,

@@ -118,8 +118,9 @@ const kinds: [string, ShellTarget, string, Offers][] = [
   ["a work session", { kind: "work", sessionId: "w1", title: "Survey" }, "w1", { header: ["Transcript"], menu: [], rows: ["itinerary.md"], files: false, media: null, download: false }],
 ];
 
-function show(target: ShellTarget, session: string) {
+function show(target: ShellTarget, session: string, chatView = true) {
   const api = fakeApi(session);
+  api.getDmChatViewAvailability.mockResolvedValue({ enabled: chatView });
   const services = fakeServices();
   const context = {
     close: vi.fn(),
@@ -244,4 +245,12 @@ describe.each(kinds)("%s", (_, target, session, offers) => {
 
     expect(container.querySelector(".shell-composer__attach") !== null).toBe(offers.files);
   });
+});
+
+test.each(kinds)("%s has no view toggle where the server offers no chat view", async (_, target, session) => {
+  const { container } = show(target, session, false);
+  await settle();
+  const header = container.querySelector<HTMLElement>(".shell-conversation__actions")!;
+  expect(texts(header.querySelectorAll("button"))).not.toContain("Transcript");
+  expect(texts(header.querySelectorAll("button"))).not.toContain("Chat");
 });
