@@ -138,7 +138,7 @@ function Header(props: ConversationLayoutProps & { total: { input: number; outpu
           </button>
         ) : null}
         {props.onTerminal ? (
-          <button type="button" className="kit-btn" onClick={props.onTerminal}>
+          <button type="button" className="kit-btn shell-terminal-toggle" onClick={props.onTerminal}>
             {t("conversation.header.terminalToggle")}
           </button>
         ) : null}
