@@ -1,5 +1,5 @@
-#include "tray/model.hpp"
-#include "tray/refresh.hpp"
+#include "setup/tray/model.hpp"
+#include "setup/tray/refresh.hpp"
 
 #include <gtest/gtest.h>
 

@@ -14,11 +14,11 @@
 #include <mutex>
 #include <thread>
 
-#include "updater/commands.hpp"
-#include "updater/feed.hpp"
-#include "updater/signature.hpp"
-#include "updater/transport.hpp"
-#include "updater/version.hpp"
+#include "setup/updater/commands.hpp"
+#include "setup/updater/feed.hpp"
+#include "setup/updater/signature.hpp"
+#include "setup/updater/transport.hpp"
+#include "setup/updater/version.hpp"
 
 namespace fs = std::filesystem;
 using updater::Digest;
