@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
+#include "consent_fixture.hpp"
+
 using namespace tray;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -95,6 +100,36 @@ TEST(TrayMenu, OnlyActionEntriesMeanSomething) {
         EXPECT_FALSE(action_of(id)) << id;
 }
 
+TEST(TrayMenu, AClickActsOnlyOnTheRequestItsEntryWasMadeFor) {
+    using namespace std::string_literals;
+    const std::string long_id(1 << 20, 'r');
+    // The request's id, and whether the menu offers to answer it.
+    const std::pair<std::string, bool> cases[] = {
+        {"r2\0r3"s, false},  // the menu would hand back "r2": another request
+        {"allow:deny:r1", true},
+        {"deny:allow:r1", true},
+        {long_id, true},
+    };
+    for (const auto& [request, offered] : cases) {
+        const TrayModel model = tray_model(json::object(), json{{"id", request}, {"summary", "s"}}, 2);
+        int answering = 0;
+        for (const MenuEntry& entry : menu_of(model)) {
+            // What the native menu gives back for a click: the id as a C string.
+            const auto action = action_of(std::string(entry.id.c_str()));
+            if (!action) continue;
+            if (const auto* allow = std::get_if<AllowRequest>(&*action)) {
+                EXPECT_TRUE(allow->id == request) << "allow acts on " << allow->id.substr(0, 20);
+                ++answering;
+            } else if (const auto* deny = std::get_if<DenyRequest>(&*action)) {
+                EXPECT_TRUE(deny->id == request) << "deny acts on " << deny->id.substr(0, 20);
+                ++answering;
+            }
+        }
+        EXPECT_EQ(answering, offered ? 2 : 0) << request.substr(0, 20);
+        EXPECT_EQ(std::get<Label>(model.items.front()).text, "2 questions are waiting for you");
+    }
+}
+
 namespace {
 
 class CountingIcon : public Icon {
@@ -126,4 +161,45 @@ TEST(TrayApply, AnUnchangedModelIsNotBuiltAgainAndAFailedMenuIsRetried) {
     apply(icon, waiting);
     EXPECT_EQ(icon.menus, 3);
     EXPECT_EQ(icon.tooltips, (std::vector<std::string>{"Ovra \u2014 Idle", "Ovra \u2014 A question is waiting for you"}));
+}
+
+// --- refreshing against the stand-in agent ---------------------------------------------
+
+class TrayRefresh : public test_support::ConsentFixture {
+protected:
+    // Every model a refresh hands on, by its first line, whether or not it is the newest.
+    std::vector<std::string> delivered() {
+        std::lock_guard lock(mutex);
+        return lines;
+    }
+
+    std::shared_ptr<const Refresher> refresher() {
+        auto made = std::make_shared<Refresher>();
+        made->executor = runtime.executor();
+        made->client = [this] { return client; };
+        made->deliver = [this](TrayModel model, std::uint64_t) {
+            std::lock_guard lock(mutex);
+            lines.push_back(std::get<Label>(model.items.front()).text);
+        };
+        made->delay = 1ms;
+        return made;
+    }
+
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+TEST_F(TrayRefresh, AStatusReplyOvertakenByANewerRefreshIsNeverHandedOn) {
+    agent.reply("status", {{"status", {{"working", true}}}}, 500ms, 1);
+    agent.reply("status", json::object(), {}, 1);
+    // The third refresh answers only after the first one's late reply has landed.
+    agent.reply("status", {{"status", {{"status", "stopped"}}}}, 1500ms, 1);
+    auto refresh = refresher();
+    for (std::size_t asked = 1; asked <= 3; ++asked) {
+        request_refresh(refresh);
+        ASSERT_TRUE(agent.wait_for_op("status", asked));
+        if (asked == 2) ASSERT_TRUE(test_support::eventually([&] { return delivered().size() == 1; }));
+    }
+    ASSERT_TRUE(test_support::eventually([&] { return delivered().size() >= 2; }));
+    EXPECT_EQ(delivered(), (std::vector<std::string>{"Idle", "Stopped"}));
 }
