@@ -26,6 +26,8 @@ export function useFollowEnd(key: string): FollowEnd {
   const detach = useRef<(() => void) | null>(null);
 
   const watched = useRef<{ observer: ResizeObserver; content: Element | null } | null>(null);
+  /** Where the view was last seen, by a scroll event or by keeping the end. */
+  const lastTop = useRef(0);
 
   // The rows' own box (the list draws it once it has rows) grows with what is drawn.
   const watch = useCallback(() => {
@@ -42,7 +44,16 @@ export function useFollowEnd(key: string): FollowEnd {
     watch();
     if (!scroller || !following.current) return;
     const end = scroller.scrollHeight - scroller.clientHeight;
-    if (scroller.scrollTop < end) scroller.scrollTop = end;
+    const top = scroller.scrollTop;
+    // A move up whose scroll event has not come yet is the person's too: keeping the end
+    // now would undo it.
+    if (top < lastTop.current - 1 && end - top > AT_END) {
+      following.current = false;
+      lastTop.current = top;
+      return;
+    }
+    if (top < end) scroller.scrollTop = end;
+    lastTop.current = scroller.scrollTop;
   }, [watch]);
 
   const scroller = useCallback(
@@ -52,14 +63,14 @@ export function useFollowEnd(key: string): FollowEnd {
       element.current = target instanceof HTMLElement ? target : null;
       const node = element.current;
       if (!node) return;
-      let lastTop = node.scrollTop;
+      lastTop.current = node.scrollTop;
       const scrolled = () => {
         const top = node.scrollTop;
         const atEnd = node.scrollHeight - node.clientHeight - top <= AT_END;
         // Moving up and away from the end is the person's doing (or a jump to a message).
         if (atEnd) following.current = true;
-        else if (top < lastTop - 1) following.current = false;
-        lastTop = top;
+        else if (top < lastTop.current - 1) following.current = false;
+        lastTop.current = top;
       };
       // Without the observer (a page test's document) the end is kept after each drawing only.
       const resized = typeof ResizeObserver === "function" ? new ResizeObserver(keepEnd) : null;
