@@ -3,6 +3,7 @@ import { apiClient } from "../api/apiClient";
 import { isPlainObject } from "../kit/isPlainObject";
 import { useTranslate } from "../i18n/useTranslate";
 import { BackgroundTab } from "./BackgroundTab";
+import { ConnectedAppsTab } from "./ConnectedAppsTab";
 import { CredentialsTab } from "./CredentialsTab";
 import { DiagnosticsTab } from "./DiagnosticsTab";
 import { LanguageTab } from "./LanguageTab";
@@ -53,6 +54,7 @@ const OWN_TABS: Partial<Record<BuiltInTab, () => ReactNode>> = {
   credentials: () => <CredentialsTab />,
   services: () => <ServicesTab />,
   background: () => <BackgroundTab />,
+  connected: () => <ConnectedAppsTab />,
 };
 
 function list(answer: unknown, member: string): Record<string, unknown>[] {
