@@ -13,7 +13,6 @@ const NOT_WRITTEN_YET = [
   "mission",
   "agentEditor",
   "templates",
-  "teams",
   "teamCalendar",
   "connect",
   "mail",
