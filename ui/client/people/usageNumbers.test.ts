@@ -1,7 +1,6 @@
-import { afterEach, describe, expect, test } from "vitest";
+import { afterEach, describe, expect, test, vi } from "vitest";
 import {
   formatMoney,
-  formatMonth,
   formatSignedMoney,
   formatStorage,
   formatUsedOfCap,
@@ -16,6 +15,7 @@ describe("typed numbers", () => {
   const cases: [string, (text: string) => number, string, number | string][] = [
     ["one millionth", parseMoney, "0.000001", 1],
     ["a price that a float would round down", parseMoney, "1.15", 1_150_000],
+    ["a price that a float times a million gets wrong", parseMoney, "8.2", 8_200_000],
     ["whole dollars", parseMoney, "12", 12_000_000],
     ["the largest exact amount", parseMoney, "9007199254.740991", 9_007_199_254_740_991],
     ["one millionth beyond it", parseMoney, "9007199254.740992", 'amount is too large: "9007199254.740992"'],
@@ -72,10 +72,12 @@ describe("a calendar month", () => {
   afterEach(() => {
     process.env.TZ = zone;
   });
-  test("is the month in UTC, even west of it", () => {
+  test("is the month in UTC, even west of it", async () => {
     process.env.TZ = "America/Los_Angeles";
     // Locally this instant is still the last day of February.
     expect(new Date("2026-03-01T00:00:00Z").getDate()).toBe(28);
-    expect(formatMonth("2026-03-01T00:00:00Z")).toBe("March 2026");
+    vi.resetModules();
+    const fresh = await import("./usageNumbers");
+    expect(fresh.formatMonth("2026-03-01T00:00:00Z")).toBe("March 2026");
   });
 });
