@@ -5,6 +5,7 @@ import { viewHandlers } from "./ops/views";
 import { panelHandlers } from "./ops/panel";
 import { heardText, speechFrames } from "./speech";
 import type { Store } from "./store";
+import { peopleHandlers } from "./ops/people";
 import { settingsHandlers } from "./ops/settings";
 import { shellHandlers, shellInboxRows } from "./ops/shell";
 
@@ -347,6 +348,7 @@ export const handlers: Record<string, Handler> = {
   },
   ...viewHandlers({ historyPage }),
   ...settingsHandlers,
+  ...peopleHandlers,
   ...shellHandlers,
 };
 

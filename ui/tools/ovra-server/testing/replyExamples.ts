@@ -1,4 +1,5 @@
 import type { Message } from "../demoData";
+import { PEOPLE_EXAMPLES } from "./peopleExamples";
 import { accountSettings, SETTINGS_EXAMPLES } from "./settingsExamples";
 
 // One example reply per operation, as the stand-in serves it from the demo data. Keys
@@ -55,7 +56,7 @@ const pulse = { enabled: true, cadence_minutes: 60, probe: { type: "command", va
 const entry = { name: "README.md", path: "README.md", is_dir: false };
 
 export const REPLY_EXAMPLES: Record<string, ExampleCall> = {
-  getMe: { method: "GET", path: "/me", example: { id: "user-ana", display_name: "Ana Rivera", email: "ana@example.org" } },
+  getMe: { method: "GET", path: "/me", example: { id: "user-ana", display_name: "Ana Rivera", email: "ana@example.org", "role?": "" } },
   listAgents: { method: "GET", path: "/agents", example: [agent] },
   getAgent: { method: "GET", path: "/agents/agent-forge", example: agent },
   getUnifiedDmFeed: {
@@ -159,6 +160,7 @@ export const REPLY_EXAMPLES: Record<string, ExampleCall> = {
   getSettings: { method: "GET", path: "/settings", example: accountSettings },
   updateSettings: { method: "PATCH", path: "/settings", body: { language: "es", voice_speed: "0.6" }, example: accountSettings },
   ...SETTINGS_EXAMPLES,
+  ...PEOPLE_EXAMPLES,
   dismissNotice: { method: "POST", path: "/inbox/notices/notice-backup/dismiss", example: { dismissed: true } },
   joinInvitation: { method: "POST", path: "/inbox/invitations/invite-north/join", example: { team_id: "team-north", team_name: "North Studio" } },
   declineInvitation: { method: "POST", path: "/inbox/invitations/invite-north/decline", example: { declined: true } },
