@@ -113,6 +113,7 @@ function initialState(): SettingsState {
       instance_tts_service: "service-voice-tts",
       instance_search_service: "",
       usage_default_markup_bp: "1000",
+      decision_model: "",
     },
     credentials: [
       {
@@ -248,6 +249,7 @@ function checkSetting(call: Call, key: string, value: unknown): string {
     if (service && kind[1] && !service.shared) throw new HttpFailure(422, "The instance default must be a shared service");
     return value;
   }
+  if (key === "decision_model") return value; // the person's own choice, "" for the instance default
   if (key in state.account) {
     // Model choices (provider id and model name, written in pairs) and the decision model:
     // the voice conversation model and background work are chosen for everyone.

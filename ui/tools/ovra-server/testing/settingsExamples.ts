@@ -30,6 +30,7 @@ export const accountSettings = Object.fromEntries(
     "instance_tts_service",
     "instance_search_service",
     "usage_default_markup_bp",
+    "decision_model",
   ].map((field) => [field, ""]),
 );
 
