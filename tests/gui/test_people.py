@@ -17,9 +17,10 @@ class People(unittest.TestCase):
     def test_the_models_tab_lists_the_providers_and_the_usage_tab_shows_the_meters(self):
         with signed_in_app(APP) as (_server, _agent, s):
             open_settings(s)
-            tabs = texts(s, ".settings-modal__tab")
-            # An administrator's tabs end with usage and people, in that order.
-            self.assertEqual(tabs[-2:], ["Usage", "People"])
+            # An administrator's tabs end with usage (once the server says it counts) and people.
+            s.wait_for("return [...document.querySelectorAll('.settings-modal__tab')].at(-2)?.textContent === 'Usage'",
+                       timeout=20)
+            self.assertEqual(texts(s, ".settings-modal__tab")[-2:], ["Usage", "People"])
             choose_tab(s, "Models")
             s.wait_for("return document.querySelectorAll('.models-row[data-provider]').length >= 2", timeout=20)
             rows = texts(s, ".models-row[data-provider] .models-row__name strong")
@@ -30,10 +31,12 @@ class People(unittest.TestCase):
 
             choose_tab(s, "Usage")
             s.wait_for("return document.querySelectorAll('.usage-tab [role=progressbar]').length === 2", timeout=20)
+            # Each bar is filled as far as its value: its fill's share of the bar's width.
             meters = s.execute("return [...document.querySelectorAll('.usage-tab [role=progressbar]')]"
                                ".map((m) => [m.getAttribute('aria-label'), m.getAttribute('aria-valuenow'),"
-                               " m.firstElementChild.getBoundingClientRect().width > 0])")
-            self.assertEqual(meters, [["This month", "33", True], ["Storage", "25", True]])
+                               " Math.round(100 * m.firstElementChild.getBoundingClientRect().width"
+                               " / m.getBoundingClientRect().width)])")
+            self.assertEqual(meters, [["This month", "33", 33], ["Storage", "25", 25]])
             self.assertIn("1.2 of 5 GB", s.execute("return document.querySelector('.usage-tab').textContent"))
 
     def test_usage_off_hides_the_usage_tab(self):
