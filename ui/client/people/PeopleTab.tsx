@@ -1,7 +1,8 @@
 import { useCallback, useEffect, useState } from "react";
 import { apiClient } from "../api/apiClient";
 import { useTranslate } from "../i18n/useTranslate";
-import { Actions, Button, Dialog, IconButton, IconRefresh, TextField } from "../kit";
+import { Actions, Button, IconButton, IconRefresh, TextField } from "../kit";
+import { FormDialog } from "./FormDialog";
 import { isPlainObject } from "../kit/isPlainObject";
 import { useRequestGuard } from "../kit/useRequestGuard";
 import { errorText, useSettingsData } from "../settings/settingsContext";
@@ -64,22 +65,14 @@ function PersonForm({ person, myId, onClose, onSaved }: { person: Person; myId: 
     }
   };
   return (
-    <Dialog
+    <FormDialog
       title={`Edit ${person.display_name || person.email}`}
-      closeLabel={translate("common.close")}
       onClose={onClose}
-      footer={
-        <Actions>
-          <Button variant="quiet" onClick={onClose}>
-            Cancel
-          </Button>
-          <Button variant="primary" busy={busy} disabled={busy || name.trim() === "" || email.trim() === ""} onClick={() => void save()}>
-            Save
-          </Button>
-        </Actions>
-      }
+      onSave={() => void save()}
+      busy={busy}
+      disabled={name.trim() === "" || email.trim() === ""}
+      problem={problem}
     >
-      {problem !== null ? <p role="alert" className="usage-line usage-line--error">{problem}</p> : null}
       <TextField label="Email" value={email} readOnly={emailLocked} hint={emailLocked ? "Only the primary admin can change their own email." : undefined} onChange={(event) => setEmail(event.target.value)} />
       <TextField label="Name" value={name} onChange={(event) => setName(event.target.value)} />
       <TextField
@@ -90,12 +83,11 @@ function PersonForm({ person, myId, onClose, onSaved }: { person: Person; myId: 
         hint={translate("teams.limit.hint")}
         onChange={(event) => setLimit(event.target.value)}
       />
-    </Dialog>
+    </FormDialog>
   );
 }
 
 function AddPerson({ onClose, onAdded }: { onClose: () => void; onAdded: (answer: Record<string, unknown>) => void }) {
-  const translate = useTranslate();
   const [fields, setFields] = useState({ email: "", name: "", password: "" });
   const [problem, setProblem] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
@@ -111,26 +103,11 @@ function AddPerson({ onClose, onAdded }: { onClose: () => void; onAdded: (answer
     }
   };
   return (
-    <Dialog
-      title="Add person"
-      closeLabel={translate("common.close")}
-      onClose={onClose}
-      footer={
-        <Actions>
-          <Button variant="quiet" onClick={onClose}>
-            Cancel
-          </Button>
-          <Button variant="primary" busy={busy} disabled={!ready || busy} onClick={() => void add()}>
-            Add
-          </Button>
-        </Actions>
-      }
-    >
-      {problem !== null ? <p role="alert" className="usage-line usage-line--error">{problem}</p> : null}
+    <FormDialog title="Add person" saveLabel="Add" onClose={onClose} onSave={() => void add()} busy={busy} disabled={!ready} problem={problem}>
       <TextField label="Email" type="email" value={fields.email} onChange={(event) => setFields({ ...fields, email: event.target.value })} />
       <TextField label="Name" value={fields.name} onChange={(event) => setFields({ ...fields, name: event.target.value })} />
       <TextField label="Temporary password" type="password" value={fields.password} onChange={(event) => setFields({ ...fields, password: event.target.value })} />
-    </Dialog>
+    </FormDialog>
   );
 }
 
@@ -140,36 +117,24 @@ function ResetPassword({ person, onClose, onDone }: { person: Person; onClose: (
   const [problem, setProblem] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   return (
-    <Dialog
+    <FormDialog
       title={`${translate("teams.people.reset")}: ${person.display_name || person.email}`}
-      closeLabel={translate("common.close")}
+      saveLabel={translate("teams.people.reset")}
       onClose={onClose}
-      footer={
-        <Actions>
-          <Button variant="quiet" onClick={onClose}>
-            Cancel
-          </Button>
-          <Button
-            variant="primary"
-            busy={busy}
-            disabled={password === "" || busy}
-            onClick={async () => {
-              setBusy(true);
-              try {
-                await apiClient.setPersonPassword(person.id, password);
-                onDone();
-              } catch (error) {
-                setProblem(errorText(error));
-                setBusy(false);
-              }
-            }}
-          >
-            {translate("teams.people.reset")}
-          </Button>
-        </Actions>
-      }
+      onSave={async () => {
+        setBusy(true);
+        try {
+          await apiClient.setPersonPassword(person.id, password);
+          onDone();
+        } catch (error) {
+          setProblem(errorText(error));
+          setBusy(false);
+        }
+      }}
+      busy={busy}
+      disabled={password === ""}
+      problem={problem}
     >
-      {problem !== null ? <p role="alert" className="usage-line usage-line--error">{problem}</p> : null}
       <TextField
         label="New password"
         type="password"
@@ -177,7 +142,7 @@ function ResetPassword({ person, onClose, onDone }: { person: Person; onClose: (
         hint="This is their sign-in password, so this also changes it for other apps that use this sign-in."
         onChange={(event) => setPassword(event.target.value)}
       />
-    </Dialog>
+    </FormDialog>
   );
 }
 

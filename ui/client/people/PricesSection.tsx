@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useState } from "react";
 import { apiClient } from "../api/apiClient";
-import { Actions, Button, Dialog, TextField } from "../kit";
+import { Actions, Button, TextField } from "../kit";
+import { FormDialog } from "./FormDialog";
 import { isPlainObject } from "../kit/isPlainObject";
 import { useRequestGuard } from "../kit/useRequestGuard";
 import { errorText } from "../settings/settingsContext";
@@ -33,36 +34,6 @@ interface Prices {
   default_markup_bp?: number;
   models?: ModelPrice[];
   services?: ServicePrice[];
-}
-
-function FormDialog({ title, onClose, onSave, problem, children }: { title: string; onClose: () => void; onSave: () => void; problem: string | null; children: React.ReactNode }) {
-  return (
-    <Dialog
-      title={title}
-      onClose={onClose}
-      footer={
-        <Actions>
-          <Button variant="quiet" onClick={onClose}>
-            Cancel
-          </Button>
-          <Button variant="primary" onClick={onSave}>
-            Save
-          </Button>
-        </Actions>
-      }
-    >
-      <form
-        className="prices-form"
-        onSubmit={(event) => {
-          event.preventDefault();
-          onSave();
-        }}
-      >
-        {problem !== null ? <p role="alert" className="usage-line usage-line--error">{problem}</p> : null}
-        {children}
-      </form>
-    </Dialog>
-  );
 }
 
 type Editing =
