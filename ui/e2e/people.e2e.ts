@@ -87,3 +87,17 @@ test("someone who is no administrator sees neither People nor prices, but the mo
   expect(await page.getByRole("heading", { name: "Prices and markup" }).count()).toBe(0);
   await page.close();
 });
+
+test("deleting a provider asks first", async () => {
+  const page = await settingsAt("Models");
+  const attic = page.locator('.models-row[data-provider="provider-attic"]');
+  await attic.getByRole("button", { name: "Delete Attic" }).click();
+  await attic.getByText("Delete Attic? Agents using its models stop reaching them.").waitFor();
+  expect(await sent("deleteProvider")).toEqual([]);
+  await attic.getByRole("button", { name: "Delete", exact: true }).click();
+  await attic.waitFor({ state: "detached" });
+  expect((await site.server.controls.received()).requests.filter((request) => request.operation === "deleteProvider").map((request) => request.path)).toEqual([
+    "/api/providers/provider-attic",
+  ]);
+  await page.close();
+});
