@@ -3,6 +3,7 @@ import { apiClient } from "../api/apiClient";
 import { isPlainObject } from "../kit/isPlainObject";
 import { useTranslate } from "../i18n/useTranslate";
 import { BackgroundTab } from "./BackgroundTab";
+import { ConnectedAppsTab } from "./ConnectedAppsTab";
 import { CredentialsTab } from "./CredentialsTab";
 import { DiagnosticsTab } from "./DiagnosticsTab";
 import { LanguageTab } from "./LanguageTab";
@@ -60,6 +61,7 @@ const OWN_TABS: Partial<Record<BuiltInTab, () => ReactNode>> = {
   models: () => <ModelsTab prices={<PricesSection />} />,
   usage: () => <UsageTab />,
   people: () => <PeopleTab />,
+  connected: () => <ConnectedAppsTab />,
 };
 
 function list(answer: unknown, member: string): Record<string, unknown>[] {

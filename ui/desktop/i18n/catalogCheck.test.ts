@@ -14,7 +14,6 @@ const NOT_WRITTEN_YET = [
   "agentEditor",
   "templates",
   "teamCalendar",
-  "connect",
   "mail",
   "whatsapp",
 ];

@@ -6,6 +6,7 @@ import { panelHandlers } from "./ops/panel";
 import { heardText, speechFrames } from "./speech";
 import type { Store } from "./store";
 import { peopleHandlers } from "./ops/people";
+import { mcpHandlers } from "./ops/mcp";
 import { settingsHandlers } from "./ops/settings";
 import { shellHandlers, shellInboxRows } from "./ops/shell";
 
@@ -349,6 +350,7 @@ export const handlers: Record<string, Handler> = {
   ...viewHandlers({ historyPage }),
   ...settingsHandlers,
   ...peopleHandlers,
+  ...mcpHandlers,
   ...shellHandlers,
 };
 

@@ -1,5 +1,6 @@
 import type { Message } from "../demoData";
 import { PEOPLE_EXAMPLES } from "./peopleExamples";
+import { MCP_EXAMPLES } from "./mcpExamples";
 import { accountSettings, SETTINGS_EXAMPLES } from "./settingsExamples";
 
 // One example reply per operation, as the stand-in serves it from the demo data. Keys
@@ -161,6 +162,7 @@ export const REPLY_EXAMPLES: Record<string, ExampleCall> = {
   updateSettings: { method: "PATCH", path: "/settings", body: { language: "es", voice_speed: "0.6" }, example: accountSettings },
   ...SETTINGS_EXAMPLES,
   ...PEOPLE_EXAMPLES,
+  ...MCP_EXAMPLES,
   dismissNotice: { method: "POST", path: "/inbox/notices/notice-backup/dismiss", example: { dismissed: true } },
   joinInvitation: { method: "POST", path: "/inbox/invitations/invite-north/join", example: { team_id: "team-north", team_name: "North Studio" } },
   declineInvitation: { method: "POST", path: "/inbox/invitations/invite-north/decline", example: { declined: true } },
