@@ -101,3 +101,27 @@ test("deleting a provider asks first", async () => {
   ]);
   await page.close();
 });
+
+test("a computer's voice rules are checked after the edits settle, a marked rule blocks saving, and a sound set saves", async () => {
+  const page = await settingsAt("Models");
+  await page.locator('.models-row[data-computer="computer-desk"]').getByRole("button", { name: "Voice" }).click();
+  const dialog = page.getByRole("dialog", { name: "Voice on Desk" });
+  await dialog.locator('.voice-rules__rule[data-rule="1"]').waitFor();
+  const save = dialog.getByRole("button", { name: "Save" });
+  // Every voice has a rule, so a new one is for anyone else, which the last rule already decides.
+  await dialog.getByRole("button", { name: "Add rule" }).click();
+  await dialog.getByText("This rule repeats a voice an earlier rule already decides.").waitFor();
+  await dialog.getByText("Fix the marked rules to save.").waitFor();
+  expect(await save.isDisabled()).toBe(true);
+  expect(await sent("checkVoiceRules")).toHaveLength(1);
+
+  await dialog.locator('.voice-rules__rule[data-rule="2"]').getByRole("button", { name: "Remove rule" }).click();
+  await expect.poll(() => save.isDisabled()).toBe(false);
+  await save.click();
+  await dialog.getByText("Saved").waitFor();
+  expect((await sent("putVoiceRules")).at(-1)).toEqual({
+    rules: [{ who: "profile-ana", answer: { agents: ["agent-ovra"], default: "agent-ovra", memory: "normal" } }, { who: "unknown", ignore: true }],
+    idle_minutes: 10,
+  });
+  await page.close();
+});
