@@ -7,6 +7,10 @@ import { ConnectedAppsTab } from "./ConnectedAppsTab";
 import { CredentialsTab } from "./CredentialsTab";
 import { DiagnosticsTab } from "./DiagnosticsTab";
 import { LanguageTab } from "./LanguageTab";
+import { ModelsTab } from "../models/ModelsTab";
+import { PeopleTab } from "../people/PeopleTab";
+import { PricesSection } from "../people/PricesSection";
+import { UsageTab } from "../people/UsageTab";
 import type { NotificationDevice } from "./notificationDevice";
 import { NotificationsTab } from "./NotificationsTab";
 import { ServicesTab } from "./ServicesTab";
@@ -55,6 +59,9 @@ const OWN_TABS: Partial<Record<BuiltInTab, () => ReactNode>> = {
   credentials: () => <CredentialsTab />,
   services: () => <ServicesTab />,
   background: () => <BackgroundTab />,
+  models: () => <ModelsTab prices={<PricesSection />} />,
+  usage: () => <UsageTab />,
+  people: () => <PeopleTab />,
   connected: () => <ConnectedAppsTab />,
 };
 

@@ -23,7 +23,6 @@ import { DraftStore } from "../composer/DraftStore";
 import { ServicesProvider } from "../services/ServicesProvider";
 import { SettingsModal } from "../settings/SettingsModal";
 import { showAppBadge } from "./appBadge";
-import { INVITATION_TEXTS } from "./invitationTexts";
 import { ShellComposer, ShellDraftsContext } from "./ShellComposer";
 import type { HostApprovalItem, ShellHost } from "./shellHost";
 import { hostBarItems } from "./hostApprovalItems";
@@ -90,7 +89,6 @@ function SignedInShell(props: WebShellProps & { generation: number }) {
       setLanguage={setting.setLanguage}
       instanceLanguage={setting.instanceLanguage}
       setInstanceLanguage={setting.setInstanceLanguage}
-      extraMessages={INVITATION_TEXTS}
     >
       <div className="web-shell" data-generation={props.generation} lang={setting.language}>
         {props.wrap ? props.wrap(inner) : inner}

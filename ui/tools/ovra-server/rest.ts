@@ -6,6 +6,7 @@ import { conversationHandlers } from "./ops/conversation";
 import { panelHandlers } from "./ops/panel";
 import { heardText, speechFrames } from "./speech";
 import type { Store } from "./store";
+import { peopleHandlers } from "./ops/people";
 import { mcpHandlers } from "./ops/mcp";
 import { settingsHandlers } from "./ops/settings";
 import { shellHandlers, shellInboxRows } from "./ops/shell";
@@ -351,6 +352,7 @@ export const handlers: Record<string, Handler> = {
   ...viewHandlers({ historyPage }),
   ...conversationHandlers,
   ...settingsHandlers,
+  ...peopleHandlers,
   ...mcpHandlers,
   ...shellHandlers,
   ...teamHandlers,

@@ -1,8 +1,10 @@
 // @vitest-environment node
-import { describe, expect, test } from "vitest";
+import { beforeEach, describe, expect, test } from "vitest";
 import { useStandInServer } from "../testing/standInServer";
 
 const stand = useStandInServer();
+// The demo person starts as an administrator; these are the rules for everyone else.
+beforeEach(() => stand.server.controls.role("member"));
 
 async function call(method: string, path: string, body?: unknown) {
   const init: RequestInit = { method, headers: { "Content-Type": "application/json" } };

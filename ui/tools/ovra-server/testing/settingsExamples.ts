@@ -31,6 +31,8 @@ export const accountSettings = Object.fromEntries(
     "instance_search_service",
     "mission_control_org_chart",
     "mission_control_view",
+    "usage_default_markup_bp",
+    "decision_model",
   ].map((field) => [field, ""]),
 );
 
@@ -42,7 +44,6 @@ const profile = { id: "", name: "", computers: [""] };
 const improvement = { id: "", type: "", status: "", week: "", title: "", target: "", rationale: "", decided_by: "", decided_at: "", commit: "" };
 
 export const SETTINGS_EXAMPLES: Record<string, ExampleCall> = {
-  getMyUsage: { method: "GET", path: "/usage/me", example: { enabled: false } },
   "whatsapp.availability": { method: "GET", path: "/whatsapp/availability", example: { enabled: false } },
   listCredentials: { method: "GET", path: "/credentials", example: { credentials: [credential] } },
   storeCredential: {
@@ -58,7 +59,6 @@ export const SETTINGS_EXAMPLES: Record<string, ExampleCall> = {
   verifyCredential: { method: "POST", path: "/credentials/github/verify", example: { status: "ok" } },
   deleteCredential: { method: "DELETE", path: "/credentials/github", status: 204, example: undefined },
   getTTSVoices: { method: "GET", path: "/tts/voices", example: { en: [voice], es: [voice], defaults: { en: "", es: "" } } },
-  listEdgeComputers: { method: "GET", path: "/edge/computers", example: { computers: [{ id: "", name: "" }] } },
   listVoiceProfiles: { method: "GET", path: "/voice/profiles", example: { profiles: [profile] } },
   renameVoiceProfile: { method: "PATCH", path: "/voice/profiles/profile-ana", body: { name: " Ana R. " }, example: profile },
   deleteVoiceProfile: { method: "DELETE", path: "/voice/profiles/profile-ana", status: 204, example: undefined },
@@ -78,12 +78,6 @@ export const SETTINGS_EXAMPLES: Record<string, ExampleCall> = {
   },
   updateService: { method: "PATCH", path: "/services/service-searx", body: { name: "Searx", options: { language: "" } }, example: service },
   deleteService: { method: "DELETE", path: "/services/service-searx", status: 204, example: undefined },
-  listProviders: {
-    method: "GET",
-    path: "/providers",
-    example: { providers: [{ id: "", name: "", models: [""], shared: true, built_in: false, media: {} }] },
-  },
-  listDecisionModels: { method: "GET", path: "/decision-models", example: { models: [{ id: "", name: "", shared: true }] } },
   listImprovements: { method: "GET", path: "/improvements", example: { proposals: [improvement] } },
   revertImprovement: { method: "POST", path: "/improvements/improvement-tram/revert", example: improvement },
 };
