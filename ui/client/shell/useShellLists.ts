@@ -149,14 +149,17 @@ export function useShellLists(api: ApiClient, realtime: RealtimeConnection, open
     };
   }, [api, reload]);
 
+  const beginTeams = useRequestGuard();
   const reloadTeams = useCallback(async () => {
+    const stillCurrent = beginTeams();
     try {
       const teams = await api.listMyTeams();
+      if (!stillCurrent()) return;
       setLists((current) => ({ ...current, teams: objects<Team>(isPlainObject(teams) ? teams.teams : teams).filter((team) => typeof team.id === "string") }));
     } catch {
       // Teams are an extra: without them the rail shows none.
     }
-  }, [api]);
+  }, [api, beginTeams]);
   useEffect(() => {
     void reloadTeams();
     const onChanged = () => void reloadTeams();
