@@ -85,7 +85,9 @@ describe("an answer that would open something", () => {
       answerInvitation: () => undefined,
       t: (key) => key,
     };
-    const hook = renderHook((target: ShellActionsInput["target"]) => useShellActions({ ...base, target }), { initialProps: null });
+    const hook = renderHook((target: ShellActionsInput["target"]) => useShellActions({ ...base, target }), {
+      initialProps: null as ShellActionsInput["target"],
+    });
     return { hook, openTarget };
   }
   const later = () => {
