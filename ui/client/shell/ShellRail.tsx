@@ -2,6 +2,7 @@ import type { ReactNode } from "react";
 import type { Agent, Channel } from "../api/types";
 import { useTranslate } from "../i18n/useTranslate";
 import { sectionKey, type ShellSection, type StudioKey } from "./shellSections";
+import { teamAgentsOf } from "./shellNavigation";
 import type { Team } from "./useShellLists";
 
 export interface ShellRailProps {
@@ -28,7 +29,7 @@ export function BrandMark({ name }: { name: string }) {
 }
 
 const isWorking = (agent: Agent) => agent.working === true || agent.status === "working";
-const teamAgents = (team: Team) => (Array.isArray(team.agents) ? (team.agents as Agent[]).filter((agent) => typeof agent?.id === "string") : []);
+const teamAgents = teamAgentsOf;
 const teamChannels = (team: Team) => (Array.isArray(team.channels) ? team.channels : []);
 /** A team its owner still has to set up: neither agents nor channels yet. */
 export const needsSetUp = (team: Team) => team.role === "owner" && teamAgents(team).length === 0 && teamChannels(team).length === 0;

@@ -34,7 +34,7 @@ import { useShellHistory } from "./useShellHistory";
 import { ShellRail } from "./ShellRail";
 import { ShellListPane } from "./ShellListPane";
 import type { ShellSection } from "./shellSections";
-import { agentName, railOutcome, sessionTitle, unifiedTarget } from "./shellNavigation";
+import { agentName, railOutcome, sessionTitle, teamAgentsOf, unifiedTarget } from "./shellNavigation";
 import { useShellActions, type SettingsRequest } from "./useShellActions";
 import { useWideLayout } from "./useWideLayout";
 import { paneAfter, type PaneState } from "./paneState";
@@ -157,7 +157,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
   const chooseSection = useCallback(
     (chosen: ShellSection) => {
       const team = chosen.kind === "team_agent" ? lists.teams.find((candidate) => candidate.id === chosen.teamId) : undefined;
-      const outcome = railOutcome(section, chosen, { unified: lists.unified === true, agents: lists.agents, teamName: team?.name ?? null, brand, t });
+      const outcome = railOutcome(section, chosen, { unified: lists.unified === true, agents: lists.agents, teamName: team?.name ?? null, teamAgents: teamAgentsOf(team), brand, t });
       setSection(outcome.section);
       if (outcome.target) openTarget(outcome.target);
       else close();

@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import type { Agent, Session } from "../api/types";
-import { lookedUpTarget, railOutcome, reconnectCandidate, reconnectTab, sessionOpening, type Connection } from "./shellNavigation";
+import { lookedUpTarget, railOutcome, teamAgentsOf, reconnectCandidate, reconnectTab, sessionOpening, type Connection } from "./shellNavigation";
 
 const t = (key: string, values?: Record<string, string | number>) => (values ? `${key}${JSON.stringify(values)}` : key);
 const agents = [{ id: "a-ovra", name: "Ovra" }, { id: "a-forge", name: "Forge" }] as Agent[];
@@ -28,6 +28,12 @@ describe("a rail entry", () => {
       target: { kind: "unified", agentId: "a-ovra", teamId: "t1", title: "Ovra", subtitle: 'shell.teamYourMessages{"team":"North"}' },
     });
     expect(railOutcome(inbox, chosen, { ...context, unified: true }).target?.subtitle).toBe("shell.yourMessages");
+  });
+
+  test("a team agent that is not one of the person's own is titled by its team's list", () => {
+    const chosen = { kind: "team_agent", teamId: "t1", agentId: "a-desk" } as const;
+    const teamAgents = teamAgentsOf({ id: "t1", agents: [{ id: "a-desk", name: "Front desk" }, { name: "no id" }] });
+    expect(railOutcome(inbox, chosen, { ...context, unified: true, teamAgents }).target?.title).toBe("Front desk");
   });
 });
 
