@@ -22,7 +22,7 @@ import type { ApprovalInboxItem } from "../approvals/types";
 import { DraftStore } from "../composer/DraftStore";
 import { ServicesProvider } from "../services/ServicesProvider";
 import { SettingsModal } from "../settings/SettingsModal";
-import { showAppBadge } from "./appBadge";
+import { useAppBadge } from "./appBadge";
 import { ShellComposer, ShellDraftsContext } from "./ShellComposer";
 import type { HostApprovalItem, ShellHost } from "./shellHost";
 import { hostBarItems } from "./hostApprovalItems";
@@ -117,7 +117,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
   useEffect(() => writeCollapsed("list", listCollapsed), [listCollapsed]);
 
   const total = unreadTotal(lists.inbox);
-  useEffect(() => void showAppBadge(total), [total]);
+  useAppBadge(total);
 
   const identity = useMemo(() => identityOf(target), [target]);
   const identityKey = JSON.stringify(identity);
