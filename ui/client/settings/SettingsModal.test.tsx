@@ -60,6 +60,20 @@ describe("the tab it opens on", () => {
     await open({ isAdmin: true });
     expect(activeTab()).toBe("People");
   });
+
+  test("a tab opened on request is remembered too, without a click", async () => {
+    await open({ request: { pendingTab: "calendar" } });
+    expect(activeTab()).toBe("Calendar");
+    expect(sessionStorage.getItem(SETTINGS_TAB_STORAGE_KEY)).toBe("calendar");
+  });
+
+  test("a remembered WhatsApp tab that turns out not to be offered gives way to the first host tab", async () => {
+    sessionStorage.setItem(SETTINGS_TAB_STORAGE_KEY, "whatsapp");
+    await open();
+    expect(navLabels()).not.toContain("WhatsApp");
+    expect(activeTab()).toBe("This computer");
+    expect(sessionStorage.getItem(SETTINGS_TAB_STORAGE_KEY)).toBe("host:computer");
+  });
 });
 
 describe("credentials", () => {
