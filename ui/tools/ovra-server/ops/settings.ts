@@ -10,8 +10,8 @@ import type { Store } from "../store";
 // memory beside the demo account and starts over with it.
 //
 // Secrets go in and never come out: a stored credential's value and a service's key are
-// kept only to say that one is set. The demo person is no administrator, so the
-// administrators' shared provider keys are not served here.
+// kept only to say that one is set. The shared provider keys are an administrator's;
+// the demo person is none, so they answer only once a test makes the person one.
 
 const LANGUAGES = ["en", "es"] as const;
 const SERVICE_KINDS = ["stt", "tts", "search"] as const;
@@ -74,6 +74,8 @@ interface SettingsState {
   services: Service[];
   /** Keys the person (or, shared, everyone) has pasted for services, by name; values stay here. */
   serviceKeys: { name: string; adapter: string; shared: boolean; secret: string }[];
+  /** Keys shared providers use on everyone's behalf, with the providers that use them; values stay here. */
+  systemKeys: { name: string; service: string; used_by: string[]; secret: string }[];
   providers: { id: string; name: string; models: string[]; shared: boolean; built_in: boolean; media: Record<string, string[]> }[];
   decisionModels: { id: string; name: string; shared: boolean }[];
   improvements: Improvement[];
@@ -146,6 +148,7 @@ function initialState(): SettingsState {
       { id: "service-searx", name: "My SearXNG", kind: "search", adapter: "searxng", shared: false, url: "https://searx.example.org", options: { language: "en-GB" }, key_name: "" },
     ],
     serviceKeys: [{ name: "brave (personal)", adapter: "brave-search", shared: false, secret: "brave_demo_key" }],
+    systemKeys: [{ name: "local-gateway", service: "Local", used_by: ["Local"], secret: "gateway_demo_key" }],
     providers: [
       { id: "provider-local", name: "Local", models: ["llama3:8b", "qwen2.5-vl"], shared: true, built_in: false, media: { "qwen2.5-vl": ["image"] } },
       { id: "provider-built-in", name: "Ovra", models: ["ovra-default"], shared: true, built_in: true, media: {} },
@@ -424,6 +427,36 @@ export const settingsHandlers: Record<string, Handler> = {
     const credential = findCredential(call);
     const state = stateOf(call.store);
     state.credentials = state.credentials.filter((candidate) => candidate !== credential);
+    return gone;
+  },
+
+  listSystemCredentials: (call) => {
+    requireAdmin(call);
+    return ok({ credentials: stateOf(call.store).systemKeys.map(({ name, service, used_by }) => ({ name, service, used_by })) });
+  },
+  putSystemCredential: (call) => {
+    requireAdmin(call);
+    const body = objectBody(call);
+    const name = call.params.name!.trim();
+    const value = optionalText(body, "value") ?? "";
+    if (name === "" || value === "") throw new HttpFailure(422, "A shared key needs a name and a value");
+    const state = stateOf(call.store);
+    const service = optionalText(body, "service")?.trim();
+    const existing = state.systemKeys.find((key) => key.name === name);
+    if (existing) {
+      existing.secret = value;
+      if (service !== undefined) existing.service = service;
+    } else {
+      state.systemKeys.push({ name, service: service ?? "", used_by: [], secret: value });
+    }
+    const key = state.systemKeys.find((candidate) => candidate.name === name)!;
+    return ok({ name: key.name, service: key.service, used_by: key.used_by });
+  },
+  deleteSystemCredential: (call) => {
+    requireAdmin(call);
+    const state = stateOf(call.store);
+    if (!state.systemKeys.some((key) => key.name === call.params.name)) throw new HttpFailure(404, "No such shared key");
+    state.systemKeys = state.systemKeys.filter((key) => key.name !== call.params.name);
     return gone;
   },
 
