@@ -1,6 +1,6 @@
 import type { IncomingHttpHeaders } from "node:http";
 import type { Approval, Message, Session } from "./demoData";
-import { HttpFailure, isPlainObject, multipartPart, objectBody, ok, text, type Reply } from "./http";
+import { fileDownload, HttpFailure, isPlainObject, multipartPart, objectBody, ok, text, type Reply } from "./http";
 import { viewHandlers } from "./ops/views";
 import { panelHandlers } from "./ops/panel";
 import { heardText, speechFrames } from "./speech";
@@ -189,6 +189,12 @@ export const handlers: Record<string, Handler> = {
     const picture = /\.png$/i.test(path);
     // A demo picture without bytes of its own shows as one transparent pixel.
     return { status: 200, bytes: picture && bytes.length === 0 ? PIXEL : bytes, headers: { "Content-Type": picture ? "image/png" : "application/octet-stream" } };
+  },
+  downloadFile: (call) => {
+    const { path } = workspacePath(call);
+    const bytes = call.store.readFile(call.params.session!, path);
+    if (!bytes) throw new HttpFailure(404, "No such file");
+    return fileDownload(path, bytes);
   },
   uploadFiles: (call) => {
     const session = call.store.session(call.params.session!);
