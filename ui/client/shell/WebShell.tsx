@@ -345,6 +345,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
         api={api}
         target={panelTarget}
         agents={lists.agents}
+        narrow={!wide}
         width={contextWidth}
         onWidth={setContextWidth}
         onClose={() => setPane({ open: false, tab: null })}
