@@ -203,7 +203,7 @@ export function ShellListPane(props: ShellListPaneProps) {
     case "direct": {
       title = t("shell.nav.direct");
       actions = newConversation(lists.agents);
-      const entries = directEntries(lists.agents, lists.sessions, lists.unified === true);
+      const entries = directEntries(lists.agents, lists.sessions, lists.unified === true, lists.startedApart);
       rows = (
         <>
           {entries.map((entry) =>

@@ -106,7 +106,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
   const [listCollapsed, setListCollapsed] = useState(() => readCollapsed("list"));
   const wide = useWideLayout();
   const openSessionId = target?.kind === "dm" ? target.sessionId : target?.kind === "channel" ? target.threadId : null;
-  const { lists, reload, answerInvitation, refreshInbox } = useShellLists(api, realtime, openSessionId, approvals);
+  const { lists, reload, answerInvitation, refreshInbox, keepApart } = useShellLists(api, realtime, openSessionId, approvals);
   const channelId = section.kind === "channel" || section.kind === "team_channel" ? section.channelId : null;
   const { threads, reload: reloadThreads } = useChannelThreads(api, channelId, section.kind === "team_channel" ? section.teamId : null);
   const { id: me, admin } = useCurrentUser(api, realtime.refused);
@@ -150,6 +150,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
     back,
     openSettings: setSettings,
     answerInvitation,
+    keepApart,
     t,
   });
   const { openSessionById } = actions;

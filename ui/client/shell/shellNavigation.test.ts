@@ -51,10 +51,11 @@ describe("opening a session by id", () => {
   });
 
   test.each([
-    ["a marked session opens as itself", "s-fresh", true, 'shell.dm.subtitleMarked{"mark":"shell.memory.fresh"}'],
-    ["without unified conversations a plain one opens as itself", "s-plain", false, "shell.dm.subtitle"],
-  ])("%s", (_name, id, unified, subtitle) => {
-    const opening = sessionOpening(id, sessions, { ...context, unified });
+    ["a marked session opens as itself", "s-fresh", true, 'shell.dm.subtitleMarked{"mark":"shell.memory.fresh"}', undefined],
+    ["without unified conversations a plain one opens as itself", "s-plain", false, "shell.dm.subtitle", undefined],
+    ["a plain one started apart with + opens as itself", "s-plain", true, "shell.dm.subtitle", new Set(["s-plain"])],
+  ])("%s", (_name, id, unified, subtitle, startedApart) => {
+    const opening = sessionOpening(id, sessions, { ...context, unified, startedApart });
     expect(opening.kind === "open" && opening.target).toMatchObject({ kind: "dm", sessionId: id, subtitle });
   });
 

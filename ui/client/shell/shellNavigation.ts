@@ -95,12 +95,19 @@ export type SessionOpening =
 export function sessionOpening(
   sessionId: string,
   known: readonly Session[],
-  { unified, agents, brand, t, focusMessageId }: { unified: boolean; agents: readonly Agent[]; brand: string; t: Translate; focusMessageId?: number | null },
+  {
+    unified,
+    agents,
+    brand,
+    t,
+    focusMessageId,
+    startedApart,
+  }: { unified: boolean; agents: readonly Agent[]; brand: string; t: Translate; focusMessageId?: number | null; startedApart?: ReadonlySet<string> },
 ): SessionOpening {
   const session = known.find((candidate) => candidate.id === sessionId);
   if (!session) return { kind: "lookup" };
   const focus = focusMessageId ? { messageId: focusMessageId, sessionId, seq: 1 } : undefined;
-  if (unified && session.agent_id && memoryMark(session) === null) {
+  if (unified && session.agent_id && memoryMark(session) === null && !startedApart?.has(sessionId)) {
     return { kind: "open", target: unifiedTarget(session.agent_id, agents, brand, t, focus) };
   }
   return { kind: "open", target: dmTarget(session, t, focus) };

@@ -121,3 +121,35 @@ describe("an answer that would open something", () => {
     expect(openTarget.mock.calls.map(([target]) => target.sessionId)).toEqual(["s-2"]);
   });
 });
+
+test("a plain conversation started with + is kept apart; one with a memory mark needs no keeping", async () => {
+  const keepApart = vi.fn();
+  const created: Record<string, unknown>[] = [];
+  const createSession = vi.fn(async (body: Record<string, unknown>) => {
+    created.push(body);
+    return { id: `s-${created.length}`, agent_id: "a-1", ...body };
+  });
+  const openTarget = vi.fn();
+  const input: ShellActionsInput = {
+    api: { createSession, markThreadRead: vi.fn(async () => undefined) } as unknown as ApiClient,
+    host: undefined,
+    lists: { ...lists, unified: true },
+    target: null,
+    reload: async () => undefined,
+    reloadThreads: async () => undefined,
+    openTarget,
+    back: () => undefined,
+    openSettings: vi.fn(),
+    answerInvitation: () => undefined,
+    keepApart,
+    t: (key) => key,
+  };
+  const { result } = renderHook(() => useShellActions(input));
+  await act(() => result.current.newConversation({ kind: "normal", agentId: "a-1" }));
+  await act(() => result.current.newConversation({ kind: "fresh", agentId: "a-1" }));
+  expect(keepApart.mock.calls).toEqual([["s-1"]]);
+  expect(openTarget.mock.calls.map(([target]) => [target.kind, target.sessionId])).toEqual([
+    ["dm", "s-1"],
+    ["dm", "s-2"],
+  ]);
+});

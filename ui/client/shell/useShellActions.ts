@@ -29,6 +29,8 @@ export interface ShellActionsInput {
   back: () => void;
   openSettings: (request: SettingsRequest) => void;
   answerInvitation: (invitationId: string) => void;
+  /** Keeps a conversation started with "+" apart from its agent's unified one. */
+  keepApart?: (sessionId: string) => void;
   t: TranslateFunction;
   /** The browser's own dialogs, replaceable in tests. */
   ask?: { prompt: (text: string, value?: string) => string | null; confirm: (text: string) => boolean; alert: (text: string) => void };
@@ -77,7 +79,7 @@ export function useShellActions(input: ShellActionsInput) {
         openTarget({ kind: "work", sessionId, title: sessionTitle(work, t) });
         return;
       }
-      const opening = sessionOpening(sessionId, lists.sessions, { unified, agents: lists.agents, brand, t, focusMessageId });
+      const opening = sessionOpening(sessionId, lists.sessions, { unified, agents: lists.agents, brand, t, focusMessageId, startedApart: lists.startedApart });
       if (opening.kind === "open") {
         openTarget(opening.target);
       } else {
@@ -93,7 +95,7 @@ export function useShellActions(input: ShellActionsInput) {
       }
       markRead(sessionId);
     },
-    [api, lists.sessions, lists.workSessions, lists.agents, unified, brand, t, openTarget, markRead, beginNavigation],
+    [api, lists.sessions, lists.workSessions, lists.agents, lists.startedApart, unified, brand, t, openTarget, markRead, beginNavigation],
   );
 
   const dismiss = useCallback(
@@ -221,11 +223,14 @@ export function useShellActions(input: ShellActionsInput) {
       } catch {
         return;
       }
+      // A plain conversation started on its own stays one: it gets its row in Direct
+      // instead of folding into the agent's unified conversation.
+      if (kind === "normal" && session.id) input.keepApart?.(session.id);
       await reload();
       if (!stillWanted()) return;
       openTarget(dmTarget({ ...session, agent_id: session.agent_id ?? agentId }, t));
     },
-    [api, host, reload, openTarget, t, beginNavigation],
+    [api, host, reload, openTarget, t, beginNavigation, input.keepApart],
   );
 
   const newThread = useCallback(

@@ -38,6 +38,8 @@ export interface ShellLists {
   agentDmsOffered: boolean;
   /** An invitation was answered here: what the server sends may lag behind. */
   inboxStale: boolean;
+  /** Conversations started on their own with "+" in this sign-in: each keeps a row of its own. */
+  startedApart: ReadonlySet<string>;
 }
 
 /** The lists before anything was read. */
@@ -53,6 +55,7 @@ export const EMPTY_LISTS: ShellLists = {
   unified: null,
   agentDmsOffered: false,
   inboxStale: false,
+  startedApart: new Set(),
 };
 
 export const TEAMS_CHANGED = "ovra-teams-changed";
@@ -224,12 +227,16 @@ export function useShellLists(api: ApiClient, realtime: RealtimeConnection, open
 
   useOnReconnect(realtime.connected, () => void reload());
 
+  const keepApart = useCallback((sessionId: string) => {
+    setLists((current) => (current.startedApart.has(sessionId) ? current : { ...current, startedApart: new Set([...current.startedApart, sessionId]) }));
+  }, []);
+
   const refreshInbox = useCallback(() => {
     setLists((current) => ({ ...current, inboxStale: false }));
     void reload();
   }, [reload]);
 
-  return { lists, reload, answerInvitation, refreshInbox };
+  return { lists, reload, answerInvitation, refreshInbox, keepApart };
 }
 
 /**
