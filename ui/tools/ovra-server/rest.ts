@@ -288,6 +288,8 @@ export const handlers: Record<string, Handler> = {
           title: session.title,
           agent_id: session.agent_id,
           snippet: last?.content.slice(0, 120) ?? "",
+          // What wrote the last message when the platform did (a note, not anyone's words).
+          snippet_source: typeof last?.metadata?.source === "string" ? last.metadata.source : null,
           last_active: session.last_active,
           unread_count: unread,
           first_unread_message_id: unread ? last!.id : null,
