@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import type { ApiClient } from "../api/apiClient";
 import { ApprovalStore } from "../approvals/ApprovalStore";
 import type { RealtimeConnection } from "../realtime/useRealtime";
-import { INBOX_SETTLE_MS, POLL_MS, TEAMS_CHANGED, useShellLists } from "./useShellLists";
+import { INBOX_SETTLE_MS, POLL_MS, TEAMS_CHANGED, unreadTotal, useShellLists } from "./useShellLists";
 
 interface Deferred<T> {
   promise: Promise<T>;
@@ -193,4 +193,17 @@ describe("the shell's lists", () => {
     await flush();
     expect(hook.result.current.lists.teams.map((team) => team.id)).toEqual(["t-new"]);
   });
+});
+
+test("the unread total adds up the counts the inbox's rows show, and nothing else", () => {
+  expect(
+    unreadTotal([
+      { session_id: "s1", unread_count: 2 },
+      { notice_id: "n1", unread_count: 1 },
+      { action_id: "a1", unread_count: 4 },
+      { invitation_id: "i1", unread_count: 1 },
+      { session_id: "s2", unread_count: -3 },
+      { session_id: "s3" },
+    ]),
+  ).toBe(3);
 });

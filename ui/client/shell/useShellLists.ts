@@ -7,6 +7,7 @@ import type { ApprovalStore } from "../approvals/ApprovalStore";
 import type { ApprovalInboxItem } from "../approvals/types";
 import type { RealtimeConnection } from "../realtime/useRealtime";
 import { useOnReconnect } from "../realtime/useOnReconnect";
+import { inboxRowKind } from "./shellRows";
 
 export type InboxRow = Record<string, unknown> & {
   session_id?: string | null;
@@ -66,9 +67,16 @@ const enabled = (value: unknown) => value !== null && typeof value === "object" 
 export const POLL_MS = 25_000;
 export const INBOX_SETTLE_MS = 250;
 
-/** The total the badge and the inbox tab show. */
+/**
+ * The total the badge and the inbox tab show: the sum of the counts the inbox's rows
+ * show, so the two always agree. Approvals and invitations show no count of their own.
+ */
 export const unreadTotal = (inbox: readonly InboxRow[]) =>
-  inbox.reduce((sum, row) => sum + (typeof row.unread_count === "number" && row.unread_count > 0 ? row.unread_count : 0), 0);
+  inbox.reduce((sum, row) => {
+    const kind = inboxRowKind(row);
+    const counted = (kind === "notice" || kind === "conversation") && typeof row.unread_count === "number" && row.unread_count > 0;
+    return sum + (counted ? Math.floor(row.unread_count!) : 0);
+  }, 0);
 
 const visible = () => document.visibilityState !== "hidden";
 
