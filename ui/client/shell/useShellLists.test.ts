@@ -58,6 +58,8 @@ function fakeApi() {
       teamsAnswers.push(answer);
       return answer.promise;
     }),
+    listTeamAgents: vi.fn(async () => ({ agents: [] })),
+    teamChannels: { list: vi.fn(async () => ({ channels: [] })) },
     markThreadRead: vi.fn(async () => undefined),
   };
   return { api, inboxAnswers, teamsAnswers };
