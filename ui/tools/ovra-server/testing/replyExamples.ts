@@ -117,6 +117,7 @@ export const REPLY_EXAMPLES: Record<string, ExampleCall> = {
         "title?": "",
         "agent_id?": "",
         "snippet?": "",
+        "snippet_source?": null,
         "unread_count?": 1,
         "first_unread_message_id?": null,
         "notice_id?": "",

@@ -2,6 +2,9 @@ import type { ExampleCall } from "./replyExamples";
 
 // Example replies of the settings dialog's operations (see replyExamples.ts for the form).
 
+/** What the server answers to someone who may not do what they asked. */
+const refusal = { detail: "Only an administrator can do that" };
+
 /** Every account field the dialog reads, all text. */
 export const accountSettings = Object.fromEntries(
   [
@@ -58,6 +61,9 @@ export const SETTINGS_EXAMPLES: Record<string, ExampleCall> = {
   setCredentialGrants: { method: "PUT", path: "/credentials/github/grants", body: { agent_ids: ["agent-ovra"] }, example: { granted_agents: [""] } },
   verifyCredential: { method: "POST", path: "/credentials/github/verify", example: { status: "ok" } },
   deleteCredential: { method: "DELETE", path: "/credentials/github", status: 204, example: undefined },
+  // The shared provider keys are an administrator's, and the demo person is none; the
+  // stand-in's own tests make the person one to read the keys themselves.
+  listSystemCredentials: { method: "GET", path: "/admin/credentials", status: 403, example: refusal },
   getTTSVoices: { method: "GET", path: "/tts/voices", example: { en: [voice], es: [voice], defaults: { en: "", es: "" } } },
   listVoiceProfiles: { method: "GET", path: "/voice/profiles", example: { profiles: [profile] } },
   renameVoiceProfile: { method: "PATCH", path: "/voice/profiles/profile-ana", body: { name: " Ana R. " }, example: profile },
