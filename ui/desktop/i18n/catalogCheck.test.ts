@@ -15,7 +15,6 @@ const NOT_WRITTEN_YET = [
   "templates",
   "teams",
   "teamCalendar",
-  "mail",
   "whatsapp",
 ];
 
