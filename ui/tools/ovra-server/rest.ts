@@ -5,6 +5,7 @@ import { viewHandlers } from "./ops/views";
 import { panelHandlers } from "./ops/panel";
 import { heardText, speechFrames } from "./speech";
 import type { Store } from "./store";
+import { connectionHandlers } from "./ops/connections";
 import { mcpHandlers } from "./ops/mcp";
 import { settingsHandlers } from "./ops/settings";
 import { shellHandlers, shellInboxRows } from "./ops/shell";
@@ -349,6 +350,7 @@ export const handlers: Record<string, Handler> = {
   ...viewHandlers({ historyPage }),
   ...settingsHandlers,
   ...mcpHandlers,
+  ...connectionHandlers,
   ...shellHandlers,
 };
 

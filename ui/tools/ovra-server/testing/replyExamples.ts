@@ -1,4 +1,5 @@
 import type { Message } from "../demoData";
+import { CONNECT_EXAMPLES } from "./connectExamples";
 import { MCP_EXAMPLES } from "./mcpExamples";
 import { accountSettings, SETTINGS_EXAMPLES } from "./settingsExamples";
 
@@ -161,6 +162,7 @@ export const REPLY_EXAMPLES: Record<string, ExampleCall> = {
   updateSettings: { method: "PATCH", path: "/settings", body: { language: "es", voice_speed: "0.6" }, example: accountSettings },
   ...SETTINGS_EXAMPLES,
   ...MCP_EXAMPLES,
+  ...CONNECT_EXAMPLES,
   dismissNotice: { method: "POST", path: "/inbox/notices/notice-backup/dismiss", example: { dismissed: true } },
   joinInvitation: { method: "POST", path: "/inbox/invitations/invite-north/join", example: { team_id: "team-north", team_name: "North Studio" } },
   declineInvitation: { method: "POST", path: "/inbox/invitations/invite-north/decline", example: { declined: true } },
