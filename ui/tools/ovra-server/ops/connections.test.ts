@@ -20,11 +20,13 @@ describe("outside sign-ins", () => {
     expect(ids(listed.connections)).toContain(done.connection.id);
   });
 
-  test("a reconnect answers the same connection, active again", async () => {
+  test("a reconnect answers the same connection and adds none", async () => {
+    const count = ((await apiClient.listConnections()) as { connections: Row[] }).connections.length;
     const start = (await apiClient.startConnection({ provider: "google", toolkit: "gmail", replaces: "conn-gmail" })) as { attempt_id: string };
     await apiClient.checkConnection(start.attempt_id);
     const done = (await apiClient.checkConnection(start.attempt_id)) as { connection: Row };
     expect(done.connection).toMatchObject({ id: "conn-gmail", status: "active" });
+    expect(((await apiClient.listConnections()) as { connections: Row[] }).connections).toHaveLength(count);
   });
 
   test("a sign-in's mail account and calendar are each made once per connection", async () => {
