@@ -102,3 +102,17 @@ describe("IMAP mailboxes", () => {
     await expect(apiClient.setMailGrants("mail-imap", { "agent-forge": grant })).rejects.toMatchObject({ status: 422 });
   });
 });
+
+describe("files from a sign-in", () => {
+  test("a new Drive sign-in makes one files system, however often it is asked", async () => {
+    const start = (await apiClient.startConnection({ provider: "google", toolkit: "googledrive", replaces: null })) as { attempt_id: string };
+    await apiClient.checkConnection(start.attempt_id);
+    const { connection } = (await apiClient.checkConnection(start.attempt_id)) as { connection: Row };
+    const made = (await apiClient.createFilesFromConnection(connection.id)) as Row & { url: string; connection_id: string };
+    expect(made).toMatchObject({ url: "composio:googledrive", connection_id: connection.id });
+    expect(((await apiClient.createFilesFromConnection(connection.id)) as Row).id).toBe(made.id);
+    const servers = ((await apiClient.listMcpServers()) as { servers: { connection_id: string | null }[] }).servers;
+    expect(servers.filter((server) => server.connection_id === connection.id)).toHaveLength(1);
+    await expect(apiClient.createFilesFromConnection("conn-gmail")).rejects.toMatchObject({ status: 422 });
+  });
+});

@@ -200,6 +200,11 @@ function nextId(state: ConnectState, prefix: string): string {
   return `${prefix}-new-${state.nextId++}`;
 }
 
+/** A sign-in the tool systems' files system is made from, or undefined. */
+export function signInConnection(store: Store, id: unknown): Readonly<Connection> | undefined {
+  return stateOf(store).connections.find((candidate) => candidate.id === id);
+}
+
 function isProvider(value: unknown): value is Provider {
   return value === "google" || value === "microsoft";
 }

@@ -1,3 +1,4 @@
+import { MCP_SERVER_EXAMPLE } from "./mcpExamples";
 import type { ExampleCall } from "./replyExamples";
 
 // Example replies of the sign-in, calendar and mail operations (see replyExamples.ts for the form).
@@ -23,6 +24,12 @@ export const CONNECT_EXAMPLES: Record<string, ExampleCall> = {
     path: "/connections/attempts/attempt-none/check",
     status: 404,
     example: { detail: "" },
+  },
+  createFilesFromConnection: {
+    method: "POST",
+    path: "/mcp/servers/from-connection",
+    body: { connection_id: "conn-drive" },
+    example: MCP_SERVER_EXAMPLE,
   },
   listCalendarAccounts: { method: "GET", path: "/calendar/accounts", example: { accounts: [calendarAccount] } },
   createCalendarFromConnection: {
