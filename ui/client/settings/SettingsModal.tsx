@@ -21,6 +21,7 @@ import {
   type OpeningRequest,
 } from "./settingsTabs";
 import { VoiceTab } from "./VoiceTab";
+import { FailureBoundary } from "../kit/FailureBoundary";
 
 /** A tab a host on this computer adds ({id, label, render}); the dialog shows it first. */
 export interface SettingsHostTab {
@@ -255,7 +256,12 @@ export function SettingsModal({
             </button>
           </div>
         )}
-        <SettingsContext.Provider value={data}>{body}</SettingsContext.Provider>
+        <SettingsContext.Provider value={data}>
+          {/* A tab that fails to draw fails alone; the dialog and its other tabs stay. */}
+          <FailureBoundary key={shown} resetKey={shown}>
+            {body}
+          </FailureBoundary>
+        </SettingsContext.Provider>
       </div>
     </div>
   );

@@ -2,6 +2,7 @@ import type { IncomingHttpHeaders } from "node:http";
 import type { Approval, Message, Session } from "./demoData";
 import { HttpFailure, isPlainObject, multipartPart, objectBody, ok, text, type Reply } from "./http";
 import { viewHandlers } from "./ops/views";
+import { conversationHandlers } from "./ops/conversation";
 import { panelHandlers } from "./ops/panel";
 import { heardText, speechFrames } from "./speech";
 import type { Store } from "./store";
@@ -348,6 +349,7 @@ export const handlers: Record<string, Handler> = {
     return ok({ text: heardText(Math.round((part.data.length / 2) * (16000 / rate))) });
   },
   ...viewHandlers({ historyPage }),
+  ...conversationHandlers,
   ...settingsHandlers,
   ...mcpHandlers,
   ...connectionHandlers,
