@@ -34,4 +34,15 @@ describe("a files sign-in without a popup", () => {
     const servers = ((await apiClient.listMcpServers()) as { servers: { url: string; connection_id: string | null }[] }).servers;
     expect(servers.filter((server) => server.url === "composio:googledrive")).toHaveLength(2);
   }, 15000);
+
+  test("a page reloaded while waiting comes back waiting and finishes", async () => {
+    const page = render(<ToolServerSettings agents={agents} agentsStatus="ready" retryAgents={() => {}} />);
+    fireEvent.click(await screen.findByRole("button", { name: "Connect Google Drive" }));
+    fireEvent.click(await screen.findByRole("button", { name: "Open Google sign-in" }));
+    await screen.findByRole("link", { name: "Open Google sign-in" });
+    page.unmount();
+    render(<ToolServerSettings agents={agents} agentsStatus="ready" retryAgents={() => {}} />);
+    expect(await screen.findByText("Waiting for Google…")).toBeTruthy();
+    await waitFor(() => expect(screen.getByLabelText("Setup steps")).toBeTruthy(), { timeout: 8000 });
+  }, 15000);
 });
