@@ -305,6 +305,16 @@ describe("leaving the flow", () => {
     expect(storage.values.has(PENDING_CONNECT_KEY)).toBe(false);
   });
 
+  test("a screen mounted again after it went away resumes its attempt", async () => {
+    const { machine, onDone } = flow({ answers: [{ state: "waiting" }, { state: "active", connection: gmail }] });
+    await machine.open();
+    machine.dispose();
+    expect(machine.resume()).toBe(true);
+    await tick();
+    await tick();
+    expect(onDone).toHaveBeenCalledWith([gmail]);
+  });
+
   test("a gone screen stops polling but keeps the record for a reload", async () => {
     const { machine, check, storage } = flow();
     await machine.open();

@@ -140,8 +140,13 @@ export class ConnectionFlowMachine {
     for (const listener of [...this.listeners]) listener();
   }
 
-  /** Resumes the stored attempt when it is this flow's own; answers whether it did. */
+  /**
+   * Attaches the flow to its screen and resumes the stored attempt when it is this
+   * flow's own; answers whether it did. A screen mounted again after `dispose` (as
+   * React's development checks do) gets a working flow back.
+   */
   resume(): boolean {
+    this.disposed = false;
     const record = readPendingConnect(this.options.storage, this.options.now());
     if (!record || !this.owns(record)) return false;
     const stepIndex = this.options.steps.findIndex((step) => step.toolkit === record.toolkit);
@@ -381,7 +386,6 @@ export class ConnectionFlowMachine {
   dispose(): void {
     this.disposed = true;
     this.stopTimer();
-    this.listeners.clear();
   }
 
   private stopTimer(): void {
