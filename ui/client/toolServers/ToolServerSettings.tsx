@@ -41,6 +41,14 @@ function resumedView(): View {
   return { name: "signin", signIn: { provider: pending.provider, toolkit: pending.toolkit, replaces: pending.replaces ?? null } };
 }
 
+/** The files sign-in that gives a files system back its lost access, or null when it needs none. */
+function relinkOf(server: ToolServer): (FilesSignIn & { provider: SignInProvider }) | null {
+  const connection = server.connection;
+  if (server.auth_kind !== "composio" || connection?.status !== "needs_reconnect") return null;
+  const tile = FILE_TILES.find((candidate) => server.url === `composio:${candidate.toolkit}` && candidate.provider === connection.provider);
+  return tile ? { provider: tile.provider, toolkit: tile.toolkit, replaces: connection.id } : null;
+}
+
 /** The file tiles this server offers: a toolkit only when its connection service is set up. */
 function offeredTiles(answer: unknown): (typeof FILE_TILES)[number][] {
   if (typeof answer !== "object" || answer === null) return [];
@@ -254,9 +262,19 @@ export function ToolServerSettings({ agents: rawAgents, agentsStatus, retryAgent
                     <span className="tool-servers__name">{shownName(server)}</span>
                     {server.auth_kind !== "composio" ? <span className="tool-servers__host">{hostOf(server.url)}</span> : null}
                     <span className="tool-servers__status">{t(statusKey(server), { count: server.recheck_count })}</span>
-                    <Button aria-label={`${t("connect.apps.manage")} ${shownName(server)}`} onClick={() => setView({ name: "system", server, confirmed: false })}>
-                      {t("connect.apps.manage")}
-                    </Button>
+                    {relinkOf(server) ? (
+                      <Button
+                        variant="primary"
+                        aria-label={`${t("connect.reconnect")} ${shownName(server)}`}
+                        onClick={() => setView({ name: "signin", signIn: relinkOf(server)!, server })}
+                      >
+                        {t("connect.reconnect")}
+                      </Button>
+                    ) : (
+                      <Button aria-label={`${t("connect.apps.manage")} ${shownName(server)}`} onClick={() => setView({ name: "system", server, confirmed: false })}>
+                        {t("connect.apps.manage")}
+                      </Button>
+                    )}
                   </li>
                 ))}
               </ul>

@@ -7,7 +7,7 @@ import { ToolServerSettings } from "./ToolServerSettings";
 
 // The Drive sign-in from the Connected apps tab against the stand-in server, in a page
 // that, like the desktop window, never gets a popup.
-useStandInServer({ clientTransport: true });
+const stand = useStandInServer({ clientTransport: true });
 
 const agents = [{ id: "agent-ovra", name: "Ovra", tool_allowlist: [] }];
 
@@ -44,5 +44,24 @@ describe("a files sign-in without a popup", () => {
     render(<ToolServerSettings agents={agents} agentsStatus="ready" retryAgents={() => {}} />);
     expect(await screen.findByText("Waiting for Google…")).toBeTruthy();
     await waitFor(() => expect(screen.getByLabelText("Setup steps")).toBeTruthy(), { timeout: 8000 });
+  }, 15000);
+
+  test("a files system that lost its access is reconnected on the same sign-in and refreshed", async () => {
+    const listed = (await apiClient.listMcpServers()) as { servers: { id: string; connection: Record<string, unknown> | null }[] };
+    const lost = listed.servers.map((server) => (server.id === "srv-drive" ? { ...server, connection: { ...server.connection, status: "needs_reconnect" } } : server));
+    await stand.server.controls.reply({ operation: "listMcpServers", status: 200, body: { servers: lost }, times: 1 });
+    render(<ToolServerSettings agents={agents} agentsStatus="ready" retryAgents={() => {}} />);
+    fireEvent.click(await screen.findByRole("button", { name: /^Reconnect Google Drive/ }));
+    expect(await screen.findByRole("heading", { name: "Reconnect ana@example.org" })).toBeTruthy();
+    await stand.server.controls.call("POST", "/received/clear");
+    fireEvent.click(screen.getByRole("button", { name: "Open Google sign-in" }));
+    await waitFor(async () => {
+      const operations = (await stand.server.controls.received()).requests.map((request) => request.operation);
+      expect(operations).toContain("refreshMcpServer");
+    }, { timeout: 8000 });
+    const requests = (await stand.server.controls.received()).requests;
+    expect(requests.find((request) => request.operation === "startConnection")?.body).toMatchObject({ replaces: "conn-drive" });
+    expect(requests.some((request) => request.operation === "createFilesFromConnection")).toBe(false);
+    await waitFor(() => expect(screen.queryByRole("heading", { name: "Reconnect ana@example.org" })).toBeNull());
   }, 15000);
 });
