@@ -20,8 +20,10 @@ function changeHandler(onChange: CheckProps["onChange"], onCheckedChange: CheckP
 }
 
 function Frame({ kind, label, hint, frameClassName, disabled, children }: { kind: string; label?: ReactNode; hint?: ReactNode; frameClassName?: string; disabled?: boolean; children: ReactNode }) {
+  // Without a text of its own the control sits inside a label the screen draws.
+  const Outer = label === undefined && hint === undefined ? "span" : "label";
   return (
-    <label className={classes("kit-check", `kit-check--${kind}`, disabled && "is-disabled", frameClassName)}>
+    <Outer className={classes("kit-check", `kit-check--${kind}`, disabled && "is-disabled", frameClassName)}>
       <span className="kit-check__control">{children}</span>
       {label !== undefined || hint !== undefined ? (
         <span className="kit-check__text">
@@ -29,7 +31,7 @@ function Frame({ kind, label, hint, frameClassName, disabled, children }: { kind
           {hint !== undefined ? <span className="kit-check__hint">{hint}</span> : null}
         </span>
       ) : null}
-    </label>
+    </Outer>
   );
 }
 
