@@ -138,7 +138,7 @@ describe("notifications", () => {
 
     await act(async () => fireEvent.click(screen.getByLabelText("Notifications enabled")));
     const boxes = [...document.querySelectorAll<HTMLInputElement>(".settings-section input")];
-    expect(boxes.filter((box) => !box.disabled).map((box) => box.parentElement?.textContent)).toEqual(["Notifications enabled"]);
+    expect(boxes.filter((box) => !box.disabled).map((box) => box.closest("label")?.textContent)).toEqual(["Notifications enabled"]);
     window.removeEventListener("ovra-notification-prefs-changed", announced);
     vi.useRealTimers();
   });
