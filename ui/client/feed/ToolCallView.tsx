@@ -7,6 +7,7 @@ import type { ToolBlock } from "./blockGroups";
 import { CodeBlock } from "./CodeBlock";
 import { MarkdownView } from "./MarkdownView";
 import { languageOfPath, parseMaybeJson } from "./toolText";
+import { Button } from "../kit";
 
 type Fields = Record<string, unknown>;
 
@@ -286,9 +287,9 @@ export const ToolCallView = memo(function ToolCallView({ block, loadFull }: Tool
     <div className="tool-details" data-tool={block.name}>
       {body}
       {block.truncated && full === undefined && loadFull ? (
-        <button type="button" className="tool-load-full" disabled={loading} onClick={fetchFull}>
+        <Button className="tool-load-full" disabled={loading} onClick={fetchFull}>
           {t("tools.loadFull")}
-        </button>
+        </Button>
       ) : null}
     </div>
   );
