@@ -5,6 +5,7 @@ import { useDesktopTranslate } from "../i18n/useDesktopTranslate";
 import { homeForm } from "../status/homePaths";
 import type { VoiceTo } from "./conversations";
 import { currentVoiceMode, voiceCall, voiceOf, type VoiceMode } from "./voiceMode";
+import { Button } from "../../client/kit";
 
 export interface StatusTerminal {
   pid: number | null;
@@ -69,13 +70,12 @@ export function ComputerPanel({ connected, status, voiceTo, notice, dismiss }: P
           {t("desktop.computer.notRunning")}
         </p>
         {connected === false && (
-          <button
-            type="button"
+          <Button
             disabled={busy}
             onClick={() => void run(() => agentService("start"), t("desktop.computer.startFailed"))}
           >
             {t("desktop.computer.start")}
-          </button>
+          </Button>
         )}
         {error !== null && <p role="alert">{error}</p>}
       </section>
@@ -118,9 +118,9 @@ export function ComputerPanel({ connected, status, voiceTo, notice, dismiss }: P
       </p>
       {showVoice && (
         <div className="app-computer__voice">
-          <button type="button" aria-haspopup="menu" aria-expanded={menu === "voice"} onClick={() => setMenu(menu === "voice" ? null : "voice")}>
+          <Button aria-haspopup="menu" aria-expanded={menu === "voice"} onClick={() => setMenu(menu === "voice" ? null : "voice")}>
             {`🎙 ${t(MODE_KEYS[mode])} ▾`}
-          </button>
+          </Button>
           {menu === "voice" && (
             <ul role="menu">
               {(["muted", "ptt", "always"] as const).map((choice) => (
@@ -138,9 +138,9 @@ export function ComputerPanel({ connected, status, voiceTo, notice, dismiss }: P
       )}
       {terminals.length > 0 && (
         <div className="app-computer__terminals">
-          <button type="button" aria-expanded={menu === "terminals"} onClick={() => setMenu(menu === "terminals" ? null : "terminals")}>
+          <Button aria-expanded={menu === "terminals"} onClick={() => setMenu(menu === "terminals" ? null : "terminals")}>
             {`⌨ ${t("desktop.computer.terminalCount", { count: terminals.length })}`}
-          </button>
+          </Button>
           {menu === "terminals" && (
             <ul aria-label={t("desktop.computer.terminals")}>
               {terminals.map((terminal, index) => (
@@ -154,9 +154,9 @@ export function ComputerPanel({ connected, status, voiceTo, notice, dismiss }: P
                     {terminal.agent !== "" && ` · ${terminal.agent}`}
                   </span>
                   {terminal.pid !== null && (
-                    <button type="button" onClick={() => void terminalFocus(terminal.pid!).catch(() => {})}>
+                    <Button onClick={() => void terminalFocus(terminal.pid!).catch(() => {})}>
                       {t("desktop.computer.goToTerminal")}
-                    </button>
+                    </Button>
                   )}
                 </li>
               ))}
@@ -168,9 +168,9 @@ export function ComputerPanel({ connected, status, voiceTo, notice, dismiss }: P
       {notice !== null && (
         <p role="alert">
           {notice}{" "}
-          <button type="button" onClick={dismiss}>
+          <Button onClick={dismiss}>
             {t("desktop.computer.dismiss")}
-          </button>
+          </Button>
         </p>
       )}
     </section>
