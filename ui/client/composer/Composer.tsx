@@ -7,7 +7,7 @@ import { applyTranscript, NO_BASE, type DictationBase } from "./dictationText";
 import { mentionAt, type MentionCandidate } from "./mentions";
 import { QueuedChipView } from "./QueuedChipView";
 import type { ComposerDraft } from "./useDraft";
-import { Button, IconButton, IconClose, TextArea } from "../kit";
+import { Button, IconAttach, IconButton, IconChevronUp, IconClose, IconMicrophone, TextArea } from "../kit";
 
 export const ATTACHMENT_ACCEPT =
   "image/png,image/jpeg,image/webp,image/gif,image/bmp,image/tiff,image/heic,image/heif,application/pdf,.pdf,video/mp4,.mp4";
@@ -235,7 +235,7 @@ export function Composer(props: ComposerProps) {
           <Button className="shell-composer__send" title={t("shell.composer.queueHint")} onClick={() => void submit()}>
             {t("shell.composer.queue")}
           </Button>
-          <Button className="shell-composer__more" aria-label={t("shell.composer.moreQueue")} aria-expanded={menu === "queue"} onClick={() => setMenu(menu === "queue" ? null : "queue")} />
+          <IconButton icon={IconChevronUp} className="shell-composer__more" label={t("shell.composer.moreQueue")} aria-expanded={menu === "queue"} onClick={() => setMenu(menu === "queue" ? null : "queue")} />
           {menu === "queue" && (
             <span className="shell-composer__menu" role="menu">
               <Button role="menuitem" onClick={() => (setMenu(null), void submit("next"))}>
@@ -252,7 +252,7 @@ export function Composer(props: ComposerProps) {
           <Button className="shell-composer__stop" title={t("shell.composer.stopKeepTitle")} onClick={() => onStop("keep")}>
             {t("shell.composer.stopKeep")}
           </Button>
-          <Button className="shell-composer__more" aria-label={t("shell.composer.moreStop")} aria-expanded={menu === "stop"} onClick={() => setMenu(menu === "stop" ? null : "stop")} />
+          <IconButton icon={IconChevronUp} className="shell-composer__more" label={t("shell.composer.moreStop")} aria-expanded={menu === "stop"} onClick={() => setMenu(menu === "stop" ? null : "stop")} />
           {menu === "stop" && (
             <span className="shell-composer__menu" role="menu">
               <Button role="menuitem" onClick={() => (setMenu(null), onStop("discard"))}>
@@ -304,7 +304,7 @@ export function Composer(props: ComposerProps) {
       <div className="shell-composer__row">
         {attachmentsEnabled && (
           <>
-            <Button className="shell-composer__attach" aria-label={t("shell.composer.attach")} title={t("shell.composer.attachHint")} onClick={() => picker.current?.click()} />
+            <IconButton icon={IconAttach} className="shell-composer__attach" label={t("shell.composer.attach")} title={t("shell.composer.attachHint")} onClick={() => picker.current?.click()} />
             <input
               ref={picker}
               type="file"
@@ -341,9 +341,9 @@ export function Composer(props: ComposerProps) {
           </ul>
         )}
         {dictation.isSupported && (
-          <Button
+          <IconButton icon={IconMicrophone}
             className={`shell-composer__mic${dictation.isRecording ? " is-live" : ""}`}
-            aria-label={micLabel}
+            label={micLabel}
             title={micLabel}
             disabled={dictation.isProcessing}
             onClick={() => (dictation.isRecording ? dictation.stopRecording() : dictation.startRecording())}

@@ -8,6 +8,7 @@ import { CodeBlock } from "./CodeBlock";
 import { MarkdownView } from "./MarkdownView";
 import { languageOfPath, parseMaybeJson } from "./toolText";
 import { Button } from "../kit";
+import { exitCode } from "../kit/format";
 
 type Fields = Record<string, unknown>;
 
@@ -42,7 +43,7 @@ function BashView({ input, result, t }: { input: Fields; result: unknown; t: Tra
   const stdout = asText(out.stdout) ?? (typeof result === "string" ? result : "");
   const stderr = asText(out.stderr) ?? "";
   const error = asText(out.error) ?? "";
-  const code = asText(out.exit_code) ?? asText(out.exitCode);
+  const code = exitCode(out.exit_code) ?? exitCode(out.exitCode);
   return (
     <>
       <Section title={t("tools.command")}>
