@@ -1,5 +1,6 @@
 import type { Element, ElementContent } from "hast";
 import { memo, type ReactNode } from "react";
+import { Checkbox } from "../kit";
 import { OUTSIDE_LINK, safeWebUrl } from "../kit/safeLink";
 import { CodeBlock } from "./CodeBlock";
 import { markdownElements, type Components } from "./markdownTree";
@@ -38,6 +39,8 @@ const components: Partial<Components> = {
   a: ({ href, children }) => <SafeAnchor href={href}>{children}</SafeAnchor>,
   pre: ({ node }) => <FencedBlock node={node} />,
   code: ({ children }) => <code className="markdown-content__inline-code">{children}</code>,
+  // A task list's boxes show what the text says; nobody ticks them here.
+  input: ({ type, checked }) => (type === "checkbox" ? <Checkbox checked={checked === true} disabled readOnly /> : null),
 };
 
 /**
