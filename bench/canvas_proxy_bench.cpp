@@ -7,7 +7,7 @@
 //
 // Modes: "direct" (client to server), "tunnel" (CONNECT through the proxy, then the same
 // request inside), "plain" (an absolute-form GET the proxy rewrites and forwards).
-#include "canvas_proxy.hpp"
+#include "canvas/canvas_proxy.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -2,10 +2,10 @@
 // against simdjson (its DOM, then turned into the library's values, which is what the rest
 // of the program works with). Built by hand, optimised:
 //
-//   clang++-19 -std=c++20 -O2 -DNDEBUG -Isrc bench/json_reader_bench.cpp src/json.cpp -lsimdjson -o /tmp/json-bench
+//   clang++-19 -std=c++20 -O2 -DNDEBUG -Isrc bench/json_reader_bench.cpp src/base/json.cpp -lsimdjson -o /tmp/json-bench
 //
 // Prints the median of 15 runs per line shape, in milliseconds per line and MiB/s.
-#include "json.hpp"
+#include "base/json.hpp"
 
 #include <simdjson.h>
 

@@ -3,7 +3,7 @@
 set(OVRA_GENERATED ${PROJECT_BINARY_DIR}/generated)
 file(MAKE_DIRECTORY ${OVRA_GENERATED})
 
-add_executable(embed tools/embed/embed.cpp src/assets.cpp)
+add_executable(embed tools/embed/embed.cpp src/shell/assets.cpp)
 target_include_directories(embed PRIVATE src)
 target_link_libraries(embed PRIVATE nlohmann_json::nlohmann_json OpenSSL::Crypto PkgConfig::BROTLI)
 
@@ -60,7 +60,5 @@ add_custom_command(
   COMMENT "Embedding the front end")
 set_source_files_properties(${OVRA_GENERATED}/assets_table.cpp PROPERTIES OBJECT_DEPENDS ${OVRA_GENERATED}/assets.bin)
 
-# Lookup and inflation, usable with any table (tests build small ones).
-ovra_module(ovra_assets_lookup SOURCES src/assets.cpp DEPS PkgConfig::BROTLI)
 # The real table of the built front end.
 ovra_module(ovra_assets SOURCES ${OVRA_GENERATED}/assets_table.cpp DEPS ovra_assets_lookup)

@@ -1,7 +1,7 @@
 // One line from the agent through the link's own handler: events update the shared state,
 // replies find their waiting requests. Whatever the line, each waiter is completed at most
 // once, and only with an object carrying its own id or with the refusal of a lost link.
-#include "edge.hpp"
+#include "app/edge.hpp"
 
 #include <cstdint>
 #include <cstdlib>

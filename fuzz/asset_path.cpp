@@ -1,5 +1,5 @@
 // A request path for the front end carried in the executable: looked up in the real table.
-#include "assets.hpp"
+#include "shell/assets.hpp"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // through: a text it accepts must be the one standard encoding of what it decoded to, so
 // that two different texts never verify or compare as the same bytes. OpenSSL's encoder
 // is the independent judge of "the one encoding".
-#include "base64.hpp"
+#include "base/base64.hpp"
 
 #include <openssl/evp.h>
 

@@ -1,5 +1,5 @@
 // A canvas URL as a page may name it: parsed, then the path check the agent's files rely on.
-#include "canvas_scheme.hpp"
+#include "canvas/canvas_scheme.hpp"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // refusal. One difference is the reader's on purpose: the library stops reading at a NUL
 // byte between tokens, so it takes "{}\0anything" for "{}", while no JSON text holds a NUL
 // byte at all; an event line is handed on as it came, so the reader refuses it.
-#include "json.hpp"
+#include "base/json.hpp"
 
 #include <cstdint>
 #include <cstdlib>

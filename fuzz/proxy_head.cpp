@@ -1,6 +1,6 @@
 // A request head as the web view would send it to the loopback proxy: parsed, and when
 // accepted, rewritten for the upstream server.
-#include "canvas_head.hpp"
+#include "canvas/canvas_head.hpp"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 // against this build's version. A feed either fails with a message or offers a newer
 // build with all it needs to download and verify it, never both and never a build that
 // is not newer.
-#include "updater/feed.hpp"
-#include "updater/version.hpp"
+#include "setup/updater/feed.hpp"
+#include "setup/updater/version.hpp"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // An update's signature text and a public key text, both from outside the program: the
 // feed carries the signature, and a key is read the same way. Whatever they hold, a
 // random digest is never accepted, and what the parsers accept has the layout they claim.
-#include "updater/signature.hpp"
+#include "setup/updater/signature.hpp"
 
 #include <array>
 #include <cstdint>

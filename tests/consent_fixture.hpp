@@ -9,8 +9,8 @@
 #include <future>
 #include <thread>
 
-#include "edge.hpp"
-#include "runtime.hpp"
+#include "app/edge.hpp"
+#include "base/runtime.hpp"
 #include "scripted_dialogs.hpp"
 #include "stub_agent.hpp"
 

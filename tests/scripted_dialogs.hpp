@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs.hpp"
+#include "base/dialogs.hpp"
 
 namespace test_support {
 

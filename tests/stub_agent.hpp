@@ -9,7 +9,7 @@
 //   ... start the code under test against agent.state_dir() ...
 //   ASSERT_TRUE(agent.wait_for_op("status"));
 //   auto sent = agent.requests("status");
-#include "json.hpp"
+#include "base/json.hpp"
 
 #include <openssl/evp.h>
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "host/members.hpp"
-#include "host_text.hpp"
-#include "json.hpp"
+#include "host/host_text.hpp"
+#include "base/json.hpp"
 
 namespace host {
 

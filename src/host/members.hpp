@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "host_text.hpp"
-#include "json.hpp"
+#include "host/host_text.hpp"
+#include "base/json.hpp"
 
 namespace host::members {
 

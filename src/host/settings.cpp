@@ -1,8 +1,8 @@
 #include "host/settings.hpp"
 
 #include "host/members.hpp"
-#include "host_text.hpp"
-#include "onboarding.hpp"
+#include "host/host_text.hpp"
+#include "setup/onboarding.hpp"
 
 namespace host {
 

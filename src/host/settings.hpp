@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "dialogs.hpp"
-#include "edge.hpp"
-#include "host_text.hpp"
-#include "json.hpp"
+#include "base/dialogs.hpp"
+#include "app/edge.hpp"
+#include "host/host_text.hpp"
+#include "base/json.hpp"
 
 namespace host {
 

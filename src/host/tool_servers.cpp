@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "canvas_policy.hpp"
+#include "canvas/canvas_policy.hpp"
 #include "host/members.hpp"
 
 namespace host {

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <variant>
 
-#include "artifact.hpp"
-#include "dialogs.hpp"
-#include "edge.hpp"
-#include "host_text.hpp"
-#include "json.hpp"
+#include "base/artifact.hpp"
+#include "base/dialogs.hpp"
+#include "app/edge.hpp"
+#include "host/host_text.hpp"
+#include "base/json.hpp"
 
 namespace host {
 

@@ -4,9 +4,9 @@
 #include <sstream>
 
 #include "host/members.hpp"
-#include "host_text.hpp"
-#include "runtime.hpp"
-#include "spawn.hpp"
+#include "host/host_text.hpp"
+#include "base/runtime.hpp"
+#include "base/spawn.hpp"
 
 namespace host {
 

@@ -4,7 +4,7 @@
 // be felt, so large bodies are parsed on the runtime, one after another; while any is on
 // its way, later bodies (small ones too) follow it there, so commands reach their
 // handlers on the main thread in the order they came.
-#include "json.hpp"
+#include "base/json.hpp"
 
 #include <asio/any_io_executor.hpp>
 #include <asio/strand.hpp>

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string_view>
 
-#include "dialogs.hpp"
+#include "base/dialogs.hpp"
 
 namespace shell {
 

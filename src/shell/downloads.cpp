@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "download_name.hpp"
+#include "shell/download_name.hpp"
 
 namespace shell {
 

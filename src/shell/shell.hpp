@@ -22,9 +22,9 @@
 #include <tuple>
 #include <vector>
 
-#include "assets.hpp"
-#include "json.hpp"
-#include "runtime.hpp"
+#include "shell/assets.hpp"
+#include "base/json.hpp"
+#include "base/runtime.hpp"
 #include "shell/body_reader.hpp"
 
 namespace shell {

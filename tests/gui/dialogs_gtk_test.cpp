@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "host.hpp"
-#include "runtime.hpp"
+#include "host/host.hpp"
+#include "base/runtime.hpp"
 #include "shell/main_thread.hpp"
 #include "stub_agent.hpp"
 

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "app.hpp"
-#include "spawn.hpp"
+#include "app/app.hpp"
+#include "base/spawn.hpp"
 
 namespace {
 

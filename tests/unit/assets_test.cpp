@@ -9,8 +9,8 @@
 #include <set>
 #include <sstream>
 
-#include "app_config.hpp"
-#include "assets.hpp"
+#include "app/app_config.hpp"
+#include "shell/assets.hpp"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
 // Command bodies: a large one is parsed away from the main thread, so the window never
 // waits for it, and the commands still reach their handlers in the order they came.
-#include "runtime.hpp"
+#include "base/runtime.hpp"
 #include "shell/body_reader.hpp"
 #include "shell/main_thread.hpp"
 

@@ -1,6 +1,6 @@
-#include "canvas_head.hpp"
-#include "canvas_policy.hpp"
-#include "canvas_scheme_policy.hpp"
+#include "canvas/canvas_head.hpp"
+#include "canvas/canvas_policy.hpp"
+#include "canvas/canvas_scheme_policy.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The proxy on real loopback sockets: a client socket plays the web view, a listening
 // socket in the test plays the upstream server, and the test thread drives both sides.
-#include "canvas_proxy.hpp"
+#include "canvas/canvas_proxy.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,9 +1,9 @@
-#include "canvas_scheme.hpp"
+#include "canvas/canvas_scheme.hpp"
 
-#include "canvas_policy.hpp"
-#include "canvas_proxy.hpp"
-#include "canvas_scheme_policy.hpp"
-#include "runtime.hpp"
+#include "canvas/canvas_policy.hpp"
+#include "canvas/canvas_proxy.hpp"
+#include "canvas/canvas_scheme_policy.hpp"
+#include "base/runtime.hpp"
 #include "stub_agent.hpp"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "capture_permission.hpp"
+#include "shell/capture_permission.hpp"
 
 TEST(CapturePermission, AllowsOnlyTheAppsOwnOrigin) {
     constexpr std::pair<std::string_view, bool> cases[]{

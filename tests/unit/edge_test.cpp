@@ -1,5 +1,5 @@
-#include "edge.hpp"
-#include "runtime.hpp"
+#include "app/edge.hpp"
+#include "base/runtime.hpp"
 #include "stub_agent.hpp"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "consent_fixture.hpp"
-#include "host_text.hpp"
-#include "json.hpp"
+#include "host/host_text.hpp"
+#include "base/json.hpp"
 
 namespace {
 

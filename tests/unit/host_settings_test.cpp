@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "consent_fixture.hpp"
-#include "host_text.hpp"
+#include "host/host_text.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The approval and HTTP-confirmation commands against the stand-in agent on a real
 // socket, with a scripted dialog layer standing in for the person.
-#include "host.hpp"
+#include "host/host.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "runtime.hpp"
+#include "base/runtime.hpp"
 #include "scripted_dialogs.hpp"
 #include "stub_agent.hpp"
 

@@ -1,4 +1,4 @@
-#include "host_text.hpp"
+#include "host/host_text.hpp"
 
 #include <gtest/gtest.h>
 

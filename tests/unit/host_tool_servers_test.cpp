@@ -58,9 +58,15 @@ TEST(McpQuestion, InstallAsksInFixedWordsWithTheCatalogIdCleaned) {
 
 TEST(McpQuestion, TheInstallQuestionIsCappedLikeTheOthers) {
     const std::string long_title = repeat("t", 2900);
-    const json catalog{{"entries", {{{"id", "big"}, {"title", long_title}}, {{"id", "tall"}, {"title", repeat("w", 1500)}}}}};
-    EXPECT_EQ(refusal(host::mcp_question("mcp.install", {{"catalog_id", "big"}}, catalog)),
-              "That local tool's description is too long to show in full here, so it can't be installed from the app.");
+    const json catalog{{"entries",
+                        {{{"id", "big"}, {"title", long_title}},
+                         {{"id", "wide"}, {"title", repeat("\u4e00", 1500)}},
+                         {{"id", "tall"}, {"title", repeat("w", 1500)}}}}};
+    const std::string too_long =
+        "That local tool's description is too long to show in full here, so it can't be installed from the app.";
+    EXPECT_EQ(refusal(host::mcp_question("mcp.install", {{"catalog_id", "big"}}, catalog)), too_long);
+    // 1500 wide characters are well under the character cap but take 60 rows.
+    EXPECT_EQ(refusal(host::mcp_question("mcp.install", {{"catalog_id", "wide"}}, catalog)), too_long);
     // 1500 characters take 31 rows of the first line; with the rest it stays below 36.
     EXPECT_EQ(refusal(host::mcp_question("mcp.install", {{"catalog_id", "tall"}}, catalog)), "asked");
 }

@@ -56,6 +56,7 @@ TEST(WindowFor, WalksUpToTheNearestAncestorWithAUsableWindow) {
     EXPECT_EQ(host::window_for(clients, 5, lookup), std::nullopt);
     EXPECT_EQ(host::window_for(clients, 20, lookup), "0x5aF");
     EXPECT_EQ(host::window_for(json::object(), 30, lookup), std::nullopt);
+    EXPECT_EQ(host::window_for(clients, 4294967295u, lookup), std::nullopt) << "pid -1 is no pid, not 4294967295";
 
     // A chain 100 → 99 → … : the window of the 32nd pid is found, of the 33rd is not.
     const host::ParentLookup chain = [](std::uint32_t pid) -> std::optional<std::uint32_t> { return pid - 1; };
@@ -178,9 +179,11 @@ TEST_F(ServiceCommands, ARestartWaitsWhileTheAgentReportsWorkUnlessInterrupted) 
 }
 
 TEST_F(ServiceCommands, FocusingATerminalChecksItWithTheAgentFirst) {
-    agent.reply("status", {{"ok", true}, {"terminals", {{{"pid", 4294967296 + 7}}, {{"pid", -7}}, {{"pid", "7"}}}}}, {}, 1);
+    agent.reply("status", {{"ok", true}, {"terminals", {{{"pid", 4294967296 + 7}}, {{"pid", -7}}, {{"pid", "7"}}, {{"pid", -1}}}}}, {}, 2);
     auto truncated = focus(7);
     EXPECT_EQ(ready(truncated), host::refused("That terminal isn't open any more."));
+    auto negative = focus(4294967295u);
+    EXPECT_EQ(ready(negative), host::refused("That terminal isn't open any more."));
     EXPECT_TRUE(focused.empty());
 
     agent.reply("status", {{"ok", true}, {"terminals", {{{"pid", 3}}, {{"pid", 7}}}}});

@@ -1,9 +1,9 @@
-#include "navigation.hpp"
+#include "canvas/navigation.hpp"
 #include "scripted_dialogs.hpp"
 
-#include "runtime.hpp"
-#include "host_text.hpp"
-#include "spawn.hpp"
+#include "base/runtime.hpp"
+#include "host/host_text.hpp"
+#include "base/spawn.hpp"
 
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/experimental/concurrent_channel.hpp>

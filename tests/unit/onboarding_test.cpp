@@ -1,4 +1,4 @@
-#include "onboarding.hpp"
+#include "setup/onboarding.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,8 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dialogs.hpp"
-#include "runtime.hpp"
+#include "base/dialogs.hpp"
+#include "base/runtime.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

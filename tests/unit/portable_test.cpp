@@ -1,4 +1,4 @@
-#include "portable.hpp"
+#include "setup/portable.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,9 +13,9 @@
 #include <fstream>
 #include <thread>
 
-#include "edge.hpp"
-#include "onboarding.hpp"
-#include "runtime.hpp"
+#include "app/edge.hpp"
+#include "setup/onboarding.hpp"
+#include "base/runtime.hpp"
 #include "stub_agent.hpp"
 
 namespace fs = std::filesystem;

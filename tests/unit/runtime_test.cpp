@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "runtime.hpp"
+#include "base/runtime.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "spawn.hpp"
+#include "base/spawn.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

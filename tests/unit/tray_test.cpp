@@ -1,9 +1,14 @@
-#include "tray/model.hpp"
-#include "tray/refresh.hpp"
+#include "setup/tray/model.hpp"
+#include "setup/tray/refresh.hpp"
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
+#include "consent_fixture.hpp"
+
 using namespace tray;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -126,4 +131,45 @@ TEST(TrayApply, AnUnchangedModelIsNotBuiltAgainAndAFailedMenuIsRetried) {
     apply(icon, waiting);
     EXPECT_EQ(icon.menus, 3);
     EXPECT_EQ(icon.tooltips, (std::vector<std::string>{"Ovra \u2014 Idle", "Ovra \u2014 A question is waiting for you"}));
+}
+
+// --- refreshing against the stand-in agent ---------------------------------------------
+
+class TrayRefresh : public test_support::ConsentFixture {
+protected:
+    // Every model a refresh hands on, by its first line, whether or not it is the newest.
+    std::vector<std::string> delivered() {
+        std::lock_guard lock(mutex);
+        return lines;
+    }
+
+    std::shared_ptr<const Refresher> refresher() {
+        auto made = std::make_shared<Refresher>();
+        made->executor = runtime.executor();
+        made->client = [this] { return client; };
+        made->deliver = [this](TrayModel model, std::uint64_t) {
+            std::lock_guard lock(mutex);
+            lines.push_back(std::get<Label>(model.items.front()).text);
+        };
+        made->delay = 1ms;
+        return made;
+    }
+
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+TEST_F(TrayRefresh, AStatusReplyOvertakenByANewerRefreshIsNeverHandedOn) {
+    agent.reply("status", {{"status", {{"working", true}}}}, 500ms, 1);
+    agent.reply("status", json::object(), {}, 1);
+    // The third refresh answers only after the first one's late reply has landed.
+    agent.reply("status", {{"status", {{"status", "stopped"}}}}, 1500ms, 1);
+    auto refresh = refresher();
+    for (std::size_t asked = 1; asked <= 3; ++asked) {
+        request_refresh(refresh);
+        ASSERT_TRUE(agent.wait_for_op("status", asked));
+        if (asked == 2) ASSERT_TRUE(test_support::eventually([&] { return delivered().size() == 1; }));
+    }
+    ASSERT_TRUE(test_support::eventually([&] { return delivered().size() >= 2; }));
+    EXPECT_EQ(delivered(), (std::vector<std::string>{"Idle", "Stopped"}));
 }

@@ -14,11 +14,11 @@
 #include <mutex>
 #include <thread>
 
-#include "updater/commands.hpp"
-#include "updater/feed.hpp"
-#include "updater/signature.hpp"
-#include "updater/transport.hpp"
-#include "updater/version.hpp"
+#include "setup/updater/commands.hpp"
+#include "setup/updater/feed.hpp"
+#include "setup/updater/signature.hpp"
+#include "setup/updater/transport.hpp"
+#include "setup/updater/version.hpp"
 
 namespace fs = std::filesystem;
 using updater::Digest;
@@ -387,6 +387,20 @@ TEST_F(Updates, ACheckRemembersANewerBuildAndForgetsItWhenNothingIsNewer) {
     server.ok("/feed.json", feed("0.1.0", "https://x/new", "sig"));
     EXPECT_EQ(updater::updater_check(state, server.url("/feed.json")), (json{{"available", false}, {"current", "0.1.0"}}));
     EXPECT_EQ(state.pending(), std::nullopt);
+}
+
+TEST_F(Updates, AValidFeedOfExactlyTheCapIsReadAndOneByteMoreIsRefused) {
+    std::string exact = feed("0.2.0", "https://x/new", "sig");
+    exact.resize(updater::FEED_CAP, ' ');
+    server.ok("/exact.json", exact);
+    EXPECT_EQ(updater::updater_check(state, server.url("/exact.json"))["available"], true);
+    server.ok("/over.json", exact + " ");
+    try {
+        updater::updater_check(state, server.url("/over.json"));
+        ADD_FAILURE() << "a feed one byte over the cap was read";
+    } catch (const updater::UpdateFailure& failure) {
+        EXPECT_STREQ(failure.what(), "The update feed is unexpectedly large.");
+    }
 }
 
 TEST_F(Updates, AFailedCheckSaysWhyAndKeepsThePendingUpdate) {

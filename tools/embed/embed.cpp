@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "assets.hpp"
+#include "shell/assets.hpp"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -93,7 +93,7 @@ int generate_config(const fs::path& app_path, const fs::path& grant_path, const 
     if (std::sscanf(version.c_str(), "%u.%u.%u", &major, &minor, &patch) != 3) throw std::runtime_error("bad version");
 
     std::ostringstream out;
-    out << "// Generated from config/ by tools/embed; do not edit.\n#include \"app_config.hpp\"\n\nnamespace app_config {\n\n";
+    out << "// Generated from config/ by tools/embed; do not edit.\n#include \"app/app_config.hpp\"\n\nnamespace app_config {\n\n";
     out << "const Identity IDENTITY{" << literal(id.at("productName").get<std::string>()) << ", "
         << literal(id.at("mainBinaryName").get<std::string>()) << ", " << literal(id.at("packageName").get<std::string>())
         << ", " << literal(version) << ", {" << major << ", " << minor << ", " << patch << "}, "
@@ -228,7 +228,7 @@ int generate_assets(const fs::path& dist, const fs::path& out_path, const fs::pa
     std::string blob_file = fs::absolute(blob_path).string();
     if (blob_file.find_first_of("\"\\\n") != std::string::npos) throw std::runtime_error("unusable build path");
     std::ostringstream out;
-    out << "// Generated from ui/dist by tools/embed; do not edit.\n#include \"assets.hpp\"\n\n"
+    out << "// Generated from ui/dist by tools/embed; do not edit.\n#include \"shell/assets.hpp\"\n\n"
         << "asm(\".section .rodata\\n.balign 16\\novra_assets_blob:\\n.incbin \\\"" << blob_file
         << "\\\"\\n.byte 0\\n.previous\\n\");\n"
         << "extern \"C\" const std::uint8_t ovra_assets_blob[] asm(\"ovra_assets_blob\");\n\nnamespace assets {\nnamespace {\n"

@@ -8,8 +8,8 @@
 //
 // Prints one line of figures and exits non-zero when a call did not settle, settled
 // wrongly, or resident memory grew by more than the limit.
-#include "edge.hpp"
-#include "runtime.hpp"
+#include "app/edge.hpp"
+#include "base/runtime.hpp"
 
 #include <malloc.h>
 #include <signal.h>

@@ -2,7 +2,7 @@
 // The operations the stand-in agent answers on its own, as a table of small handlers.
 // A new operation is one more entry in `handlers()`; a handler that streams (events
 // before its reply, or a reply much later) keeps the peer and sends through it.
-#include "json.hpp"
+#include "base/json.hpp"
 
 #include <asio.hpp>
 

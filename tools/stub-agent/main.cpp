@@ -4,7 +4,7 @@
 // operation with a given object after a delay (or never), push lines or raw bytes, drop
 // connections, and wait until given lines have arrived. Single-threaded: everything
 // runs on one io_context.
-#include "edge.hpp"
+#include "app/edge.hpp"
 #include "bridge_ops.hpp"
 #include "stand_in_server.hpp"
 #include "consent_ops.hpp"

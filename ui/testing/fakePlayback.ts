@@ -27,6 +27,9 @@ export class FakePlayback {
   currentTime = 0;
   scheduled: Scheduled[] = [];
   contexts: number[] = [];
+  /** While true, each decode waits until the test calls the release kept in `decoding`. */
+  holdDecoding = false;
+  decoding: (() => void)[] = [];
 
   make = (sampleRate: number): PlaybackContext => {
     this.contexts.push(sampleRate);
@@ -36,6 +39,7 @@ export class FakePlayback {
         return fake.currentTime;
       },
       decodeAudioData: async (data: ArrayBuffer) => {
+        if (fake.holdDecoding) await new Promise<void>((release) => fake.decoding.push(release));
         const tag = new Uint8Array(data)[44]!;
         if (tag === 0xff) throw new Error("does not decode");
         return { duration: 1, tag } as unknown as AudioBuffer;

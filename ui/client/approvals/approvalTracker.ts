@@ -107,8 +107,14 @@ function markOffline(entry: ApprovalEntry | undefined): TrackerStep {
   return unchanged(entry);
 }
 
-function read(entry: ApprovalEntry | undefined, by: ReadOrigin, context: TrackerContext): TrackerStep {
-  if (!context.onScreen || !context.canRead || NO_READ.has(entry?.phase)) return unchanged(entry);
+/**
+ * Starts a status read. `lost` is for an entry left "checking" by a read whose
+ * answer came after its approval had left the screen: nobody is waiting for
+ * that answer any more, so showing the approval again starts a new read.
+ */
+function read(entry: ApprovalEntry | undefined, by: ReadOrigin, context: TrackerContext, lost = false): TrackerStep {
+  if (!context.onScreen || !context.canRead) return unchanged(entry);
+  if (NO_READ.has(entry?.phase) && !(lost && entry?.phase === "checking")) return unchanged(entry);
   if (!context.online) return markOffline(entry);
   const next: ApprovalEntry = { ...entry, phase: "checking", read: context.token };
   if (entry?.card === undefined) next.card = cardOf(entry, context.item);
@@ -246,6 +252,7 @@ export function advanceApproval(
   switch (event.type) {
     case "shown":
       if (entry?.dismissed === true) return unchanged(entry);
+      if (entry?.phase === "checking") return read(entry, "auto", context, true);
       if (REREAD.has(entry?.phase)) return read(entry, "auto", context);
       if (context.paneMode && (entry === undefined || entry.phase === undefined || entry.phase === "ready")) {
         return read(entry, "auto", context);

@@ -56,6 +56,16 @@ describe("sending", () => {
     expect(engine.state.restored).toMatchObject({ text: "Hi", files: [file], replyTo: reply });
   });
 
+  test("the newest unacknowledged sends are remembered: the 21st's failure still gives its text and files back", () => {
+    const engine = new EngineScript("s1");
+    for (let n = 1; n <= 21; n++) {
+      engine.apply({ type: "send", clientId: `c${n}`, requestId: `q${n}`, text: `message ${n}`, files: n === 21 ? [file] : [] });
+    }
+    engine.apply({ type: "socketSendResult", tag: { kind: "message", clientId: "c21" }, ok: false });
+    expect(engine.state.restored).toMatchObject({ text: "message 21", files: [file] });
+    expect(engine.state.messages.map((message) => message.content)).not.toContain("message 21");
+  });
+
   test("a file that could not be read fails the send and gives everything back", () => {
     const engine = new EngineScript("s1");
     engine.apply({ type: "sendUnreadable", text: "Hi", files: [file], replyTo: null });
@@ -166,6 +176,14 @@ describe("the queued chip", () => {
     engine.apply({ type: "socketSendResult", tag: { kind: "queue", queuedId: "k1" }, ok: false });
     expect(engine.state.chip).toBeNull();
     expect(engine.state.restored).toMatchObject({ text: "later" });
+  });
+
+  test("a failed send of a message queued earlier leaves the current chip and the draft alone", () => {
+    const engine = new EngineScript("s1").apply({ type: "queue", id: "k1", text: "first", when: "next" });
+    engine.apply({ type: "queue", id: "k2", text: "second", when: "next" });
+    engine.apply({ type: "socketSendResult", tag: { kind: "queue", queuedId: "k1" }, ok: false });
+    expect(engine.state.chip).toMatchObject({ id: "k2", text: "second" });
+    expect(engine.state.restored).toBeNull();
   });
 
   test("a queued reply whose run had ended goes out at once as a reply", () => {

@@ -29,6 +29,19 @@ describe("Markdown from a model stays inert", () => {
     expect(container.textContent).toBe("x");
   });
 
+  test.each([
+    ["![chart](javascript:alert(1))", null],
+    ["![chart](data:image/svg+xml;base64,PHN2Zz4=)", null],
+    ["![chart](/local/image.png)", null],
+    ["![chart](file:///etc/passwd)", null],
+    ["![chart](//cdn.example.org/c.png)", "https://cdn.example.org/c.png"],
+    ["![chart](https://example.org/c.png)", "https://example.org/c.png"],
+  ])("the image %s loads only from a web address", (content, src) => {
+    const { container } = render(<MarkdownView content={content} />);
+    expect(container.querySelector("img")?.getAttribute("src") ?? null).toBe(src);
+    if (src === null) expect(container.textContent).toBe("chart");
+  });
+
   test("a web link opens in a new window without opener or referrer, and //host is a web address", () => {
     render(<MarkdownView content={"[site](https://example.org/a) and [cdn](//cdn.example.org/x)"} />);
     expect(screen.getByText("site").closest("a")?.outerHTML).toBe(

@@ -35,8 +35,16 @@ function SafeAnchor({ href, children }: { href?: string; children?: ReactNode })
   );
 }
 
+/** An image the model names loads only from a web address; any other shows its alt text. */
+function SafeImage({ src, alt }: { src?: string; alt?: string }) {
+  const safe = safeWebUrl(src);
+  if (!safe) return <span className="markdown-content__image is-inert">{alt ?? ""}</span>;
+  return <img className="markdown-content__image" src={safe} alt={alt ?? ""} loading="lazy" referrerPolicy="no-referrer" />;
+}
+
 const components: Partial<Components> = {
   a: ({ href, children }) => <SafeAnchor href={href}>{children}</SafeAnchor>,
+  img: ({ src, alt }) => <SafeImage src={typeof src === "string" ? src : undefined} alt={alt} />,
   pre: ({ node }) => <FencedBlock node={node} />,
   code: ({ children }) => <code className="markdown-content__inline-code">{children}</code>,
   // A task list's boxes show what the text says; nobody ticks them here.

@@ -1,10 +1,11 @@
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, renderHook, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, describe, expect, test, vi } from "vitest";
 import { ApiError, UploadError } from "../api/errors";
 import type { HostTab } from "../shell/shellHost";
 import type { PanelTarget } from "./panelTabs";
 import { SidePanel, type SidePanelProps } from "./SidePanel";
 import { fakePanelApi, type FakePanelApi } from "./testing/fakePanelApi";
+import { usePulse } from "./usePulse";
 
 const dm: PanelTarget = { kind: "dm", sessionId: "s1", agentId: "a1" };
 const channel: PanelTarget = { kind: "channel", channelId: "c1", threadId: "t1" };
@@ -38,6 +39,29 @@ test("a workspace's Markdown file shows under the feed's rules: raw HTML as text
   expect(viewer.textContent).toContain('<img src="x"');
   const links = [...viewer.querySelectorAll("a")].map((link) => link.getAttribute("href"));
   expect(links).toEqual(["https://example.org/docs"]);
+});
+
+test.each([
+  ["answered", true],
+  ["failing", false],
+])("a slow read of one file, %s late, never replaces another file opened since", async (_how, answers) => {
+  let answerA: (reply: unknown) => void = () => undefined;
+  const fake = fakePanelApi({
+    getWorkspaceDir: () => [
+      { name: "a.txt", path: "a.txt", is_dir: false },
+      { name: "b.txt", path: "b.txt", is_dir: false },
+    ],
+    getFileContent: (_session: never, path: never) =>
+      path === "a.txt" ? new Promise((resolve, reject) => (answerA = answers ? resolve : reject)) : { path, content: "content of b" },
+  });
+  const { container } = renderPanel(fake);
+  fireEvent.click(await screen.findByText("a.txt"));
+  fireEvent.click(container.querySelector(".file-viewer__back")!);
+  fireEvent.click(await screen.findByText("b.txt"));
+  await screen.findByText("content of b");
+  await act(async () => answerA({ path: "a.txt", content: "content of a" }));
+  expect(container.querySelector(".file-viewer")?.getAttribute("data-path")).toBe("b.txt");
+  expect(container.querySelector(".file-viewer__text")?.textContent).toBe("content of b");
 });
 
 describe("the Context tab", () => {
@@ -112,6 +136,23 @@ describe("the Pulse tab", () => {
     fireEvent.click(screen.getByRole("button", { name: "Save" }));
     await waitFor(() => expect(screen.queryByRole("button", { name: "Save" })).toBeNull());
     expect(fake.callsOf("setHeartbeat")).toEqual([["t1", { enabled: false, cadence_minutes: 60, probe: { type: "file", value: "" }, post_on: "change" }]]);
+  });
+
+  test("a save answered after the panel moved to another thread leaves that thread's pulse alone", async () => {
+    let answer: (reply: unknown) => void = () => undefined;
+    const fake = fakePanelApi({ setHeartbeat: () => new Promise((resolve) => (answer = resolve)) });
+    const { result, rerender } = renderHook(({ threadId, wanted }) => usePulse(fake.api, threadId, wanted), {
+      initialProps: { threadId: "t1", wanted: true },
+    });
+    await waitFor(() => expect(result.current.draft).not.toBeNull());
+    act(() => result.current.edit({ probeValue: "check t1" }));
+    act(() => result.current.save());
+    // The person leaves the Pulse tab, then opens thread t2.
+    rerender({ threadId: "t2", wanted: false });
+    const before = { draft: result.current.draft, saved: result.current.saved };
+    await act(async () => answer({ enabled: true, cadence_minutes: 30, probe: { type: "http", value: "check t1" }, post_on: "always" }));
+    expect({ draft: result.current.draft, saved: result.current.saved }).toEqual(before);
+    expect(result.current.saveState).not.toBe("saved");
   });
 });
 

@@ -26,8 +26,14 @@ export const DICTATION_ERRORS = {
 
 /** How long the final text may take after "finalize". */
 export const FINAL_WAIT_MS = 4000;
-/** Continuous dictation keeps at most two minutes of audio for the upload fallback. */
-export const CONTINUOUS_KEPT_SAMPLES = 16000 * 120;
+/** Continuous dictation keeps the newest two minutes of audio for the upload fallback. */
+export const CONTINUOUS_KEPT_SECONDS = 120;
+/**
+ * One dictation (not continuous) records at most five minutes: at that length it ends
+ * as if the person had pressed stop, so the kept audio stays bounded and none of what
+ * was said is dropped from the upload.
+ */
+export const ONE_SHOT_KEPT_SECONDS = 300;
 
 function microphoneError(error: unknown): string {
   const name = (error as { name?: unknown } | null)?.name;
@@ -48,7 +54,9 @@ export class ServerDictation {
 
   private capture: MicCapture | null = null;
   private socket: WebSocket | null = null;
-  private kept = new KeptAudio(Infinity);
+  private kept = new KeptAudio(0);
+  /** Samples after which a one-shot recording ends on its own. */
+  private oneShotLimit = Infinity;
   private sent = false;
   private refused = false;
   private sampleRate = 16000;
@@ -74,7 +82,6 @@ export class ServerDictation {
     if (this.phase !== "idle") return;
     this.sessionId += 1;
     const recording = this.sessionId;
-    this.kept = new KeptAudio(this.options.continuous ? CONTINUOUS_KEPT_SAMPLES : Infinity);
     this.sent = false;
     this.refused = false;
     this.set({ phase: "starting", error: null });
@@ -87,6 +94,7 @@ export class ServerDictation {
         onTrackEnded: () => this.onTrackEnded(recording),
       });
     } catch (error) {
+      if (this.disposed || recording !== this.sessionId) return;
       const message = microphoneError(error);
       this.set({ phase: "idle", error: message });
       this.events.onError(message);
@@ -98,6 +106,9 @@ export class ServerDictation {
     }
     this.capture = capture;
     this.sampleRate = capture.sampleRate;
+    const continuous = this.options.continuous === true;
+    this.kept = new KeptAudio(continuous ? CONTINUOUS_KEPT_SECONDS * capture.sampleRate : Infinity);
+    this.oneShotLimit = continuous ? Infinity : ONE_SHOT_KEPT_SECONDS * capture.sampleRate;
     // The server hears 16 kHz only; at another rate everything goes by upload.
     if (capture.sampleRate === 16000) this.openSocket(recording);
     this.set({ phase: "recording" });
@@ -134,6 +145,7 @@ export class ServerDictation {
         // The upload still has the audio.
       }
     }
+    if (this.kept.samples >= this.oneShotLimit) void this.stop();
   }
 
   private onFrame(socket: WebSocket, recording: number, data: unknown): void {
@@ -174,6 +186,12 @@ export class ServerDictation {
   }
 
   async stop(): Promise<void> {
+    if (this.phase === "starting") {
+      // The microphone is still being asked for: the start drops it once it opens.
+      this.sessionId += 1;
+      this.set({ phase: "idle" });
+      return;
+    }
     if (this.phase !== "recording") return;
     const recording = this.sessionId;
     this.releaseAudio();

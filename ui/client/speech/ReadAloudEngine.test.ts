@@ -88,3 +88,23 @@ test("a new audio context is made when the rate changes while nothing plays", as
   await settle();
   expect(playback.contexts).toEqual([16000, 24000]);
 });
+
+test("a second play whose audio arrives while the first one's piece decodes still plays, and its end is told", async () => {
+  const { engine, playback, complete } = player((text) => ({ blobs: [taggedWav(text === "First." ? 1 : 2)] }));
+  playback.holdDecoding = true;
+  engine.play("a", "First.");
+  await settle();
+  expect(playback.decoding).toHaveLength(1);
+  engine.play("b", "Second.");
+  await settle();
+  playback.holdDecoding = false;
+  playback.decoding[0]!();
+  await settle();
+  await settle();
+  expect(playback.scheduled.map((s) => s.tag)).toEqual([2]);
+  expect(engine.state.playingId).toBe("b");
+  playback.scheduled[0]!.end();
+  await settle();
+  expect(engine.state.playingId).toBeNull();
+  expect(complete).toHaveBeenCalledTimes(1);
+});

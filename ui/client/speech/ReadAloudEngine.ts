@@ -218,7 +218,10 @@ export class ReadAloudEngine {
       }
     } finally {
       this.pumping = false;
+      // A newer play may have queued audio while this runner was busy with an older
+      // one's piece: its own pump call found the runner taken, so look again.
       if (generation === this.generation) this.checkFinished();
+      else void this.pump(this.generation);
     }
   }
 

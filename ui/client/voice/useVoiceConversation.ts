@@ -42,6 +42,8 @@ export function useVoiceConversation(props: VoiceConversationProps): VoiceConver
   const capture = useRef<MicCapture | null>(null);
   const detector = useRef<ReturnType<typeof setInterval> | null>(null);
   const starting = useRef(false);
+  /** Grows with every start and stop: a microphone that opens after a stop is let go. */
+  const attempt = useRef(0);
 
   const engineRef = useRef<VoiceEngine | null>(null);
   if (!engineRef.current) {
@@ -85,6 +87,8 @@ export function useVoiceConversation(props: VoiceConversationProps): VoiceConver
   };
 
   const stop = useCallback(() => {
+    attempt.current += 1;
+    starting.current = false;
     if (engine.active) engine.stop();
     release();
   }, [engine]);
@@ -92,6 +96,8 @@ export function useVoiceConversation(props: VoiceConversationProps): VoiceConver
   const start = useCallback(() => {
     if (engine.active || starting.current) return;
     starting.current = true;
+    attempt.current += 1;
+    const mine = attempt.current;
     engine.refusal = null;
     const player = latest.current.tts;
     if (!player.autoPlay) player.toggleAutoPlay();
@@ -103,6 +109,10 @@ export function useVoiceConversation(props: VoiceConversationProps): VoiceConver
           analyser: true,
           onChunk: (samples) => engine.chunk(samples),
         });
+        if (mine !== attempt.current) {
+          opened.close();
+          return;
+        }
         capture.current = opened;
         engine.begin();
         const frame = new Float32Array(2048);
@@ -111,9 +121,9 @@ export function useVoiceConversation(props: VoiceConversationProps): VoiceConver
         }, TICK_MS);
       } catch {
         // No microphone or no worklet: the conversation does not start.
-        release();
+        if (mine === attempt.current) release();
       } finally {
-        starting.current = false;
+        if (mine === attempt.current) starting.current = false;
         redraw();
       }
     })();

@@ -44,6 +44,17 @@ describe("the listening detector", () => {
     expect(run([[0.2, 1000], [0, 800]], "could you open it please")).toEqual(["speech_started", "utterance_ended"]);
   });
 
+  test.each([
+    [400, "utterance_ended"],
+    [399, "utterance_dropped"],
+  ])("speech lasting exactly %i ms before the silence gives %s", (lasted, outcome) => {
+    let state = initialListen(0);
+    const start = state.guardUntil;
+    state = listenTick(state, 0.2, start, "")[0];
+    state = listenTick(state, 0, start + lasted, "")[0];
+    expect(listenTick(state, 0, start + lasted + 600, "")[1]).toBe(outcome);
+  });
+
   test("ignores levels during the guard after re-arming", () => {
     const state = initialListen(0);
     expect(listenTick(state, 0.5, 100, "")[1]).toBe("none");

@@ -1,0 +1,176 @@
+// Events to the pages: what is emitted is batched per main-loop turn and handed to each
+// page that listens, as numbered deliveries the bridge puts back in order.
+#include <memory>
+
+#include "shell/shell_internal.hpp"
+
+namespace shell {
+
+using namespace detail;
+
+namespace {
+
+// Event deliveries at least this long go to the page as a script rather than as the
+// answer to its poll.
+constexpr std::size_t script_delivery_size = 16 * 1024;
+
+void append_entry(std::string& out, const std::string& event, const std::string& payload) {
+    if (!out.empty() && out.back() != '[') out += ',';
+    out += '[';
+    out += dump_compact(event);
+    out += ',';
+    out += payload;
+    out += ']';
+}
+
+// Whether a payload could mean something else as a script literal than as JSON: a member
+// named "__proto__" (however its name is escaped) is an ordinary member to JSON.parse but
+// sets the object's prototype in a literal. Such deliveries go the poll's way, which the
+// page reads with JSON.parse, so every size means the same.
+bool literal_differs(std::string_view payload) {
+    return payload.find("__proto__") != std::string_view::npos || payload.find("\\u") != std::string_view::npos;
+}
+
+// A script the page could not evaluate (an engine limit, a page that went away) would
+// leave its number missing, and the page hands deliveries on strictly in order: an empty
+// delivery with the same number takes its place, so the rest still come.
+void replace_failed_delivery(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::string> empty(static_cast<std::string*>(data));
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (value) g_object_unref(value);
+    if (!error) return;
+    g_error_free(error);
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(source), empty->c_str(), static_cast<gssize>(empty->size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+// Small deliveries answer the page's open poll, the quickest way into the page; large
+// ones go in as a script, as WebKit hands a scheme's answer over in small pieces. The two
+// ways can overtake each other, so every delivery carries its number and the bridge
+// hands them to the page in order; a script carries the page's id too, so that one that
+// reaches the next document is ignored there.
+void Window::deliver_events(const std::vector<Emitted>& batch, bool by_poll) {
+    if (listening_page_.empty()) return;
+    std::vector<const Emitted*> mine;
+    std::size_t length = undelivered_.size();
+    // What waits for the poll already keeps that way, whatever joins it.
+    bool as_json = literal_differs(undelivered_);
+    for (const auto& entry : batch) {
+        const auto& [label, event, payload] = entry;
+        if (!label.empty() && label != label_) continue;
+        if (!subscriptions_.contains(event)) continue;
+        mine.push_back(&entry);
+        length += event.size() + payload.size() + 8;
+        as_json = as_json || literal_differs(payload);
+    }
+    if (length == 0) return;
+    if (length < script_delivery_size || as_json) {
+        for (const auto* entry : mine) append_entry(undelivered_, std::get<1>(*entry), std::get<2>(*entry));
+        if (!by_poll || !poll_) return;  // a reply takes them, or the bridge reopens its poll in a moment
+        auto poll = std::move(poll_);
+        poll_.reset();
+        poll->respond(200, ipc_headers("application/json"), take_undelivered());
+        return;
+    }
+    if (!view_) return;
+    // One call with one literal, [page, number, [entries]]: the engine reads that shape far
+    // faster than any other (a second argument costs it more than a third of a streamed
+    // body's throughput), and streamed bodies are made of these. Written once, in place.
+    std::string head = "window.__OVRA_IPC__&&window.__OVRA_IPC__.deliver([";
+    head += dump_compact(listening_page_);
+    head += ',';
+    head += std::to_string(next_delivery_++);
+    head += ",[";
+    std::string script;
+    script.reserve(head.size() + length + 8);
+    script += head;
+    script += undelivered_;
+    undelivered_.clear();
+    for (const auto* entry : mine) append_entry(script, std::get<1>(*entry), std::get<2>(*entry));
+    script += "]]);";
+    auto* empty = new std::string(head + "]]);");
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, replace_failed_delivery, empty);
+}
+
+// What has not been delivered, as one numbered delivery: [number, [entries]], or
+// [number, [entries], reply] when it travels with a command's reply.
+std::string Window::take_undelivered(std::string_view reply_json) {
+    std::string body;
+    body.reserve(undelivered_.size() + reply_json.size() + 32);
+    body += '[';
+    body += std::to_string(next_delivery_++);
+    body += ",[";
+    body += undelivered_;
+    body += ']';
+    if (!reply_json.empty()) {
+        body += ',';
+        body += reply_json;
+    }
+    body += ']';
+    undelivered_.clear();
+    return body;
+}
+
+// A new document (or none): the old page's listeners, its open poll and whatever it did
+// not collect end with it; the new page starts listening afresh.
+void Window::end_page() {
+    subscriptions_.clear();
+    listening_page_.clear();
+    undelivered_.clear();
+    next_delivery_ = 0;
+    if (auto poll = std::move(poll_)) {
+        poll_.reset();
+        poll->respond(409, ipc_headers("text/plain; charset=utf-8"), "the page that listened is gone");
+    }
+}
+
+void Application::emit(std::string_view event, json payload) { queue_emit("", event, dump_compact(payload)); }
+
+void Application::emit_to(std::string_view label, std::string_view event, json payload) {
+    queue_emit(std::string(label), event, dump_compact(payload));
+}
+
+void Application::emit_text(std::string_view event, std::string payload_json) {
+    queue_emit("", event, std::move(payload_json));
+}
+
+void Application::queue_emit(std::string label, std::string_view event, std::string payload_json) {
+    std::lock_guard lock(emit_mutex_);
+    pending_emits_.emplace_back(std::move(label), std::string(event), std::move(payload_json));
+    if (!flush_scheduled_) {
+        flush_scheduled_ = true;
+        on_main_thread([this] { flush_emits(); });
+    }
+}
+
+// Everything emitted since the last flush, in order, to each window that listens for it.
+void Application::flush_emits(const Window* carrier) {
+    std::vector<Window::Emitted> batch;
+    {
+        std::lock_guard lock(emit_mutex_);
+        batch.swap(pending_emits_);
+        flush_scheduled_ = false;
+    }
+    for (auto& window : windows_) window->deliver_events(batch, window.get() != carrier);
+}
+
+// The events an agent sends right after its reply (a bridged response's body and end)
+// are usually here by the time the reply is answered: carried in the same answer, the
+// page has them without a second trip. They are numbered like any delivery, so the
+// bridge keeps their place in the order; it hands them on before the reply itself.
+void Application::finish_reply(const std::shared_ptr<SchemeRequest>& request, const std::string& label,
+                               std::string reply_json) {
+    Window* carrier = window(label);
+    if (carrier) flush_emits(carrier);
+    if (!carrier || carrier->undelivered_.empty()) {
+        request->respond(200, ipc_headers("application/json"), std::move(reply_json));
+        return;
+    }
+    request->respond(200, ipc_headers(REPLY_WITH_EVENTS), carrier->take_undelivered(reply_json));
+}
+
+}  // namespace shell
