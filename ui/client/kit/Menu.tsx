@@ -169,7 +169,7 @@ export function MenuItem({ onSelect, hint, icon: Icon, danger, checked, keepOpen
       role={checked === undefined ? "menuitem" : "menuitemradio"}
       aria-checked={checked}
       tabIndex={-1}
-      className={classes("kit-menu__item", danger && "kit-menu__item--danger", checked && "is-active", className)}
+      className={classes("kit-menu__item", Icon && "kit-menu__item--icon", danger && "kit-menu__item--danger", checked && "is-active", className)}
       onClick={() => {
         if (!keepOpen) close?.();
         onSelect();
@@ -177,10 +177,8 @@ export function MenuItem({ onSelect, hint, icon: Icon, danger, checked, keepOpen
       {...rest}
     >
       {Icon ? <Icon className="kit-icon" aria-hidden="true" focusable="false" /> : null}
-      <span className="kit-menu__text">
-        <span className="kit-menu__label">{children}</span>
-        {hint ? <span className="kit-menu__hint">{hint}</span> : null}
-      </span>
+      <span className="kit-menu__label">{children}</span>
+      {hint ? <span className="kit-menu__hint">{hint}</span> : null}
     </button>
   );
 }
