@@ -24,7 +24,7 @@ function Frame({ kind, label, hint, frameClassName, disabled, children }: { kind
   const Outer = label === undefined && hint === undefined ? "span" : "label";
   return (
     <Outer className={classes("kit-check", `kit-check--${kind}`, disabled && "is-disabled", frameClassName)}>
-      <span className="kit-check__control">{children}</span>
+      {children}
       {label !== undefined || hint !== undefined ? (
         <span className="kit-check__text">
           {label !== undefined ? <span className="kit-check__label">{label}</span> : null}

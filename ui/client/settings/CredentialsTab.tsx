@@ -91,15 +91,14 @@ function CredentialRow({ credential }: { credential: Record<string, unknown> }) 
       {editingAccess !== null && (
         <div>
           {agents.map((agent) => (
-            <label key={agent.id}>
-              <Checkbox
-                checked={editingAccess.includes(agent.id)}
-                onChange={(event) =>
-                  setEditingAccess(event.target.checked ? [...editingAccess, agent.id] : editingAccess.filter((id) => id !== agent.id))
-                }
-              />
-              {agent.name}
-            </label>
+            <Checkbox
+              key={agent.id}
+              label={agent.name}
+              checked={editingAccess.includes(agent.id)}
+              onChange={(event) =>
+                setEditingAccess(event.target.checked ? [...editingAccess, agent.id] : editingAccess.filter((id) => id !== agent.id))
+              }
+            />
           ))}
           <Button onClick={() => saveAccess(editingAccess)}>
             Save access

@@ -12,10 +12,7 @@ function LanguageGroup({ name, value, onChoose }: { name: string; value: Languag
   return (
     <div role="radiogroup" aria-label={name}>
       {LANGUAGES.map((language) => (
-        <label key={language}>
-          <Radio name={name} checked={value === language} onChange={() => onChoose(language)} />
-          {translate(`settings.language.${language}`)}
-        </label>
+        <Radio key={language} name={name} label={translate(`settings.language.${language}`)} checked={value === language} onChange={() => onChoose(language)} />
       ))}
     </div>
   );
