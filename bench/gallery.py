@@ -29,7 +29,9 @@ def main():
     os.environ.setdefault("OVRA_STUB_AGENT", os.path.join(ROOT, "build", "test", "tools", "stub-agent", "stub-agent"))
     out = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "gallery"))
     os.makedirs(out, exist_ok=True)
+    import dialogs
     from ovra_server import OvraServer, signed_in_app
+    from test_setup import button, field
     from stub import StubAgent
     from webdriver import app_session
 
@@ -81,15 +83,21 @@ def main():
     agent = StubAgent(extra_args=["--upstream", server.url, "--signed-out"], configured=True)
     try:
         with app_session(app, env=agent.environment()) as s:
-            s.wait_for("return document.querySelector('.app-firstrun, [class*=firstrun], [class*=wizard]') !== null", timeout=40)
-            for step in range(4):
-                shoot(s, f"first-run-{step + 1}")
-                moved = s.execute("""
-                    const next = [...document.querySelectorAll('button')].find((b) => !b.disabled && /next|continue|skip|siguiente/i.test(b.textContent));
-                    if (!next) return false; next.click(); return true;""")
-                if not moved:
-                    break
-                time.sleep(1)
+            s.wait_for("return document.querySelector('.app-setup-destination') !== null", timeout=40)
+            shoot(s, "first-run-1-sign-in")
+            s.type_into(field("Email"), "ana@example.com")
+            s.type_into(field("Password"), "right password")
+            s.click(button("Sign in"))
+            dialogs.allow("Sign in this computer?")
+            s.wait_for("return document.querySelector('h1 + form label')?.textContent === \"This computer's name\"", timeout=30)
+            shoot(s, "first-run-2-name")
+            s.type_into(field("This computer's name"), "studio")
+            s.click(button("Next"))
+            s.wait_for("return document.body.textContent.includes('What can your agents use on this computer?')")
+            shoot(s, "first-run-3-shares")
+            s.click(button("Next"))
+            s.element("//p[normalize-space()='All set. You can change any of this in Settings.']")
+            shoot(s, "first-run-4-done")
     except Exception as error:  # the pictures taken so far are still worth keeping
         print("first-run steps:", error, file=sys.stderr)
     finally:

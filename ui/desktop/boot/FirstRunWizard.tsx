@@ -356,14 +356,14 @@ function ShareStep(props: {
         const row = props.schema.find((entry) => entry.key === key) ?? { key };
         const help = settingText(translate, row, "help");
         return (
-          <label key={key} className="app-setting app-setting-check">
-            <Checkbox
-              checked={chosen[key]}
-              onChange={(event) => setChosen((previous) => ({ ...previous, [key]: event.target.checked }))}
-            />
-            <span>{settingText(translate, row, "label")}</span>
-            {help !== "" && <small>{help}</small>}
-          </label>
+          <Checkbox
+            key={key}
+            frameClassName="app-setting-share"
+            label={settingText(translate, row, "label")}
+            hint={help !== "" ? help : undefined}
+            checked={chosen[key]}
+            onChange={(event) => setChosen((previous) => ({ ...previous, [key]: event.target.checked }))}
+          />
         );
       })}
       <Button variant="primary" disabled={props.busy} onClick={() => props.onNext(chosen)}>
