@@ -221,7 +221,7 @@ def resolve_app(requested):
         if not os.path.isfile(os.path.join(DIST, "index.html")):
             sys.exit("startup.py: there is no ui/dist to embed either")
     configured = run_step(["cmake", "-G", "Ninja", "-S", REPO, "-B", build, "-DOVRA_TESTS=OFF",
-                           "-DOVRA_AUTOMATION=ON", "-DOVRA_SKIP_UI_BUILD=ON"])
+                           "-DOVRA_AUTOMATION=ON", "-DOVRA_SKIP_UI_BUILD=ON", f"-DOVRA_UI_DIST={DIST}"])
     if not (configured and run_step(["ninja", "-C", build, "ovra-desktop"])):
         if os.access(binary, os.X_OK):
             log(f"startup.py: the build failed; using the existing {binary}")

@@ -1,5 +1,5 @@
 # Build-time constants: the application configuration and command grant from config/,
-# and the asset table from the front end's build output (ui/dist).
+# and the asset table from the front end's build output (OVRA_UI_DIST, the build folder's own).
 set(OVRA_GENERATED ${PROJECT_BINARY_DIR}/generated)
 file(MAKE_DIRECTORY ${OVRA_GENERATED})
 
@@ -30,7 +30,11 @@ set(OVRA_UI_DIR ${PROJECT_SOURCE_DIR}/ui)
 file(GLOB_RECURSE OVRA_UI_SOURCES CONFIGURE_DEPENDS
   ${OVRA_UI_DIR}/client/* ${OVRA_UI_DIR}/desktop/* ${OVRA_UI_DIR}/public/*)
 list(APPEND OVRA_UI_SOURCES ${OVRA_UI_DIR}/index.html ${OVRA_UI_DIR}/package.json ${OVRA_UI_DIR}/vite.config.ts)
-option(OVRA_SKIP_UI_BUILD "Embed ui/dist as it is, without rebuilding the front end" OFF)
+option(OVRA_SKIP_UI_BUILD "Embed OVRA_UI_DIST as it is, without rebuilding the front end" OFF)
+# Each build folder builds the front end into a folder of its own, so building one mode (a
+# release build's page, a test build's automation page) never changes what another build
+# folder embeds. ui/dist is left to a plain `npm run build`.
+set(OVRA_UI_DIST ${PROJECT_BINARY_DIR}/ui-dist CACHE PATH "The front-end build this build folder embeds")
 # An automation build's front end hands the window's automation the bridge; a release
 # build's bundle does not contain that handle at all.
 if(OVRA_AUTOMATION)
@@ -43,7 +47,7 @@ file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/ui-build-mode.txt CONTENT "${OVRA_UI
 if(OVRA_SKIP_UI_BUILD)
   set(OVRA_UI_BUILD_COMMAND ${CMAKE_COMMAND} -E true)
 else()
-  set(OVRA_UI_BUILD_COMMAND ${OVRA_NPM} run --silent build -- --mode ${OVRA_UI_MODE})
+  set(OVRA_UI_BUILD_COMMAND ${OVRA_NPM} run --silent build -- --mode ${OVRA_UI_MODE} --outDir ${OVRA_UI_DIST} --emptyOutDir)
 endif()
 add_custom_command(
   OUTPUT ${PROJECT_BINARY_DIR}/ui-build.stamp
@@ -53,9 +57,17 @@ add_custom_command(
   DEPENDS ${OVRA_UI_SOURCES} ${PROJECT_BINARY_DIR}/ui-build-mode.txt
   COMMENT "Building the front end"
   USES_TERMINAL)
+# A release build refuses to embed a front end that hands the window's automation the
+# bridge, however that front end was built.
+if(NOT OVRA_AUTOMATION)
+  set(OVRA_UI_CHECK_COMMAND ${CMAKE_COMMAND} -DDIST=${OVRA_UI_DIST} -P ${PROJECT_SOURCE_DIR}/cmake/refuse_automation_page.cmake)
+else()
+  set(OVRA_UI_CHECK_COMMAND ${CMAKE_COMMAND} -E true)
+endif()
 add_custom_command(
   OUTPUT ${OVRA_GENERATED}/assets_table.cpp ${OVRA_GENERATED}/assets.bin
-  COMMAND embed assets ${OVRA_UI_DIR}/dist ${OVRA_GENERATED}/assets_table.cpp ${OVRA_GENERATED}/assets.bin
+  COMMAND ${OVRA_UI_CHECK_COMMAND}
+  COMMAND embed assets ${OVRA_UI_DIST} ${OVRA_GENERATED}/assets_table.cpp ${OVRA_GENERATED}/assets.bin
   DEPENDS embed ${PROJECT_BINARY_DIR}/ui-build.stamp
   COMMENT "Embedding the front end")
 set_source_files_properties(${OVRA_GENERATED}/assets_table.cpp PROPERTIES OBJECT_DEPENDS ${OVRA_GENERATED}/assets.bin)

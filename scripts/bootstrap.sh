@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing the app need on Debian 12, a Node the front
-# end accepts when the one on PATH is missing or too old, then the front end's packages.
+# Installs what building, running and testing the app need on Debian 12, the pinned Node
+# (whatever Node the machine has of its own), then the front end's packages.
 # Safe to run again: it installs only what is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,9 +14,28 @@ packages=(
   # Emoji in people's text, avatars and the quoted texts draw in colour, not as empty boxes.
   fonts-noto-color-emoji
 )
-# Any Node with its npm will do here: when it is older than the front end accepts, that
-# npm fetches the pinned Node below.
-{ command -v node && command -v npm; } >/dev/null 2>&1 || packages+=(nodejs npm)
+# The pinned Node comes from the npm registry through whatever npm the machine has (any old
+# one will do); only when neither is there does Debian's own npm come first.
+source scripts/node-env.sh
+pinned_node_installed || command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+
+# Runs one apt-get command, waiting while another install holds the package manager's
+# locks (an unattended upgrade, a software centre) rather than failing at once; it gives up
+# after half an hour. Other failures are reported as they are.
+apt_wait_seconds=10
+apt_waiting() {
+  local sudo="$1" waited=0 output
+  shift
+  until output="$($sudo "$@" -o DPkg::Lock::Timeout=60 2>&1)"; do
+    if ! grep -qiE 'could not get lock|unable to acquire|another process' <<<"$output" || ((waited >= 1800)); then
+      printf '%s\n' "$output" >&2
+      return 1
+    fi
+    ((waited == 0)) && echo "bootstrap: another install holds the package manager; waiting for it to finish"
+    sleep "$apt_wait_seconds"
+    waited=$((waited + 10))
+  done
+}
 
 missing=()
 for package in "${packages[@]}"; do
@@ -26,14 +45,12 @@ if ((${#missing[@]})); then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   echo "bootstrap: installing ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt_waiting "$sudo" apt-get update -qq
+  apt_waiting "$sudo" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# A Node the front end accepts. Debian 12's own is too old, so the pinned one comes from
-# the npm registry, checked against the integrity recorded in scripts/node-env.sh, and
-# appears in .tools/ only once it is complete.
-source scripts/node-env.sh
+# The pinned Node, from the npm registry, checked against the integrity recorded in
+# scripts/node-env.sh; it appears in .tools/ only once it is complete.
 # In a subshell, so that its staging folder goes on every way out.
 install_pinned_node() (
   [ "$(uname -m)" = x86_64 ] || { echo "bootstrap: the pinned Node is built for x86-64 only" >&2; exit 1; }
@@ -65,12 +82,10 @@ EOF
   rm -rf "$node_pinned_home"
   mv "$staging/home" "$node_pinned_home"
 )
-if ! use_fitting_node; then
-  install_pinned_node
-  if ! use_fitting_node; then
-    echo "bootstrap: no Node satisfying the front end's range (ui/package.json engines) is available" >&2
-    exit 1
-  fi
+pinned_node_installed || install_pinned_node
+if ! use_pinned_node; then
+  echo "bootstrap: the pinned Node $node_pinned_version is not in .tools/" >&2
+  exit 1
 fi
 
 # The front end's packages, exactly as locked. The lock's digest is kept beside them, so a

@@ -16,9 +16,9 @@ if [ "${1:-}" = "--fresh" ]; then
 fi
 cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh
-# The Node the bootstrap made sure of goes first on PATH, and the build records it.
+# The pinned Node the bootstrap installed goes first on PATH, and the build records it.
 source scripts/node-env.sh
-use_fitting_node
+use_pinned_node
 cmake -G Ninja -S . -B build/run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVRA_TESTS=OFF -DOVRA_AUTOMATION=OFF -DOVRA_NODE="$(command -v node)" >/dev/null
 ninja -C build/run ovra-desktop stub-agent
 

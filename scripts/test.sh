@@ -7,14 +7,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh
-# The Node the bootstrap made sure of goes first on PATH, and the build records it.
+# The pinned Node the bootstrap installed goes first on PATH, and the build records it.
 source scripts/node-env.sh
-use_fitting_node
+use_pinned_node
 cmake -G Ninja -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DOVRA_WERROR=ON -DOVRA_TESTS=ON -DOVRA_AUTOMATION=ON -DOVRA_NODE="$(command -v node)" -DOVRA_UPDATE_TEST_KEY=ON >/dev/null
 ninja -C build/test
 (cd build/test && ctest --output-on-failure --timeout 900 -j "$(nproc)")
 
 cmake -G Ninja -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DOVRA_WERROR=ON -DOVRA_TESTS=ON -DOVRA_AUTOMATION=ON \
-  -DOVRA_SANITIZE=ON -DOVRA_FUZZ=ON >/dev/null
+  -DOVRA_NODE="$(command -v node)" -DOVRA_SANITIZE=ON -DOVRA_FUZZ=ON >/dev/null
 ninja -C build/sanitize
 (cd build/sanitize && ctest --output-on-failure --timeout 900 -j "$(nproc)" -L 'unit|fuzz|soak')

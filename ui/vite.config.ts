@@ -17,7 +17,7 @@ export default defineConfig({
   },
   test: {
     environment: "jsdom",
-    include: ["client/**/*.test.{ts,tsx}", "desktop/**/*.test.{ts,tsx}", "tools/**/*.test.ts"],
+    include: ["client/**/*.test.{ts,tsx}", "desktop/**/*.test.{ts,tsx}", "tools/**/*.test.ts", "testing/**/*.test.ts"],
     // The first test of a file also pays for loading its modules, which on a machine
     // busy with the browser and window tests can pass the default five seconds.
     testTimeout: 20000,

@@ -286,13 +286,20 @@ std::map<std::string, Command, std::less<>> command_table() {
             return on_blocking_pool(pool, [state] { return updater::updater_install(*state); });
         };
     };
-    table["updater_restart"].main_thread = [](shell::Application& application, const Args&) {
-        updater::RestartHooks hooks;
-        hooks.stop_service = [] { return portable::stop_for_update(); };
-        hooks.release_instance = [&application] { application.release_instance_name(); };
-        hooks.reclaim_instance = [&application] { application.reclaim_instance_name(); };
-        hooks.exit_application = [&application] { application.quit(); };
-        return updater::updater_restart(ARGUMENTS, hooks);
+    // Stopping the service may wait for the supervisor (a running agent restart holds it)
+    // and then for the agent to end, and giving up the bus name is a call to the bus: all
+    // on the blocking pool, so the window keeps drawing.
+    table["updater_restart"].async = [](shell::Application& application, const Args&) -> AsyncTask {
+        return [&application, &pool = application.runtime().blocking_pool()] {
+            return on_blocking_pool(pool, [&application] {
+                updater::RestartHooks hooks;
+                hooks.stop_service = [] { return portable::stop_for_update(); };
+                hooks.release_instance = [&application] { application.release_instance_name(); };
+                hooks.reclaim_instance = [&application] { application.reclaim_instance_name(); };
+                hooks.exit_application = [&application] { application.quit(); };
+                return updater::updater_restart(ARGUMENTS, hooks);
+            });
+        };
     };
     add_consent_commands(table);
     return table;
@@ -460,7 +467,7 @@ bool on_close_requested(shell::Application& application, shell::Window& window) 
 void setup(shell::Application& application) {
     std::filesystem::path state = edge::state_dir();
     if (onboarding::profile(state) == "existing" && !onboarding::pending(state)) {
-        if (auto failure = portable::service(false, false)) {
+        if (auto failure = portable::start_at_launch()) {
             std::fprintf(stderr, "Ovra could not start its bundled service: %s\n", failure->c_str());
         }
     }

@@ -75,8 +75,10 @@ namespace {
 
 asio::awaitable<void> show_notice(Dialogs& dialogs, std::string title, std::string message) {
     try {
+        std::string shown = notice_text(message);
+        message.clear();
         std::string parent;  // a notice has no parent window
-        co_await dialogs.tell(std::move(title), std::move(message), std::move(parent));
+        co_await dialogs.tell(std::move(title), std::move(shown), std::move(parent));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ovra-desktop: a notice could not be shown: %s\n", e.what());
     }
@@ -85,7 +87,14 @@ asio::awaitable<void> show_notice(Dialogs& dialogs, std::string title, std::stri
 }  // namespace
 
 void tell(asio::any_io_executor executor, Dialogs& dialogs, std::string title, std::string message) {
-    spawn_detached(executor, show_notice(dialogs, std::move(title), flat(message)));
+    // Cleaned on the runtime, not by the caller: the message may be megabytes.
+    spawn_detached(executor, show_notice(dialogs, std::move(title), std::move(message)));
+}
+
+std::string notice_text(std::string_view message) {
+    std::string shown = flat(message);
+    if (!within_character_cap(shown) || !within_row_cap(shown)) return std::string(NOTICE_TOO_LONG);
+    return shown;
 }
 
 asio::awaitable<std::optional<std::filesystem::path>> pick_folder(Dialogs& dialogs, std::string title) {

@@ -91,9 +91,17 @@ struct Question {
 // answers false.
 asio::awaitable<bool> confirm_with(Dialogs& dialogs, std::string title, std::string message, std::string ok_label);
 
-// A notice without a parent window. Returns at once; nothing waits for the person, so
-// `dialogs` must outlive the notice (it is the process's one dialog facility).
+// A notice without a parent window, showing `notice_text` of the message. Returns at
+// once; nothing waits for the person, so `dialogs` must outlive the notice (it is the
+// process's one dialog facility).
 void tell(asio::any_io_executor executor, Dialogs& dialogs, std::string title, std::string message);
+
+// What a notice shows in place of a message too long to read.
+inline constexpr std::string_view NOTICE_TOO_LONG = "The message was too long to show.";
+// The message as a notice shows it: `flat`, within the character and row caps, or else
+// `NOTICE_TOO_LONG`. A message of megabytes would otherwise hold the window's main loop
+// while the dialog lays it out.
+std::string notice_text(std::string_view message);
 
 // A chooser for one existing folder over the main window; nothing when cancelled.
 asio::awaitable<std::optional<std::filesystem::path>> pick_folder(Dialogs& dialogs, std::string title);

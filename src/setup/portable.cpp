@@ -26,6 +26,10 @@ std::optional<fs::path> running_executable(std::error_code& error) {
     return path;
 }
 
+// The bundled agent lies here, beside the program's own folder.
+fs::path agent_base(const fs::path& program_directory) { return program_directory / "../lib/ovra/edge"; }
+fs::path agent_interpreter(const fs::path& base) { return base / "python/bin/python3.14"; }
+
 SupervisorOptions with_defaults(SupervisorOptions options) {
     if (!options.executable) options.executable = running_executable;
     if (!options.profile) options.profile = [] { return onboarding::profile(edge::state_dir()); };
@@ -84,9 +88,9 @@ std::optional<std::string> Supervisor::start_locked() {
     const fs::path directory = executable->parent_path();
     if (directory.empty()) return "Missing application directory.";
 
-    const fs::path base = directory / "../lib/ovra/edge";
+    const fs::path base = agent_base(directory);
     spawn::Command command;
-    command.argv = {(base / "python/bin/python3.14").string(), "-ISB", (base / "service.py").string()};
+    command.argv = {agent_interpreter(base).string(), "-ISB", (base / "service.py").string()};
     command.input = spawn::Stream::Pipe;
     command.output = spawn::Stream::Null;
     command.error = spawn::Stream::Null;
@@ -94,6 +98,22 @@ std::optional<std::string> Supervisor::start_locked() {
     if (!child) return "The bundled Ovra agent could not start: " + error.message();
     child_ = std::move(*child);
     return std::nullopt;
+}
+
+std::optional<std::string> Supervisor::start_at_launch() {
+    std::error_code error;
+    try {
+        auto executable = options_.executable(error);
+        if (executable && !executable->parent_path().empty()) {
+            // Only a name that is not there at all: a broken or unusable agent is a failure.
+            std::error_code unknown;
+            const fs::path interpreter = agent_interpreter(agent_base(executable->parent_path()));
+            if (fs::symlink_status(interpreter, unknown).type() == fs::file_type::not_found) return std::nullopt;
+        }
+    } catch (...) {
+        // Left to `service`, which says what is wrong.
+    }
+    return service(false, false);
 }
 
 std::optional<std::string> Supervisor::stop_for_update() {
@@ -132,6 +152,7 @@ Supervisor& supervisor() {
 }
 
 std::optional<std::string> service(bool restart, bool connected) { return supervisor().service(restart, connected); }
+std::optional<std::string> start_at_launch() { return supervisor().start_at_launch(); }
 std::optional<std::string> stop_for_update() { return supervisor().stop_for_update(); }
 bool no_child() { return supervisor().no_child(); }
 

@@ -53,6 +53,10 @@ public:
     // Starts the agent, or restarts it when `restart`. `connected` is the agent link's
     // state at the time of the call. Nothing on success, else the message to show.
     std::optional<std::string> service(bool restart, bool connected);
+    // Start-up's start of the agent. A program that does not run from the portable
+    // layout (a development build, the run command) has no bundled agent beside it, and
+    // that is no failure: it is skipped without a message. Otherwise as `service`.
+    std::optional<std::string> start_at_launch();
     // Stops the child before the program replaces itself. Nothing on success.
     std::optional<std::string> stop_for_update();
     // Whether no child of this program is alive. Never waits.
@@ -74,6 +78,7 @@ private:
 // The process-wide supervisor (the running executable, the program's state directory).
 Supervisor& supervisor();
 std::optional<std::string> service(bool restart, bool connected);
+std::optional<std::string> start_at_launch();
 std::optional<std::string> stop_for_update();
 bool no_child();
 

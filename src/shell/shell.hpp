@@ -169,7 +169,8 @@ public:
     int run(int argc, char** argv);
     // Ends the event loop (any thread).
     void quit();
-    // Gives up, or takes back, this instance's name on the session bus (main thread). A
+    // Gives up, or takes back, this instance's name on the session bus (any thread; a
+    // blocking call to the bus of up to five seconds, so better not the main one). A
     // program started while the name is free becomes the running instance itself rather
     // than handing its arguments to this one. True when the bus did what was asked.
     bool release_instance_name();

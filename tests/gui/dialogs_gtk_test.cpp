@@ -19,6 +19,7 @@
 
 #include "host/host.hpp"
 #include "base/runtime.hpp"
+#include "setup/tray/refresh.hpp"
 #include "shell/main_thread.hpp"
 #include "stub_agent.hpp"
 
@@ -374,6 +375,70 @@ TEST_F(GtkDialogsTest, AnApprovalDeclinedInAnyWayFreesItsKeyAndSendsNothing) {
     EXPECT_EQ(allowed->value("ok", false), true);
     ASSERT_EQ(agent.requests("approval.respond").size(), 1u);
     EXPECT_EQ(agent.requests("approval.respond")[0].at("allowed"), true);
+}
+
+// The agent's refusal of an answer given in the tray comes back as a notice: whatever
+// its length, it is shown within the caps or replaced, and the window's main loop keeps
+// turning meanwhile.
+TEST_F(GtkDialogsTest, TheAgentsRefusalIsShownWithinTheCapsWhileTheWindowKeepsDrawing) {
+    test_support::StubAgent agent;
+    auto client = edge::EdgeClient::start(
+        runtime.executor(), agent.socket_path(), [](json, std::string_view) {}, [](bool) {});
+    ASSERT_TRUE(spin_until([&] { return client->is_connected(); }, 5s));
+    auto notices = std::make_shared<shell::GtkDialogs>(
+        [](std::string_view) -> GtkWindow* { return nullptr; });
+    auto refresher = std::make_shared<tray::Refresher>();
+    refresher->executor = runtime.executor();
+    refresher->client = [client] { return client; };
+    refresher->deliver = [](tray::TrayModel, std::uint64_t) {};
+
+    // 36 rows of 50 columns is the most a notice shows of one line.
+    const std::string at_cap(1800, 'a');
+    const std::string replaced(host::NOTICE_TOO_LONG);
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases{
+        {"at the cap", at_cap, at_cap},
+        {"one over", at_cap + "a", replaced},
+        {"1 MiB", std::string(1 << 20, 'b'), replaced},
+        {"a NUL inside", "refused\0here"s, "refused\\u{0}here"},
+    };
+    for (const auto& [what, error, shown] : cases) {
+        agent.reply("approval.respond", {{"ok", false}, {"error", error}});
+        // A watchdog on the main loop: the longest time between two of its turns.
+        struct Watch {
+            std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+            std::chrono::steady_clock::duration longest{};
+        } watch;
+        const guint source = g_timeout_add(
+            10,
+            [](gpointer data) -> gboolean {
+                auto* watch = static_cast<Watch*>(data);
+                const auto now = std::chrono::steady_clock::now();
+                watch->longest = std::max(watch->longest, now - watch->last);
+                watch->last = now;
+                return G_SOURCE_CONTINUE;
+            },
+            &watch);
+        auto answer = [](std::shared_ptr<edge::EdgeClient> client, std::shared_ptr<Dialogs> dialogs,
+                         std::shared_ptr<const tray::Refresher> refresher) -> asio::awaitable<bool> {
+            co_await tray::answer(std::move(client), std::move(dialogs), "r-tray", false, std::move(refresher));
+            co_return true;
+        };
+        std::vector<std::string> labels;
+        ask(answer(client, notices, refresher), [&] {
+            x_window("Ovra");
+            on_gtk([&] {
+                if (GtkWindow* notice = toplevel("Ovra")) labels = label_texts(GTK_WIDGET(notice));
+            });
+            press("Ovra", "Return");
+        });
+        spin_until([] { return false; }, 200ms);
+        g_source_remove(source);
+        // Compared whole, told in brief: a failure here may be a megabyte long.
+        EXPECT_TRUE(labels == (std::vector<std::string>{"Ovra", shown, "OK"}))
+            << what << ": shown " << (labels.size() > 1 ? labels[1].substr(0, 60) : "nothing") << " ("
+            << (labels.size() > 1 ? labels[1].size() : 0) << " bytes)";
+        EXPECT_LT(watch.longest, 1500ms) << what << ": the main loop stood still";
+    }
 }
 
 }  // namespace

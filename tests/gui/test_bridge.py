@@ -213,6 +213,8 @@ class DemoScreen(unittest.TestCase):
                 # server offers unified conversations.
                 session.wait_for("return document.querySelector('.shell-row[data-row=session-log]') !== null")
                 self.assertIsNone(session.execute("return document.querySelector('.app-web-starting')"))
+                # Run from the build, the app has no bundled service of its own to start.
+                self.assertNotIn("could not start its bundled service", session.log())
                 session.execute("""
                     const transport = window.__OVRA_TRANSPORT__;
                     window.__me = undefined; window.__greeting = undefined;

@@ -75,7 +75,12 @@ def invoke(session, command):
     return session.wait_for("return window.__answer", timeout=30)
 
 
-class Update(unittest.TestCase):
+class AppImageRun:
+    """The app run from a folder laid out like a mounted AppImage, with a loopback feed."""
+
+    def before_launch(self):
+        pass
+
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix="ovra-appimage-", dir=os.path.dirname(APP))
         self.mount = os.path.join(self.root, "mount")
@@ -106,6 +111,7 @@ class Update(unittest.TestCase):
         env.update({"APPIMAGE": self.image, "APPDIR": self.mount, "OVRA_UPDATE_URL": self.server.url("/feed.json")})
         env.pop("WEBKIT_DMABUF_RENDERER_FORCE_SHM", None)
         env.pop("WEBKIT_DISABLE_DMABUF_RENDERER", None)
+        self.before_launch()
         self.context = app_session(program, env=env)
         self.session = self.context.__enter__()
 
@@ -122,6 +128,14 @@ class Update(unittest.TestCase):
         self.assertEqual(invoke(self.session, "updater_check"),
                          ["ok", {"available": True, "current": "0.1.0", "version": "0.2.0"}])
 
+    def wait_for_the_new_instance(self, old):
+        deadline = time.monotonic() + 60
+        while not (os.path.exists(self.record) and app_pid() not in (None, old)):
+            self.assertLess(time.monotonic(), deadline, "the new instance did not take over from the old one")
+            time.sleep(0.1)
+
+
+class Update(AppImageRun, unittest.TestCase):
     def test_a_failed_install_leaves_the_appimage_alone(self):
         self.server.files["/empty.AppImage"] = b""
         cases = [
@@ -178,6 +192,51 @@ class Update(unittest.TestCase):
         while not (os.path.exists(self.record) and app_pid() not in (None, old)):
             self.assertLess(time.monotonic(), deadline, "the restart offered by the notice did not happen")
             time.sleep(0.1)
+
+
+class RestartBesideTheService(AppImageRun, unittest.TestCase):
+    """The restart stops the bundled agent first, which may mean waiting for an agent
+    restart that holds the service, and then for the agent to end."""
+
+    # An agent that takes a few seconds to end once its input closes.
+    SLOW_AGENT = "#!/bin/sh\ncat > /dev/null\nsleep 4\n"
+
+    def before_launch(self):
+        agent = os.path.join(self.mount, "usr", "lib", "ovra", "edge", "python", "bin", "python3.14")
+        os.makedirs(os.path.dirname(agent))
+        with open(agent, "w") as f:
+            f.write(self.SLOW_AGENT)
+        os.chmod(agent, 0o755)
+
+    def test_the_window_keeps_answering_while_the_restart_waits_for_the_service(self):
+        self.offer(signature_of(self.new_build))
+        self.assertEqual(invoke(self.session, "updater_install"), ["ok", {"ok": True, "version": "0.2.0"}])
+        # The service restarts; its agent ends a few seconds after being asked, and the
+        # service is held until then, and again while the update stops the new agent.
+        self.session.execute("window.__OVRA_IPC__.invoke('agent_service', {action: 'restart', interrupt: true})"
+                             ".then(v => { window.__service = v; }, e => { window.__service = String(e); });")
+        time.sleep(0.5)
+        old = app_pid()
+        # Round trips through the window's main loop, the restart's call first, again and
+        # again while the restart waits; a call the ending instance no longer answers ends it.
+        longest = 0.0
+        deadline = time.monotonic() + 7
+        for script in ["restart"] + ["return 1"] * 100:
+            began = time.monotonic()
+            try:
+                if script == "restart":
+                    start_invoke(self.session, "updater_restart")
+                else:
+                    self.session.execute(script)
+            except WebDriverError:
+                break
+            finally:
+                longest = max(longest, time.monotonic() - began)
+            if time.monotonic() > deadline:
+                break
+            time.sleep(0.2)
+        self.wait_for_the_new_instance(old)
+        self.assertLess(longest, 2.0, "the window stood still while the restart waited for the service")
 
 
 if __name__ == "__main__":

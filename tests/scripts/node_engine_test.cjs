@@ -11,6 +11,13 @@ test('the Node the build runs satisfies the front end\'s range', () => {
   assert.ok(satisfies(process.versions.node, range), `Node ${process.versions.node} is outside "${range}"`);
 });
 
+test('the pinned Node the scripts install satisfies the front end\'s range', () => {
+  const script = require('fs').readFileSync(require('path').join(__dirname, '../../scripts/node-env.sh'), 'utf8');
+  const pinned = /^node_pinned_version=(\S+)$/m.exec(script);
+  assert.ok(pinned, 'scripts/node-env.sh names no pinned Node');
+  assert.ok(satisfies(pinned[1], requiredRange()), `the pinned Node ${pinned[1]} is outside "${requiredRange()}"`);
+});
+
 test('reads the range forms engines are written in', () => {
   const cases = [
     // The front end's own range, at its edges.

@@ -10,12 +10,16 @@
 
 #include <asio/use_future.hpp>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <unicode/uchar.h>
+#include <unicode/uidna.h>
+#include <unicode/ustring.h>
 
 #include "base/dialogs.hpp"
 #include "base/runtime.hpp"
@@ -180,6 +184,94 @@ TEST(ValidApi, AgreesWithTheSetupFormOnEveryTypedAddress) {
         const std::string sent = reviewed ? row.at("origin").get<std::string>() + "/api" : typed;
         EXPECT_EQ(onboarding::valid_api(sent), reviewed) << typed << " sent as " << sent;
     }
+}
+
+// The setup form decodes "xn--" labels itself and judges each code point by a table of
+// this computer's IDNA data (hostLabels.json), so that every engine the page runs in gives
+// the answers `valid_api` gives. The table is checked here against ICU, code point by code
+// point; OVRA_WRITE_HOST_LABELS=1 writes it again (after an ICU update, say).
+namespace {
+
+// The kind of one code point as the table writes it: "." when it may not appear in a label
+// (mapped, disallowed, or a dot); else its direction class, "m" for a combining mark, "v"
+// for a virama and its joining type.
+std::string host_label_kind(const UIDNA* idna, UChar32 point) {
+    if ((point >= 0xD800 && point <= 0xDFFF) || point == '.') return ".";
+    // Judged after a base that composes with nothing, so a combining mark is taken as one.
+    UChar in[4];
+    int32_t length = 0;
+    in[length++] = 0x4E00;
+    U16_APPEND_UNSAFE(in, length, point);
+    UChar out[64];
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    UErrorCode status = U_ZERO_ERROR;
+    constexpr uint32_t hyphens = UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+    int32_t written = uidna_labelToUnicode(idna, in, length, out, 64, &info, &status);
+    if (U_FAILURE(status) || (info.errors & ~hyphens) != 0 || written != length || u_memcmp(in, out, length) != 0)
+        return ".";
+    std::string kind;
+    switch (u_charDirection(point)) {
+        case U_LEFT_TO_RIGHT: kind = "L"; break;
+        case U_RIGHT_TO_LEFT:
+        case U_RIGHT_TO_LEFT_ARABIC: kind = "R"; break;
+        case U_ARABIC_NUMBER: kind = "A"; break;
+        case U_EUROPEAN_NUMBER: kind = "E"; break;
+        case U_DIR_NON_SPACING_MARK: kind = "N"; break;
+        case U_EUROPEAN_NUMBER_SEPARATOR:
+        case U_COMMON_NUMBER_SEPARATOR:
+        case U_EUROPEAN_NUMBER_TERMINATOR:
+        case U_OTHER_NEUTRAL:
+        case U_BOUNDARY_NEUTRAL: kind = "O"; break;
+        default: kind = "X"; break;
+    }
+    if (U_GET_GC_MASK(point) & U_GC_M_MASK) kind += "m";
+    if (u_getCombiningClass(point) == 9) kind += "v";
+    switch (u_getIntPropertyValue(point, UCHAR_JOINING_TYPE)) {
+        case U_JT_DUAL_JOINING: kind += "d"; break;
+        case U_JT_LEFT_JOINING: kind += "l"; break;
+        case U_JT_RIGHT_JOINING: kind += "r"; break;
+        case U_JT_TRANSPARENT: kind += "t"; break;
+        default: break;
+    }
+    return kind;
+}
+
+// Every code point's kind, as runs: the kind, then how many code points in a row have it.
+std::string host_label_runs() {
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNA* idna = uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE, &status);
+    EXPECT_TRUE(U_SUCCESS(status));
+    std::string runs;
+    std::string kind;
+    long count = 0;
+    for (UChar32 point = 0; point <= 0x10FFFF; ++point) {
+        std::string next = host_label_kind(idna, point);
+        if (next == kind) {
+            ++count;
+            continue;
+        }
+        if (count) runs += (runs.empty() ? "" : ",") + kind + std::to_string(count);
+        kind = next;
+        count = 1;
+    }
+    runs += "," + kind + std::to_string(count);
+    uidna_close(idna);
+    return runs;
+}
+
+}  // namespace
+
+TEST(ValidApi, TheSetupFormsHostLabelTableIsThisComputersIdnaData) {
+    std::ifstream file(OVRA_HOST_LABELS);
+    ASSERT_TRUE(file) << OVRA_HOST_LABELS;
+    auto table = nlohmann::json::parse(file);
+    const std::string runs = host_label_runs();
+    if (std::getenv("OVRA_WRITE_HOST_LABELS")) {
+        table["runs"] = runs;
+        std::ofstream(OVRA_HOST_LABELS) << table.dump(1) << "\n";
+    }
+    EXPECT_TRUE(table.at("runs").get<std::string>() == runs)
+        << OVRA_HOST_LABELS << " differs from this computer's IDNA data; OVRA_WRITE_HOST_LABELS=1 writes it again";
 }
 
 // --- profile and pending ------------------------------------------------------------------

@@ -277,6 +277,28 @@ TEST_F(PortableBuild, StartFailuresAreMessages) {
     }
 }
 
+TEST_F(PortableBuild, AtLaunchOnlyAMissingBundledAgentGoesUnsaid) {
+    const fs::path elsewhere = root / "elsewhere" / "bin" / "ovra-desktop";
+    fs::create_directories(elsewhere.parent_path());
+    auto& outside = make({.executable = [elsewhere](std::error_code&) -> std::optional<fs::path> { return elsewhere; }});
+    EXPECT_EQ(outside.start_at_launch(), std::nullopt);
+    EXPECT_TRUE(outside.no_child());
+    // Asked for by the person, the same start still says why it cannot happen.
+    EXPECT_EQ(outside.service(false, false), "The bundled Ovra agent could not start: No such file or directory");
+
+    // An agent that is there but cannot run is a failure at launch as well.
+    const fs::path unusable = root / "unusable" / "bin" / "ovra-desktop";
+    fs::create_directories(unusable.parent_path() / "../lib/ovra/edge/python/bin");
+    write_file(unusable.parent_path() / "../lib/ovra/edge/python/bin/python3.14", "#!/bin/sh\n");
+    auto& broken = make({.executable = [unusable](std::error_code&) -> std::optional<fs::path> { return unusable; }});
+    EXPECT_EQ(broken.start_at_launch(), "The bundled Ovra agent could not start: Permission denied");
+
+    auto& bundled = make();
+    EXPECT_EQ(bundled.start_at_launch(), std::nullopt);
+    EXPECT_TRUE(serving());
+    EXPECT_FALSE(bundled.no_child());
+}
+
 TEST_F(PortableBuild, AFailedHolderBreaksTheSupervisorForGood) {
     auto& children = make({.executable = [](std::error_code&) -> std::optional<fs::path> {
         throw std::runtime_error("crashed while holding the lock");

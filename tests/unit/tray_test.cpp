@@ -100,6 +100,36 @@ TEST(TrayMenu, OnlyActionEntriesMeanSomething) {
         EXPECT_FALSE(action_of(id)) << id;
 }
 
+TEST(TrayMenu, AClickActsOnlyOnTheRequestItsEntryWasMadeFor) {
+    using namespace std::string_literals;
+    const std::string long_id(1 << 20, 'r');
+    // The request's id, and whether the menu offers to answer it.
+    const std::pair<std::string, bool> cases[] = {
+        {"r2\0r3"s, false},  // the menu would hand back "r2": another request
+        {"allow:deny:r1", true},
+        {"deny:allow:r1", true},
+        {long_id, true},
+    };
+    for (const auto& [request, offered] : cases) {
+        const TrayModel model = tray_model(json::object(), json{{"id", request}, {"summary", "s"}}, 2);
+        int answering = 0;
+        for (const MenuEntry& entry : menu_of(model)) {
+            // What the native menu gives back for a click: the id as a C string.
+            const auto action = action_of(std::string(entry.id.c_str()));
+            if (!action) continue;
+            if (const auto* allow = std::get_if<AllowRequest>(&*action)) {
+                EXPECT_TRUE(allow->id == request) << "allow acts on " << allow->id.substr(0, 20);
+                ++answering;
+            } else if (const auto* deny = std::get_if<DenyRequest>(&*action)) {
+                EXPECT_TRUE(deny->id == request) << "deny acts on " << deny->id.substr(0, 20);
+                ++answering;
+            }
+        }
+        EXPECT_EQ(answering, offered ? 2 : 0) << request.substr(0, 20);
+        EXPECT_EQ(std::get<Label>(model.items.front()).text, "2 questions are waiting for you");
+    }
+}
+
 namespace {
 
 class CountingIcon : public Icon {

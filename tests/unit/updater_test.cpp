@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +25,7 @@
 
 namespace fs = std::filesystem;
 using updater::Digest;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -83,9 +87,11 @@ public:
     struct Response {
         std::string head;  // status line and headers, without the blank line
         std::string body;
+        std::chrono::milliseconds trickle{0};  // the body one byte at a time, this far apart
     };
 
-    FeedServer() {
+    // `tls`: speaks https with this context.
+    explicit FeedServer(SSL_CTX* tls = nullptr) : tls_(tls) {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -104,7 +110,9 @@ public:
         thread_.join();
     }
 
-    std::string url(std::string_view path) const { return "http://127.0.0.1:" + std::to_string(port_) + std::string(path); }
+    std::string url(std::string_view path) const {
+        return (tls_ ? "https" : "http") + std::string("://127.0.0.1:") + std::to_string(port_) + std::string(path);
+    }
     void answer(std::string path, Response response) {
         std::lock_guard lock(mutex_);
         responses_[std::move(path)] = std::move(response);
@@ -118,35 +126,204 @@ private:
         while (!stopping_) {
             int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             if (connection < 0) continue;
+            SSL* ssl = nullptr;
+            if (tls_) {
+                ssl = SSL_new(tls_);
+                SSL_set_fd(ssl, connection);
+                if (SSL_accept(ssl) != 1) {
+                    SSL_free(ssl);
+                    ::close(connection);
+                    continue;
+                }
+            }
+            auto receive = [&](char* buffer, std::size_t size) -> ssize_t {
+                return ssl ? SSL_read(ssl, buffer, static_cast<int>(size)) : ::read(connection, buffer, size);
+            };
+            auto transmit = [&](std::string_view text) {
+                for (std::size_t sent = 0; sent < text.size();) {
+                    ssize_t wrote = ssl ? SSL_write(ssl, text.data() + sent, static_cast<int>(text.size() - sent))
+                                        : ::send(connection, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+                    if (wrote <= 0) return false;
+                    sent += static_cast<std::size_t>(wrote);
+                }
+                return true;
+            };
             std::string request;
             char buffer[4096];
             while (request.find("\r\n\r\n") == std::string::npos) {
-                ssize_t got = ::read(connection, buffer, sizeof buffer);
+                ssize_t got = receive(buffer, sizeof buffer);
                 if (got <= 0) break;
                 request.append(buffer, static_cast<std::size_t>(got));
             }
-            std::string path = request.substr(4, request.find(' ', 4) - 4);
+            std::string path = request.size() > 4 ? request.substr(4, request.find(' ', 4) - 4) : "";
             Response response{"HTTP/1.1 404 Not Found\r\nContent-Length: 0", ""};
             {
                 std::lock_guard lock(mutex_);
                 if (auto found = responses_.find(path); found != responses_.end()) response = found->second;
             }
-            std::string text = response.head + "\r\nConnection: close\r\n\r\n" + response.body;
-            for (std::size_t sent = 0; sent < text.size();) {
-                ssize_t wrote = ::send(connection, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-                if (wrote <= 0) break;
-                sent += static_cast<std::size_t>(wrote);
+            const std::string head = response.head + "\r\nConnection: close\r\n\r\n";
+            if (response.trickle == 0ms) {
+                transmit(head + response.body);
+            } else if (transmit(head)) {
+                for (char byte : response.body) {
+                    std::this_thread::sleep_for(response.trickle);
+                    if (stopping_ || !transmit(std::string_view(&byte, 1))) break;
+                }
+            }
+            if (ssl) {
+                SSL_shutdown(ssl);
+                SSL_free(ssl);
             }
             ::close(connection);
         }
     }
 
+    SSL_CTX* tls_;
     int listener_ = -1;
     std::uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
     std::mutex mutex_;
     std::map<std::string, Response> responses_;
     std::thread thread_;
+};
+
+// A certificate for 127.0.0.1 that only the tests trust, and a server context with it.
+struct TestCertificate {
+    fs::path folder;
+    std::string file;  // the certificate, the one authority the client is told to trust
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context{nullptr, &SSL_CTX_free};
+
+    TestCertificate() {
+        std::string pattern = (fs::temp_directory_path() / "ovra-tls-XXXXXX").string();
+        folder = ::mkdtemp(pattern.data());
+        file = (folder / "cert.pem").string();
+        const std::string key = (folder / "key.pem").string();
+        const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+                                    "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                                    key + "' -out '" + file + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) return;
+        context.reset(SSL_CTX_new(TLS_server_method()));
+        if (SSL_CTX_use_certificate_file(context.get(), file.c_str(), SSL_FILETYPE_PEM) != 1 ||
+            SSL_CTX_use_PrivateKey_file(context.get(), key.c_str(), SSL_FILETYPE_PEM) != 1)
+            context.reset();
+    }
+    ~TestCertificate() { fs::remove_all(folder); }
+};
+
+// An HTTP proxy on 127.0.0.1 that opens CONNECT tunnels to loopback ports, as a
+// corporate proxy does for https: its own answer comes before the server's.
+class ConnectProxy {
+public:
+    ConnectProxy() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 16);
+        socklen_t size = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+        accepting_ = std::thread([this] { accept_tunnels(); });
+    }
+    ~ConnectProxy() {
+        stopping_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        accepting_.join();
+        {
+            std::lock_guard lock(mutex_);
+            for (int fd : open_) ::shutdown(fd, SHUT_RDWR);
+        }
+        for (auto& tunnel : tunnels_) tunnel.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int tunnels() const { return opened_; }
+
+private:
+    void accept_tunnels() {
+        while (!stopping_) {
+            int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) continue;
+            std::lock_guard lock(mutex_);
+            open_.push_back(client);
+            tunnels_.emplace_back([this, client] { tunnel(client); });
+        }
+    }
+    void tunnel(int client) {
+        std::string request;
+        char buffer[16384];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            ssize_t got = ::read(client, buffer, sizeof buffer);
+            if (got <= 0) return;
+            request.append(buffer, static_cast<std::size_t>(got));
+        }
+        // "CONNECT 127.0.0.1:PORT HTTP/1.1"
+        const auto colon = request.find(':');
+        if (!request.starts_with("CONNECT 127.0.0.1:") || colon == std::string::npos) return;
+        int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(request.substr(colon + 1))));
+        if (::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(server);
+            return;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            open_.push_back(server);
+        }
+        ++opened_;
+        const std::string established = "HTTP/1.1 200 Connection established\r\nProxy-Agent: test-proxy\r\n\r\n";
+        ::send(client, established.data(), established.size(), MSG_NOSIGNAL);
+        pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+        while (::poll(ends, 2, -1) > 0) {
+            const int from = (ends[0].revents & (POLLIN | POLLHUP | POLLERR)) ? 0 : 1;
+            ssize_t got = ::read(ends[from].fd, buffer, sizeof buffer);
+            if (got <= 0) break;
+            if (::send(ends[1 - from].fd, buffer, static_cast<std::size_t>(got), MSG_NOSIGNAL) != got) break;
+        }
+        ::shutdown(client, SHUT_RDWR);
+        ::shutdown(server, SHUT_RDWR);
+    }
+
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> opened_{0};
+    std::mutex mutex_;
+    std::vector<int> open_;
+    std::vector<std::thread> tunnels_;
+    std::thread accepting_;
+};
+
+// Sets environment variables (or removes them, for nothing) until it goes.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::initializer_list<std::pair<const char*, std::optional<std::string>>> values) {
+        for (const auto& [name, value] : values) {
+            const char* before = std::getenv(name);
+            saved_.emplace_back(name, before ? std::optional<std::string>(before) : std::nullopt);
+            if (value) {
+                ::setenv(name, value->c_str(), 1);
+            } else {
+                ::unsetenv(name);
+            }
+        }
+    }
+    ~ScopedEnvironment() {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 // A directory laid out as a mounted AppImage runs: the image file beside the mount
@@ -261,6 +438,61 @@ TEST(Transport, OnlyHttpsLeavesThisComputer) {
         {"not an address", false},
     };
     for (auto [url, allowed] : cases) EXPECT_EQ(!updater::address_refusal(url), allowed) << url;
+}
+
+// Scripted deliveries, as the HTTP library makes them: head lines ("h"), body pieces
+// ("b"), and the end of the transfer.
+TEST(Transport, OnlyTheLastCompleteHeadIsTakenAndOnlyOnce) {
+    const std::vector<std::string> proxy = {"HTTP/1.1 200 Connection established\r\n", "Proxy-Agent: p\r\n", "\r\n"};
+    struct Case {
+        const char* what;
+        std::vector<std::pair<char, std::string>> script;
+        std::vector<long> heads;  // the statuses handed over, in order
+        std::string body;
+        bool redirecting;
+    };
+    auto with_proxy = [&](std::vector<std::pair<char, std::string>> rest) {
+        std::vector<std::pair<char, std::string>> script;
+        for (const auto& line : proxy) script.emplace_back('h', line);
+        script.insert(script.end(), rest.begin(), rest.end());
+        return script;
+    };
+    const Case cases[] = {
+        {"CONNECT 200, then 200",
+         with_proxy({{'h', "HTTP/1.1 200 OK\r\n"}, {'h', "Content-Length: 5\r\n"}, {'h', "\r\n"}, {'b', "he"}, {'b', "llo"}}),
+         {200},
+         "hello",
+         false},
+        {"CONNECT 200, then 301 with Location",
+         with_proxy({{'h', "HTTP/1.1 301 Moved Permanently\r\n"}, {'h', "Location: https://x/feed.json\r\n"},
+                     {'h', "Content-Length: 5\r\n"}, {'h', "\r\n"}, {'b', "moved"}}),
+         {},
+         "",
+         true},
+        {"CONNECT 200, then 200 without a body", with_proxy({{'h', "HTTP/1.1 200 OK\r\n"}, {'h', "\r\n"}}), {200}, "", false},
+        {"100, then 200",
+         {{'h', "HTTP/1.1 100 Continue\r\n"}, {'h', "\r\n"}, {'h', "HTTP/1.1 200 OK\r\n"}, {'h', "\r\n"}, {'b', "x"}},
+         {200},
+         "x",
+         false},
+    };
+    for (const auto& c : cases) {
+        std::vector<long> heads;
+        std::string body;
+        updater::ResponseReader reader([&](const updater::ResponseHead& head) { return heads.push_back(head.status), true; },
+                                       [&](std::string_view piece) { return body.append(piece), true; });
+        for (const auto& [kind, text] : c.script) {
+            if (kind == 'h') {
+                reader.header(text);
+            } else {
+                EXPECT_TRUE(reader.body(text)) << c.what;
+            }
+        }
+        EXPECT_TRUE(reader.end()) << c.what;
+        EXPECT_EQ(heads, c.heads) << c.what;
+        EXPECT_EQ(body, c.body) << c.what;
+        EXPECT_EQ(reader.redirecting(), c.redirecting) << c.what;
+    }
 }
 
 // ---- signatures -------------------------------------------------------------------------
@@ -443,6 +675,54 @@ TEST_F(Updates, InstallReplacesTheAppImageWithTheVerifiedBuild) {
     EXPECT_EQ(after.st_mode & 07777, 0755u);
     EXPECT_EQ(layout.files(), (std::vector<fs::path>{"Ovra.AppImage", "mount"}));
     EXPECT_EQ(install_failure(), "No update is ready to install.");
+}
+
+TEST_F(Updates, ChecksAndInstallsThroughAnHttpsProxy) {
+    TestCertificate certificate;
+    ASSERT_TRUE(certificate.context) << "openssl could not make a test certificate";
+    FeedServer secure(certificate.context.get());
+    ConnectProxy proxy;
+    ScopedEnvironment environment{{"https_proxy", proxy.url()}, {"HTTPS_PROXY", std::nullopt},
+                                  {"no_proxy", std::nullopt}, {"NO_PROXY", std::nullopt}, {"all_proxy", std::nullopt}};
+    secure.ok("/new", new_build);
+    secure.ok("/feed.json", feed("0.2.0", secure.url("/new"), signer.signature_of(new_build)));
+    secure.answer("/moved.json", {"HTTP/1.1 301 Moved Permanently\r\nLocation: /feed.json\r\nContent-Length: 0", ""});
+    EXPECT_EQ(updater::updater_check(state, secure.url("/moved.json"), certificate.file),
+              (json{{"available", true}, {"current", "0.1.0"}, {"version", "0.2.0"}}));
+    auto chosen = options();
+    chosen.trusted = certificate.file;
+    EXPECT_EQ(updater::updater_install(state, chosen), (json{{"ok", true}, {"version", "0.2.0"}}));
+    EXPECT_EQ(layout.contents(), new_build);
+    EXPECT_EQ(layout.files(), (std::vector<fs::path>{"Ovra.AppImage", "mount"}));
+    EXPECT_GE(proxy.tunnels(), 3) << "the redirect, the feed and the download each went through the proxy";
+}
+
+TEST_F(Updates, ADownloadThatTricklesIsStoppedByItsTotalLimit) {
+    updater::Timing timing = updater::download_timing(updater::SIZE_CAP);
+    EXPECT_EQ(timing.connect, 30s);
+    EXPECT_EQ(timing.low_speed_bytes, 1024);
+    EXPECT_EQ(timing.low_speed_time, 60s);
+    ASSERT_TRUE(timing.scaled) << "a download needs a total limit";
+    EXPECT_EQ(timing.scaled->unannounced, updater::SIZE_CAP);
+    // Scaled down: one second plus 200 announced bytes at 100 a second.
+    timing.scaled->base = 1s;
+    timing.scaled->least_rate = 100;
+    const std::string slow_build(200, 's');
+    // Fast enough for the low-speed limit's minute, but 20 s in all.
+    server.answer("/slow", {"HTTP/1.1 200 OK\r\nContent-Length: 200", slow_build, 100ms});
+    offer("/slow", signer.signature_of(slow_build));
+    auto chosen = options();
+    chosen.timing = timing;
+    const auto began = std::chrono::steady_clock::now();
+    std::string failure = "installed";
+    try {
+        updater::updater_install(state, chosen);
+    } catch (const updater::UpdateFailure& refused) {
+        failure = refused.what();
+    }
+    EXPECT_EQ(failure, "The update download stopped: the transfer took longer than 3 seconds");
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 10s);
+    expect_untouched();
 }
 
 TEST_F(Updates, AFailedInstallLeavesTheOldAppImageAndNoTemporaryFile) {

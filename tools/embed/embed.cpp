@@ -1,5 +1,5 @@
-// Build-time generator: turns config/ into the application's constants and ui/dist into
-// the compressed asset table with its perfect hash and script hashes.
+// Build-time generator: turns config/ into the application's constants and the front end's
+// build into the compressed asset table with its perfect hash and script hashes.
 //
 //   embed config <app.json> <grant.json> <window-icon.rgba> <out.cpp>
 //   embed assets <dist-dir> <out.cpp> <out.bin>
@@ -228,7 +228,7 @@ int generate_assets(const fs::path& dist, const fs::path& out_path, const fs::pa
     std::string blob_file = fs::absolute(blob_path).string();
     if (blob_file.find_first_of("\"\\\n") != std::string::npos) throw std::runtime_error("unusable build path");
     std::ostringstream out;
-    out << "// Generated from ui/dist by tools/embed; do not edit.\n#include \"shell/assets.hpp\"\n\n"
+    out << "// Generated from the front end's build by tools/embed; do not edit.\n#include \"shell/assets.hpp\"\n\n"
         << "asm(\".section .rodata\\n.balign 16\\novra_assets_blob:\\n.incbin \\\"" << blob_file
         << "\\\"\\n.byte 0\\n.previous\\n\");\n"
         << "extern \"C\" const std::uint8_t ovra_assets_blob[] asm(\"ovra_assets_blob\");\n\nnamespace assets {\nnamespace {\n"

@@ -58,7 +58,9 @@ TrayModel tray_model(const std::optional<json>& status, const std::optional<json
     const std::string line = status_line(status, count);
     TrayModel model{"Ovra — " + line, {Label{line}}};
     const json* id = first ? at(&*first, "id") : nullptr;
-    if (count > 0 && id && id->is_string()) {
+    // A request whose id the menu would not hand back intact gets no entries to act on:
+    // a click could otherwise answer a different request.
+    if (count > 0 && id && id->is_string() && survives_menu(id->get_ref<const std::string&>())) {
         const std::string& request = id->get_ref<const std::string&>();
         model.items.push_back(Separator{});
         // `flat` also writes control and invisible characters out, so agent text can
@@ -89,6 +91,7 @@ std::vector<MenuEntry> menu_of(const TrayModel& model) {
         if (const auto* label = std::get_if<Label>(&item)) {
             entries.push_back({MenuEntry::Kind::Item, "label:" + label->text, mnemonic_escaped(label->text), false});
         } else if (const auto* action = std::get_if<Action>(&item)) {
+            if (!survives_menu(action->id)) continue;
             entries.push_back({MenuEntry::Kind::Item, action->id, mnemonic_escaped(action->label), true});
         } else {
             entries.push_back({MenuEntry::Kind::Separator, "", "", false});
@@ -104,5 +107,7 @@ std::optional<TrayAction> action_of(std::string_view id) {
     if (id.starts_with("deny:")) return DenyRequest{std::string(id.substr(5))};
     return std::nullopt;
 }
+
+bool survives_menu(std::string_view id) { return id.find('\0') == std::string_view::npos; }
 
 }  // namespace tray

@@ -67,4 +67,8 @@ std::string mnemonic_escaped(std::string_view text);
 // The action of a clicked entry; nothing for labels and unknown ids.
 std::optional<TrayAction> action_of(std::string_view id);
 
+// Whether the native menu hands `id` back unchanged on a click. It keeps ids as C
+// strings, so one holding a NUL would come back cut short, naming another request.
+bool survives_menu(std::string_view id);
+
 }  // namespace tray

@@ -19,9 +19,9 @@
 namespace updater {
 namespace {
 
-std::unique_ptr<Client> client() {
+std::unique_ptr<Client> client(const std::string& trusted) {
     std::string error;
-    auto made = Client::make(error);
+    auto made = Client::make(error, trusted);
     if (!made) throw UpdateFailure("Could not prepare the update request: " + error);
     return made;
 }
@@ -103,8 +103,8 @@ std::optional<std::string> write_all(int fd, std::string_view data) {
 
 }  // namespace
 
-json updater_check(UpdaterState& state, const std::string& url) {
-    auto http = client();
+json updater_check(UpdaterState& state, const std::string& url, const std::string& trusted) {
+    auto http = client(trusted);
     std::string body;
     bool too_large = false;
     Transfer transfer = http->get(
@@ -169,7 +169,7 @@ json updater_install(UpdaterState& state, const InstallOptions& options) {
     if (path.filename().empty() || !valid_utf8(path.filename().native()))
         throw UpdateFailure("The AppImage has an unusual name.");
 
-    auto http = client();
+    auto http = client(options.trusted);
     Download download(download_path(path));
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!hash || EVP_DigestInit_ex(hash.get(), EVP_sha512(), nullptr) != 1)
@@ -177,7 +177,7 @@ json updater_install(UpdaterState& state, const InstallOptions& options) {
     std::uint64_t total = 0;
     std::optional<std::string> failure;  // why a callback stopped the transfer
     Transfer transfer = http->get(
-        pending->url, download_timing(),
+        pending->url, options.timing.value_or(download_timing(options.size_cap)),
         [&](const ResponseHead& head) {
             if (head.status < 200 || head.status > 299) return true;  // judged below, nothing written
             if (head.length && *head.length > options.size_cap) {

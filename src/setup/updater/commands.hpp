@@ -13,6 +13,7 @@
 
 #include "base/json.hpp"
 #include "setup/updater/state.hpp"
+#include "setup/updater/transport.hpp"
 
 namespace updater {
 
@@ -20,8 +21,9 @@ struct UpdateFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Fetches the feed and remembers a newer build (or forgets the pending one).
-json updater_check(UpdaterState& state, const std::string& url);
+// Fetches the feed and remembers a newer build (or forgets the pending one). `trusted`:
+// a file of the only certificate authorities to trust (tests); empty for the system's.
+json updater_check(UpdaterState& state, const std::string& url, const std::string& trusted = {});
 
 // The running AppImage, from APPIMAGE, trusted only when the running executable lies
 // inside that image's mount (APPDIR): a program started from some other AppImage
@@ -47,6 +49,9 @@ struct InstallOptions {
     std::function<AppImagePath()> appimage = [] { return appimage_path(); };
     std::string public_key;  // Base64; the built-in key when empty
     std::uint64_t size_cap = SIZE_CAP;
+    // How long the download may take; the standard limits for `size_cap` when unset.
+    std::optional<Timing> timing;
+    std::string trusted;  // as for `updater_check`
 };
 
 // Downloads the pending build beside the running AppImage, verifies it and replaces the

@@ -27,17 +27,62 @@ struct ResponseHead {
     std::string status_text() const;
 };
 
-// How long a request may take. The feed is small and gets one total limit; a download
-// may be large on a slow line, so it is bounded by progress instead.
+// How long a request may take. The feed is small and gets one total limit. A download
+// may be large on a slow line: it is bounded by progress (the low-speed limit) and by a
+// total limit that grows with the size the server announces, so that a server trickling
+// just fast enough for the low-speed limit cannot hold an install for days.
 struct Timing {
     std::chrono::seconds connect{30};
     std::optional<std::chrono::seconds> total;
+    // The whole transfer may take `base`, plus the announced length (`unannounced` bytes
+    // when there is none) at `least_rate` bytes per second.
+    struct Scaled {
+        std::chrono::seconds base{0};
+        std::uint64_t least_rate = 1;
+        std::uint64_t unannounced = 0;
+        bool operator==(const Scaled&) const = default;
+    };
+    std::optional<Scaled> scaled;
     // Fails the transfer when fewer than `low_speed_bytes` per second arrive for this long.
     std::chrono::seconds low_speed_time{60};
     long low_speed_bytes = 1024;
 };
 Timing feed_timing();
-Timing download_timing();
+// `size_cap`: the most an update may be, the size assumed when none is announced.
+Timing download_timing(std::uint64_t size_cap);
+
+// Reads one request's responses as the HTTP library hands them over: head lines, then
+// pieces of body. Several heads may come before the one that counts: interim answers
+// (1xx), a redirect with a body of its own, and through a proxy its answer to CONNECT.
+// The head that counts is the last complete one; it goes to `on_head` once, when its
+// body begins or the transfer ends, never when it merely completes, since another head
+// may still follow. Only its body goes to `on_data`.
+class ResponseReader {
+public:
+    ResponseReader(std::function<bool(const ResponseHead&)> on_head, std::function<bool(std::string_view)> on_data)
+        : on_head_(std::move(on_head)), on_data_(std::move(on_data)) {}
+
+    void header(std::string_view line);
+    // False when a callback stopped the transfer.
+    bool body(std::string_view piece);
+    // The transfer went through: a final head without a body is handed over now.
+    bool end();
+
+    // The last complete head is a redirect.
+    bool redirecting() const;
+    // The last complete head when it is final (neither interim nor a redirect).
+    std::optional<ResponseHead> final_head() const;
+    bool stopped() const { return stopped_; }
+
+private:
+    bool hand_over_head();
+    std::function<bool(const ResponseHead&)> on_head_;
+    std::function<bool(std::string_view)> on_data_;
+    ResponseHead head_;
+    bool complete_ = false;
+    bool taken_ = false;
+    bool stopped_ = false;
+};
 
 // The outcome of one GET.
 struct Transfer {
@@ -48,8 +93,9 @@ struct Transfer {
 
 class Client {
 public:
-    // Nothing, with `error` set, when the library cannot be set up.
-    static std::unique_ptr<Client> make(std::string& error);
+    // Nothing, with `error` set, when the library cannot be set up. `trusted`: a file of
+    // the only certificate authorities to trust (tests); empty for the system's own.
+    static std::unique_ptr<Client> make(std::string& error, std::string trusted = {});
     ~Client();
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
@@ -61,8 +107,9 @@ public:
                  const std::function<bool(std::string_view)>& on_data);
 
 private:
-    explicit Client(void* handle) : handle_(handle) {}
+    Client(void* handle, std::string trusted) : handle_(handle), trusted_(std::move(trusted)) {}
     void* handle_;  // CURL*
+    std::string trusted_;
 };
 
 }  // namespace updater

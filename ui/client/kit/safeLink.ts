@@ -3,7 +3,23 @@
 // text into a link or an image asks here, so the rule cannot drift between
 // screens.
 
+import { internationalLabelsOk } from "./hostName";
+
 const WEB_SCHEME = /^https?:$/i;
+// A host name's labels as a URL parser gives them; a trailing dot leaves an empty last one.
+const HOST_LABEL = /^[a-z0-9_-]+$/;
+
+/**
+ * True when the parsed host is a bracketed IPv6 address or a name of ordinary labels
+ * whose "xn--" ones decode. Engines differ here (one keeps "xn--zz" or percent-encodes a
+ * space where another refuses the address), so the rule decides for itself.
+ */
+function hostOk(hostname: string): boolean {
+  if (hostname.startsWith("[")) return true;
+  const labels = hostname.split(".");
+  if (labels.length > 1 && labels[labels.length - 1] === "") labels.pop();
+  return labels.every((label) => HOST_LABEL.test(label)) && internationalLabelsOk(labels);
+}
 
 /**
  * The address as a web address when it is one, else null. "//host/x" is a
@@ -24,7 +40,7 @@ export function safeWebUrl(raw: unknown): string | null {
   } catch {
     return null;
   }
-  if (!WEB_SCHEME.test(parsed.protocol) || parsed.host === "") return null;
+  if (!WEB_SCHEME.test(parsed.protocol) || parsed.host === "" || !hostOk(parsed.hostname)) return null;
   return parsed.href;
 }
 
