@@ -1,8 +1,11 @@
 import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { Virtuoso, type VirtuosoHandle } from "react-virtuoso";
-import { phaseBar } from "../conversation/phaseBar";
+import { phaseBarText } from "../conversation/phaseBar";
+import { usePhaseBar } from "../conversation/usePhaseBar";
 import type { StopMode, StreamPhase } from "../conversation/types";
 import { useTranslate } from "../i18n/useTranslate";
+import { FailureBoundary } from "../kit/FailureBoundary";
+import { VoiceToggle } from "../voice/VoiceToggle";
 import { tokenCount } from "../kit/format";
 import { autoReadBaseline, nextAutoRead } from "./autoReadAloud";
 import { FeedActionsContext, type FeedActions } from "./feedActions";
@@ -45,6 +48,8 @@ export interface ConversationLayoutProps {
   voice?: { active: boolean; onToggle: () => void } | null;
   autoReadAloud?: { on: boolean; onToggle: () => void } | null;
   onToggleDetails?: () => void;
+  /** Opens or closes the workspace terminal, when the terminal service offers it. */
+  onTerminal?: () => void;
   onAgentSettings?: () => void;
   onRename?: () => void;
   onDelete?: () => void;
@@ -73,7 +78,10 @@ type Modal = { kind: "prompt"; messageId: number } | { kind: "incident" } | null
 // The list's callbacks stay the same from one render to the next, so that a render of the
 // layout alone (a token arrived) leaves the list and its rows as they are.
 const itemKey = (_index: number, item: ListItem) => (item.kind === "row" ? item.row.key : STREAMING_ROW_KEY);
-const itemContent = (_index: number, item: ListItem) => (item.kind === "row" ? <MessageRow row={item.row} /> : <StreamingRow turn={item.turn} />);
+// A row that fails to draw fails alone, in its own line; the rest of the feed stays.
+const itemContent = (_index: number, item: ListItem) => (
+  <FailureBoundary size="row">{item.kind === "row" ? <MessageRow row={item.row} /> : <StreamingRow turn={item.turn} />}</FailureBoundary>
+);
 const followBottom = (bottom: boolean): "auto" | false => (bottom ? "auto" : false);
 
 /** A turn that starts, ends or is declined is drawn at once; its tokens wait for the next frame. */
@@ -110,14 +118,15 @@ function Header(props: ConversationLayoutProps & { total: { input: number; outpu
         {props.subtitle ? <div className="shell-conversation__subtitle">{props.subtitle}</div> : null}
       </div>
       <div className="shell-conversation__actions">
-        {props.voice ? (
-          <Button className={`${props.voice.active ? " is-active" : ""}`} title={t("conversation.header.voiceToggle")} onClick={props.voice.onToggle}>
-            {props.voice.active ? t("conversation.header.voiceEnd") : t("conversation.header.voiceStart")}
-          </Button>
-        ) : null}
+        {props.voice ? <VoiceToggle active={props.voice.active} onStart={props.voice.onToggle} onStop={props.voice.onToggle} /> : null}
         {props.autoReadAloud ? (
           <Button className={`${props.autoReadAloud.on ? " is-active" : ""}`} onClick={props.autoReadAloud.onToggle} title={t("conversation.header.readAloudToggle")}>
             {props.autoReadAloud.on ? t("conversation.header.readAloudOn") : t("conversation.header.readAloudOff")}
+          </Button>
+        ) : null}
+        {props.onTerminal ? (
+          <Button className="shell-terminal-toggle" onClick={props.onTerminal}>
+            {t("conversation.header.terminalToggle")}
           </Button>
         ) : null}
         {props.chatView ? (
@@ -166,20 +175,9 @@ function StreamingBar({ streaming, stop }: { streaming: StreamingState; stop?: (
 
 function PhaseLine({ phase }: { phase: StreamPhase }) {
   const t = useTranslate();
-  const [now, setNow] = useState(() => Date.now());
-  useEffect(() => {
-    const timer = window.setInterval(() => setNow(Date.now()), 1000);
-    return () => window.clearInterval(timer);
-  }, []);
-  const bar = phaseBar(phase, now);
+  const bar = usePhaseBar(phase);
   if (!bar) return null;
-  const text = bar.key ? t(bar.key) : bar.detail;
-  return (
-    <div className={`shell-phase-bar${bar.stalled ? " is-stalled" : ""}`}>
-      {text}
-      {bar.seconds !== null ? ` · ${bar.seconds}s` : ""}
-    </div>
-  );
+  return <div className={`shell-phase-bar${bar.stalled ? " is-stalled" : ""}`}>{phaseBarText(bar, t)}</div>;
 }
 
 /**

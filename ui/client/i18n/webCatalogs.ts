@@ -1,6 +1,7 @@
 import { buildCatalogs } from "./buildCatalogs";
 import { approvals } from "./messages/approvals";
 import { common } from "./messages/common";
+import { connect } from "./messages/connect";
 import { connection } from "./messages/connection";
 import { conversation } from "./messages/conversation";
 import { panel } from "./messages/panel";
@@ -9,4 +10,4 @@ import { shell } from "./messages/shell";
 import { tools } from "./messages/tools";
 
 /** The web client's own catalogs; the desktop layer's texts arrive as extra messages. */
-export const webCatalogs = buildCatalogs({ common, connection, conversation, panel, shell, tools, approvals, settings });
+export const webCatalogs = buildCatalogs({ common, connection, conversation, panel, shell, tools, approvals, settings, connect });

@@ -113,6 +113,7 @@ export function Menu({
 
   const buttonProps = {
     ref: trigger,
+    id: `${id}button`,
     "aria-haspopup": "menu" as const,
     "aria-expanded": open,
     "aria-controls": open ? id : undefined,
@@ -139,7 +140,7 @@ export function Menu({
         className={classes("kit-menu__list", listClassName)}
         role="menu"
         id={id}
-        aria-label={label}
+        aria-labelledby={`${id}button`}
         onKeyDown={onListKey}
       >
         <MenuClose.Provider value={close}>{children}</MenuClose.Provider>
@@ -177,7 +178,7 @@ export function MenuItem({ onSelect, hint, icon: Icon, danger, checked, keepOpen
       {...rest}
     >
       {Icon ? <Icon className="kit-icon" aria-hidden="true" focusable="false" /> : null}
-      <span className="kit-menu__label">{children}</span>
+      {children}
       {hint ? <span className="kit-menu__hint">{hint}</span> : null}
     </button>
   );

@@ -50,7 +50,7 @@ export function NewConversationMenu({ agents, folder, onChoose }: { agents: read
       {kind === null ? (
         options.map((option) => (
           <MenuItem key={option.kind} keepOpen={ordered.length > 1} className="shell-new__item" data-new={option.kind} hint={option.hint} onSelect={() => pick(option.kind)}>
-            {option.label}
+            <span>{option.label}</span>
           </MenuItem>
         ))
       ) : (
