@@ -18,6 +18,7 @@ import { MessageRow } from "./MessageRow";
 import { STREAMING_ROW_KEY } from "./rowKeys";
 import { StreamingRow, type StreamingTurn } from "./StreamingRow";
 import type { FeedRow, ViewMode } from "./types";
+import { useFollowEnd } from "./useFollowEnd";
 import { useOncePerFrame } from "./useOncePerFrame";
 import { Button, IconBack, IconButton, IconClose, IconMore, Menu, MenuItem } from "../kit";
 
@@ -82,7 +83,6 @@ const itemKey = (_index: number, item: ListItem) => (item.kind === "row" ? item.
 const itemContent = (_index: number, item: ListItem) => (
   <FailureBoundary size="row">{item.kind === "row" ? <MessageRow row={item.row} /> : <StreamingRow turn={item.turn} />}</FailureBoundary>
 );
-const followBottom = (bottom: boolean): "auto" | false => (bottom ? "auto" : false);
 
 /** A turn that starts, ends or is declined is drawn at once; its tokens wait for the next frame. */
 const turnChangeIsUrgent = (drawn: StreamingState | null, next: StreamingState | null) =>
@@ -212,7 +212,6 @@ export const ConversationLayout = memo(function ConversationLayout(props: Conver
   const t = useTranslate();
   const { rows, streaming, historyLoaded, hasMore, loadOlder, conversationKey, focus } = props;
   const list = useRef<VirtuosoHandle>(null);
-  const atBottom = useRef(true);
   const loading = useRef(false);
 
   const shown = useMemo(() => visibleRows(rows), [rows]);
@@ -241,10 +240,6 @@ export const ConversationLayout = memo(function ConversationLayout(props: Conver
   const memory = nextFirstItemIndex(previous, keys);
   memories.current.set(conversationKey, memory);
 
-  const onAtBottom = useCallback((bottom: boolean) => {
-    atBottom.current = bottom;
-  }, []);
-
   const startReached = useCallback(() => {
     if (!hasMore || !loadOlder || loading.current || !historyLoaded) return;
     loading.current = true;
@@ -255,11 +250,11 @@ export const ConversationLayout = memo(function ConversationLayout(props: Conver
 
   // While a reply streams and the person is at the bottom, keep the end in view, once the
   // list has drawn what arrived.
-  const streamText = drawnTurn?.text;
-  const streamBlocks = drawnTurn?.blocks.length;
+  const follow = useFollowEnd(conversationKey);
+  const { keepEnd } = follow;
   useEffect(() => {
-    if (drawnTurn && atBottom.current) list.current?.scrollToIndex({ index: "LAST", align: "end" });
-  }, [drawnTurn, streamText, streamBlocks]);
+    if (drawnTurn) keepEnd();
+  }, [drawnTurn, keepEnd]);
 
   // A focus request scrolls once, after the history has loaded.
   const focused = useRef<number | null>(null);
@@ -324,8 +319,8 @@ export const ConversationLayout = memo(function ConversationLayout(props: Conver
               initialTopMostItemIndex={{ index: "LAST", align: "end" }}
               increaseViewportBy={600}
               startReached={startReached}
-              atBottomStateChange={onAtBottom}
-              followOutput={followBottom}
+              scrollerRef={follow.scroller}
+              followOutput={follow.followOutput}
               computeItemKey={itemKey}
               itemContent={itemContent}
             />

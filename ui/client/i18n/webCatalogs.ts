@@ -4,10 +4,11 @@ import { common } from "./messages/common";
 import { connect } from "./messages/connect";
 import { connection } from "./messages/connection";
 import { conversation } from "./messages/conversation";
+import { mission } from "./messages/mission";
 import { panel } from "./messages/panel";
 import { settings } from "./messages/settings";
 import { shell } from "./messages/shell";
 import { tools } from "./messages/tools";
 
 /** The web client's own catalogs; the desktop layer's texts arrive as extra messages. */
-export const webCatalogs = buildCatalogs({ common, connection, conversation, panel, shell, tools, approvals, settings, connect });
+export const webCatalogs = buildCatalogs({ common, connection, conversation, panel, shell, tools, approvals, settings, connect, mission });

@@ -37,6 +37,10 @@ export interface ShellListPaneProps {
   openActions?: { onRename: () => void; onDelete: (() => void) | null } | null;
   /** Shown above the work sessions (on narrow screens, the live activity). */
   workAbove?: ReactNode;
+  /** A team agent's own list: its unified conversation, its agent-wide memory and its conversations. */
+  teamAgentList?: ReactNode;
+  /** Opens the team channel dialog: a new internal channel, or the one given. */
+  onTeamChannelDialog?: (teamId: string, channelId?: string) => void;
 }
 
 const text = (value: unknown) => (typeof value === "string" ? value : "");
@@ -299,9 +303,20 @@ export function ShellListPane(props: ShellListPaneProps) {
       ));
       break;
     }
+    case "team_agent": {
+      const team = lists.teams.find((candidate) => candidate.id === section.teamId);
+      title = team?.agents.find((agent) => agent.id === section.agentId)?.name ?? t("shell.fallback.teamAgent");
+      rows = props.teamAgentList;
+      break;
+    }
     case "team_channels": {
       const team = lists.teams.find((candidate) => candidate.id === section.teamId);
       title = t("shell.teamChannels");
+      actions = props.onTeamChannelDialog ? (
+        <Button className="shell-list__new-team-channel" onClick={() => props.onTeamChannelDialog?.(section.teamId)}>
+          {t("shell.newInternalChannel")}
+        </Button>
+      ) : null;
       const channels = (Array.isArray(team?.channels) ? team.channels : []).filter(
         (channel): channel is { id: string; name?: string } => channel !== null && typeof channel === "object" && typeof (channel as { id?: unknown }).id === "string",
       );
@@ -324,9 +339,16 @@ export function ShellListPane(props: ShellListPaneProps) {
           : (Array.isArray(team?.channels) ? (team.channels as { id?: unknown; name?: string }[]) : []).find((candidate) => candidate?.id === section.channelId);
       title = channel?.name ? t("shell.channelTitle", { name: channel.name }) : t("shell.channelFallback");
       actions = (
-        <Button className="shell-list__new-thread" onClick={() => props.onNewThread(section.channelId)}>
-          {t("shell.newThread")}
-        </Button>
+        <>
+          {section.kind === "team_channel" && props.onTeamChannelDialog ? (
+            <Button className="shell-list__edit-team-channel" onClick={() => props.onTeamChannelDialog?.(section.teamId, section.channelId)}>
+              {t("shell.editChannel")}
+            </Button>
+          ) : null}
+          <Button className="shell-list__new-thread" onClick={() => props.onNewThread(section.channelId)}>
+            {t("shell.newThread")}
+          </Button>
+        </>
       );
       rows = props.threads.length === 0 ? empty(t("shell.empty.threads")) : props.threads.map((thread) => (
         <ListRow

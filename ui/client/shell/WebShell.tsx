@@ -30,7 +30,7 @@ import { hostBarItems } from "./hostApprovalItems";
 import { identityOf, panelTargetOf, renderTarget, selectedIdOf, terminalScopeOf, type ComposerSlotProps, type TargetContext } from "./shellTargets";
 import "./targetViews";
 import { readCollapsed, readContextWidth, writeCollapsed, writeContextWidth } from "./storedLayout";
-import { unreadTotal, useChannelThreads, useShellLists, type InboxRow } from "./useShellLists";
+import { TEAMS_CHANGED, unreadTotal, useChannelThreads, useShellLists, type InboxRow } from "./useShellLists";
 import { useShellHistory } from "./useShellHistory";
 import { ShellRail } from "./ShellRail";
 import { ShellListPane } from "./ShellListPane";
@@ -41,6 +41,12 @@ import { useWideLayout } from "./useWideLayout";
 import { paneAfter, type PaneState } from "./paneState";
 import type { ShellTarget } from "./shellTargets";
 import { Button, IconBack, IconButton, IconHideSidebar, IconMenu, IconShowSidebar, ItemButton } from "../kit";
+import { MissionView, WorkingStrip, type LiveTarget } from "../live/MissionView";
+import { useActivityModel } from "../live/useActivityModel";
+import { useOrgChart } from "../live/useOrgChart";
+import { ChannelDialog } from "../teams/ChannelDialog";
+import { TeamAgentList } from "../teams/TeamAgentList";
+import "../teams/teamTargetViews";
 import { defaultAgentId } from "./shellRows";
 import { isCookieAuthActive } from "../api/authSession";
 
@@ -105,6 +111,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
   const shownTab = useRef<string | null>(null);
   const [paneSeq, setPaneSeq] = useState(0);
   const [settings, setSettings] = useState<SettingsRequest | null>(null);
+  const [teamChannelDialog, setTeamChannelDialog] = useState<{ teamId: string; channelId?: string } | null>(null);
   const [terminalOpen, setTerminalOpen] = useState(false);
   const [drawerOpen, setDrawerOpen] = useState(false);
   const [contextWidth, setContextWidth] = useState(readContextWidth);
@@ -116,6 +123,8 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
   const channelId = section.kind === "channel" || section.kind === "team_channel" ? section.channelId : null;
   const { threads, reload: reloadThreads } = useChannelThreads(api, channelId, section.kind === "team_channel" ? section.teamId : null);
   const { id: me, admin } = useCurrentUser(api, realtime.refused);
+  const activity = useActivityModel(realtime);
+  const orgChart = useOrgChart(api, section.kind === "work");
   const brand = t("common.brand");
 
   useEffect(() => writeContextWidth(contextWidth), [contextWidth]);
@@ -170,6 +179,16 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
       setDrawerOpen(false);
     },
     [section, lists.unified, lists.agents, lists.teams, brand, t, openTarget, close],
+  );
+
+  const openLive = useCallback(
+    (work: LiveTarget) => {
+      const title = work.title ?? t("shell.fallback.conversation");
+      if (work.kind === "work") openTarget({ kind: "work", sessionId: work.session_id, title });
+      else if (work.kind === "thread" && work.channel_id) openTarget({ kind: "channel", channelId: work.channel_id, threadId: work.session_id, title });
+      else void openSessionById(work.session_id);
+    },
+    [openTarget, openSessionById, t],
   );
 
   const openUnified = useCallback((agentId: string) => openTarget(unifiedTarget(agentId, lists.agents, brand, t)), [openTarget, lists.agents, brand, t]);
@@ -242,6 +261,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
     realtime,
     reload: () => void reload(),
     openSession: (sessionId) => void openSessionById(sessionId),
+    openTarget,
     host,
     rename: target?.kind === "dm" || target?.kind === "channel" ? () => void actions.rename() : undefined,
     remove: target?.kind === "dm" ? () => void actions.remove() : undefined,
@@ -257,13 +277,21 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
           <h2>{t(`shell.nav.${section.key}`)}</h2>
           <p className="shell-main__empty">{t("shell.empty.studio")}</p>
         </div>
+      ) : section.kind === "work" ? (
+        <MissionView
+          store={activity.store}
+          chart={orgChart}
+          agents={lists.agents}
+          channels={lists.channels}
+          onOpen={openLive}
+          above={
+            host?.approvals?.items.length ? (
+              <InlineApprovalBar scope={approvalScope("work", "")} items={[]} hostItems={hostBarItems(host, null)} service={services?.approvals} realtimeConnected={realtime.connected} />
+            ) : null
+          }
+        />
       ) : (
-        <>
-          {section.kind === "work" && host?.approvals?.items.length ? (
-            <InlineApprovalBar scope={approvalScope("work", "")} items={[]} hostItems={hostBarItems(host, null)} service={services?.approvals} realtimeConnected={realtime.connected} />
-          ) : null}
-          <p className="shell-main__empty">{t("shell.selectConversation")}</p>
-        </>
+        <p className="shell-main__empty">{t("shell.selectConversation")}</p>
       );
   } else if (target.kind === "approval") {
     const row = lists.inbox.find((candidate) => candidate.action_id === target.actionId);
@@ -307,12 +335,27 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
       agents={lists.agents}
       channels={lists.channels}
       teams={lists.teams}
+      working={activity.working}
       unreadTotal={total}
       onSection={chooseSection}
       onSettings={() => setSettings({})}
       footer={host?.railFooter}
     />
   );
+  const sectionTeam = section.kind === "team_agent" ? lists.teams.find((team) => team.id === section.teamId) : undefined;
+  const teamAgentList =
+    section.kind === "team_agent" ? (
+      <TeamAgentList
+        api={api}
+        teamId={section.teamId}
+        agentId={section.agentId}
+        agentName={sectionTeam?.agents.find((agent) => agent.id === section.agentId)?.name ?? t("shell.fallback.teamAgent")}
+        teamName={sectionTeam?.name ?? null}
+        me={me}
+        selected={selected}
+        onOpen={openTarget}
+      />
+    ) : null;
   const listPane = (
     <ShellListPane
       section={section}
@@ -320,6 +363,9 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
       threads={threads}
       selected={selected}
       hostApprovals={host?.approvals}
+      workAbove={wide ? undefined : <WorkingStrip store={activity.store} agents={lists.agents} />}
+      teamAgentList={teamAgentList}
+      onTeamChannelDialog={(teamId, channelId) => setTeamChannelDialog({ teamId, channelId })}
       newFolder={host?.onNewFolder}
       onInboxRow={actions.openInboxRow}
       onHostApproval={(item: HostApprovalItem) => (item.sessionId ? void openSessionById(item.sessionId) : chooseSection({ kind: "work" }))}
@@ -431,6 +477,20 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
       )}
       {/* Administrative tabs show only once the current user reads as an administrator: until
           then (and for anyone else) a remembered administrative tab must never open. */}
+      {teamChannelDialog ? (
+        <ChannelDialog
+          api={api}
+          teamId={teamChannelDialog.teamId}
+          channelId={teamChannelDialog.channelId}
+          agents={lists.teams.find((team) => team.id === teamChannelDialog.teamId)?.agents ?? []}
+          onClose={() => setTeamChannelDialog(null)}
+          onSaved={(channelId) => {
+            setTeamChannelDialog(null);
+            window.dispatchEvent(new Event(TEAMS_CHANGED));
+            if (channelId) chooseSection({ kind: "team_channel", teamId: teamChannelDialog.teamId, channelId });
+          }}
+        />
+      ) : null}
       {settings ? <SettingsModal hostTabs={host?.settingsTabs} isAdmin={admin} notifications={deviceNotifications} request={settings} onClose={() => setSettings(null)} /> : null}
     </>
   );

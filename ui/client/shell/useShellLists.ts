@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { ApiClient } from "../api/apiClient";
 import type { Agent, Channel, Session, Thread } from "../api/types";
 import { isPlainObject } from "../kit/isPlainObject";
@@ -7,6 +7,7 @@ import type { ApprovalStore } from "../approvals/ApprovalStore";
 import type { ApprovalInboxItem } from "../approvals/types";
 import type { RealtimeConnection } from "../realtime/useRealtime";
 import { useOnReconnect } from "../realtime/useOnReconnect";
+import { coalesced, loadTeams, type LoadedTeam } from "../teams/teamList";
 
 export type InboxRow = Record<string, unknown> & {
   session_id?: string | null;
@@ -18,10 +19,7 @@ export type InboxRow = Record<string, unknown> & {
   snippet?: string | null;
 };
 
-export interface Team extends Record<string, unknown> {
-  id: string;
-  name?: string;
-}
+export type Team = LoadedTeam;
 
 export interface ShellLists {
   agents: Agent[];
@@ -149,20 +147,31 @@ export function useShellLists(api: ApiClient, realtime: RealtimeConnection, open
     };
   }, [api, reload]);
 
+  // The teams load at start, after a team change and whenever the window gains focus. A
+  // focus while a load runs shares that load; a change starts a new one, since a load
+  // begun before it may not see it (the newest load is the one that applies).
+  const beginTeams = useRequestGuard();
   const reloadTeams = useCallback(async () => {
+    const current = beginTeams();
     try {
-      const teams = await api.listMyTeams();
-      setLists((current) => ({ ...current, teams: objects<Team>(isPlainObject(teams) ? teams.teams : teams).filter((team) => typeof team.id === "string") }));
+      const teams = await loadTeams(api);
+      if (current()) setLists((previous) => ({ ...previous, teams }));
     } catch {
       // Teams are an extra: without them the rail shows none.
     }
-  }, [api]);
+  }, [api, beginTeams]);
+  const reloadTeamsOnFocus = useMemo(() => coalesced(reloadTeams), [reloadTeams]);
   useEffect(() => {
     void reloadTeams();
     const onChanged = () => void reloadTeams();
+    const onFocus = () => void reloadTeamsOnFocus();
     window.addEventListener(TEAMS_CHANGED, onChanged);
-    return () => window.removeEventListener(TEAMS_CHANGED, onChanged);
-  }, [reloadTeams]);
+    window.addEventListener("focus", onFocus);
+    return () => {
+      window.removeEventListener(TEAMS_CHANGED, onChanged);
+      window.removeEventListener("focus", onFocus);
+    };
+  }, [reloadTeams, reloadTeamsOnFocus]);
 
   /** An invitation answered here leaves the inbox at once and stays out of it in this sign-in. */
   const answerInvitation = useCallback((invitationId: string) => {

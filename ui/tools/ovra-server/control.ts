@@ -5,6 +5,7 @@ import { HttpFailure, isPlainObject, parseJson, readBody, send, type Reply } fro
 import type { RealtimeHub, ScriptedTurn } from "./realtime";
 import type { Recorder } from "./recorder";
 import type { Store } from "./store";
+import { applyBridge } from "./ops/bridge";
 
 /** A scripted REST reply; every given field must match; the first matching rule wins. */
 export interface ReplyRule {
@@ -132,6 +133,10 @@ const ROUTES: Record<string, Route> = {
     if (message.payload !== undefined && !isPlainObject(message.payload)) throw new HttpFailure(400, "payload must be an object");
     const sessionId = typeof body.session_id === "string" ? body.session_id : undefined;
     return ok({ sent: state.hub.push(message as { type: string; payload?: Record<string, unknown> }, sessionId) });
+  },
+  "POST /bridge": (state, body) => {
+    const frame = applyBridge(state.store, body.type, body.payload);
+    return ok({ sent: state.hub.push(frame) });
   },
   "POST /drop": (state, body) => {
     const which = body.sockets ?? "realtime";

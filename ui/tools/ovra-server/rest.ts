@@ -9,6 +9,7 @@ import type { Store } from "./store";
 import { mcpHandlers } from "./ops/mcp";
 import { settingsHandlers } from "./ops/settings";
 import { shellHandlers, shellInboxRows } from "./ops/shell";
+import { teamHandlers } from "./ops/teams";
 
 /** One REST call as a handler sees it. */
 export interface Call {
@@ -352,6 +353,7 @@ export const handlers: Record<string, Handler> = {
   ...settingsHandlers,
   ...mcpHandlers,
   ...shellHandlers,
+  ...teamHandlers,
 };
 
 function processRow(process: Call["store"]["data"]["processes"][number]) {

@@ -93,6 +93,12 @@ const ADAPTERS: Adapter[] = [
 function initialState(): SettingsState {
   return {
     account: {
+      // The live view's chart: Ovra leads, Scout and Forge report to it.
+      mission_control_org_chart: JSON.stringify({
+        v: 1,
+        seats: { "agent-ovra": { reports_to: null, title: "Lead" }, "agent-scout": { reports_to: "agent-ovra", title: "Research" }, "agent-forge": { reports_to: "agent-ovra", title: "Builds" } },
+      }),
+      mission_control_view: "starmap",
       voice_provider_id: "",
       voice_model: "",
       voice_en: "",
@@ -230,6 +236,14 @@ function checkSetting(call: Call, key: string, value: unknown): string {
   }
   if (key === "prompt_capture_default") {
     if (value !== "true" && value !== "false") throw new HttpFailure(422, 'prompt_capture_default must be "true" or "false"');
+    return value;
+  }
+  if (key === "mission_control_org_chart") {
+    if (value.length > 64 * 1024) throw new HttpFailure(422, "mission_control_org_chart is too long");
+    return value;
+  }
+  if (key === "mission_control_view") {
+    if (value !== "org" && value !== "starmap") throw new HttpFailure(422, 'mission_control_view must be "org" or "starmap"');
     return value;
   }
   if (key === "prompt_capture_retention_days") {

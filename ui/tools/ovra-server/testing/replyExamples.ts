@@ -1,3 +1,4 @@
+import { TEAM_EXAMPLES } from "./teamExamples";
 import type { Message } from "../demoData";
 import { MCP_EXAMPLES } from "./mcpExamples";
 import { accountSettings, SETTINGS_EXAMPLES } from "./settingsExamples";
@@ -170,15 +171,6 @@ export const REPLY_EXAMPLES: Record<string, ExampleCall> = {
   dismissNotice: { method: "POST", path: "/inbox/notices/notice-backup/dismiss", example: { dismissed: true } },
   joinInvitation: { method: "POST", path: "/inbox/invitations/invite-north/join", example: { team_id: "team-north", team_name: "North Studio" } },
   declineInvitation: { method: "POST", path: "/inbox/invitations/invite-north/decline", example: { declined: true } },
-  listMyTeams: { method: "GET", path: "/teams", example: [{ id: "team-crew", name: "Crew", role: "owner", agents: [null], channels: [{ id: "", name: "" }] }] },
-  "teamChannels.threads": { method: "GET", path: "/teams/team-crew/channels/team-channel-deck/threads", example: [{ id: "team-thread-rota", title: "Rota" }] },
-  "teamChannels.createThread": {
-    method: "POST",
-    path: "/teams/team-crew/channels/team-channel-deck/threads",
-    body: { title: "Shifts" },
-    status: 201,
-    example: { id: "team-thread-new-1", title: "Shifts" },
-  },
   createThread: { method: "POST", path: "/channels/channel-launch/threads", body: { title: "Press kit" }, status: 201, example: { id: "thread-new-1", title: "Press kit" } },
   getTTSConfig: { method: "GET", path: "/tts/config", example: { tts_enabled: true } },
   deleteFile: { method: "DELETE", path: "/sessions/session-build/workspace?path=src", example: { deleted: "" } },
@@ -190,6 +182,7 @@ export const REPLY_EXAMPLES: Record<string, ExampleCall> = {
   getAgentHomeDir: { method: "GET", path: "/home/files/dir", example: [entry] },
   getAgentHomeFileContent: { method: "GET", path: "/home/files/content?path=preferences.md", example: { path: "", content: "" } },
   getTranscribeConfig: { method: "GET", path: "/transcribe/config", example: { stt_enabled: true } },
+  ...TEAM_EXAMPLES,
 };
 
 /** The reply of the multipart uploads to a channel's folder and an agent's home (checked by their own tests). */

@@ -29,6 +29,8 @@ export const accountSettings = Object.fromEntries(
     "instance_stt_service",
     "instance_tts_service",
     "instance_search_service",
+    "mission_control_org_chart",
+    "mission_control_view",
   ].map((field) => [field, ""]),
 );
 
