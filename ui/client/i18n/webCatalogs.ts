@@ -8,7 +8,8 @@ import { mission } from "./messages/mission";
 import { panel } from "./messages/panel";
 import { settings } from "./messages/settings";
 import { shell } from "./messages/shell";
+import { teams } from "./messages/teams";
 import { tools } from "./messages/tools";
 
 /** The web client's own catalogs; the desktop layer's texts arrive as extra messages. */
-export const webCatalogs = buildCatalogs({ common, connection, conversation, panel, shell, tools, approvals, settings, connect, mission });
+export const webCatalogs = buildCatalogs({ common, connection, conversation, panel, shell, tools, approvals, settings, teams, connect, mission });

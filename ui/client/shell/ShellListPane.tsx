@@ -10,6 +10,8 @@ import { agentSummary, directEntries, inboxRowKind, orderInbox } from "./shellRo
 import type { ShellSection } from "./shellSections";
 import type { InboxRow, ShellLists } from "./useShellLists";
 import { Button, IconBell, ItemButton } from "../kit";
+import { useLanguage } from "../i18n/useLanguage";
+import { rowSnippet } from "./rowSnippet";
 
 export interface ShellListPaneProps {
   section: ShellSection;
@@ -102,6 +104,8 @@ const firstLetter = (name: string) => [...name][0]?.toUpperCase() ?? "?";
 export function ShellListPane(props: ShellListPaneProps) {
   const { section, lists, selected } = props;
   const t = useTranslate();
+  const { language } = useLanguage();
+  const snippetOf = (row: Readonly<Record<string, unknown>>) => rowSnippet(row, t, language);
   const brand = t("common.brand");
   const agentOf = (id: unknown): Agent | undefined => lists.agents.find((agent) => agent.id === id);
   const nameOf = (id: unknown) => agentOf(id)?.name ?? brand;
@@ -123,7 +127,7 @@ export function ShellListPane(props: ShellListPaneProps) {
         id: session.id,
         avatar: avatarOf(session.agent_id),
         title: sessionTitle(session, t),
-        snippet: text(session.snippet) || nameOf(session.agent_id),
+        snippet: snippetOf(session) || nameOf(session.agent_id),
         time: text(session.last_active),
         mark: memoryMarkText(session, t),
       }}
@@ -179,7 +183,7 @@ export function ShellListPane(props: ShellListPaneProps) {
                       id,
                       avatar: row.notice_kind === "team_notice" && row.agent_id ? avatarOf(row.agent_id) : "⚙",
                       title: text(row.thread_title) || text(row.title) || t("shell.fallback.system"),
-                      snippet: text(row.snippet),
+                      snippet: snippetOf(row),
                       time: text(row.last_active),
                       tag: t("shell.inbox.noticeTag"),
                       unread: typeof row.unread_count === "number" ? row.unread_count : 0,
@@ -189,7 +193,7 @@ export function ShellListPane(props: ShellListPaneProps) {
                       id,
                       avatar: avatarOf(row.last_author_agent_id ?? row.agent_id),
                       title: text(row.title) || t("shell.session.untitled"),
-                      snippet: text(row.snippet),
+                      snippet: snippetOf(row),
                       time: text(row.last_active),
                       tag: row.channel_id ? t("shell.channelTitle", { name: text(row.channel_name) || t("shell.fallback.channelLower") }) : t("shell.inbox.dmTag"),
                       unread: typeof row.unread_count === "number" ? row.unread_count : 0,
@@ -205,7 +209,7 @@ export function ShellListPane(props: ShellListPaneProps) {
     case "direct": {
       title = t("shell.nav.direct");
       actions = newConversation(lists.agents);
-      const entries = directEntries(lists.agents, lists.sessions, lists.unified === true);
+      const entries = directEntries(lists.agents, lists.sessions, lists.unified === true, lists.startedApart);
       rows = (
         <>
           {entries.map((entry) =>
@@ -233,7 +237,7 @@ export function ShellListPane(props: ShellListPaneProps) {
                       id,
                       avatar: avatarOf(row.agent_a),
                       title: text(row.title) || `${nameOf(row.agent_a)} · ${nameOf(row.agent_b)}`,
-                      snippet: text(row.snippet),
+                      snippet: snippetOf(row),
                       time: text(row.last_active),
                     }}
                     selected={id === selected}
@@ -353,7 +357,7 @@ export function ShellListPane(props: ShellListPaneProps) {
       rows = props.threads.length === 0 ? empty(t("shell.empty.threads")) : props.threads.map((thread) => (
         <ListRow
           key={thread.id}
-          look={{ id: thread.id, avatar: "#", title: text(thread.title) || t("shell.fallback.thread"), snippet: text(thread.snippet), time: text(thread.last_active), unread: typeof thread.unread_count === "number" ? thread.unread_count : 0 }}
+          look={{ id: thread.id, avatar: "#", title: text(thread.title) || t("shell.fallback.thread"), snippet: snippetOf(thread), time: text(thread.last_active), unread: typeof thread.unread_count === "number" ? thread.unread_count : 0 }}
           selected={thread.id === selected}
           onClick={() => props.onThread(section.channelId, thread)}
         />

@@ -3,6 +3,7 @@ import type { Agent, Channel } from "../api/types";
 import { useTranslate } from "../i18n/useTranslate";
 import { IconSettings, ItemButton } from "../kit";
 import { sectionKey, type ShellSection, type StudioKey } from "./shellSections";
+import { teamAgentsOf } from "./shellNavigation";
 import type { Team } from "./useShellLists";
 
 export interface ShellRailProps {
@@ -31,7 +32,7 @@ export function BrandMark({ name }: { name: string }) {
 }
 
 const isWorking = (agent: Agent) => agent.working === true || agent.status === "working";
-const teamAgents = (team: Team) => (Array.isArray(team.agents) ? (team.agents as Agent[]).filter((agent) => typeof agent?.id === "string") : []);
+const teamAgents = teamAgentsOf;
 /** A team its owner still has to set up: neither agents nor channels yet. */
 export const needsSetUp = (team: Team) => team.my_role === "owner" && team.empty;
 

@@ -22,8 +22,7 @@ import type { ApprovalInboxItem } from "../approvals/types";
 import { DraftStore } from "../composer/DraftStore";
 import { ServicesProvider } from "../services/ServicesProvider";
 import { SettingsModal } from "../settings/SettingsModal";
-import { showAppBadge } from "./appBadge";
-import { INVITATION_TEXTS } from "./invitationTexts";
+import { useAppBadge } from "./appBadge";
 import { ShellComposer, ShellDraftsContext } from "./ShellComposer";
 import type { HostApprovalItem, ShellHost } from "./shellHost";
 import { hostBarItems } from "./hostApprovalItems";
@@ -35,7 +34,7 @@ import { useShellHistory } from "./useShellHistory";
 import { ShellRail } from "./ShellRail";
 import { ShellListPane } from "./ShellListPane";
 import type { ShellSection } from "./shellSections";
-import { agentName, railOutcome, sessionTitle, unifiedTarget } from "./shellNavigation";
+import { agentName, railOutcome, sessionTitle, teamAgentsOf, unifiedTarget } from "./shellNavigation";
 import { useShellActions, type SettingsRequest } from "./useShellActions";
 import { useWideLayout } from "./useWideLayout";
 import { paneAfter, type PaneState } from "./paneState";
@@ -91,7 +90,6 @@ function SignedInShell(props: WebShellProps & { generation: number }) {
       setLanguage={setting.setLanguage}
       instanceLanguage={setting.instanceLanguage}
       setInstanceLanguage={setting.setInstanceLanguage}
-      extraMessages={INVITATION_TEXTS}
     >
       <div className="web-shell" data-generation={props.generation} lang={setting.language}>
         {props.wrap ? props.wrap(inner) : inner}
@@ -119,7 +117,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
   const [listCollapsed, setListCollapsed] = useState(() => readCollapsed("list"));
   const wide = useWideLayout();
   const openSessionId = target?.kind === "dm" ? target.sessionId : target?.kind === "channel" ? target.threadId : null;
-  const { lists, reload, answerInvitation, refreshInbox } = useShellLists(api, realtime, openSessionId, approvals);
+  const { lists, reload, answerInvitation, refreshInbox, keepApart } = useShellLists(api, realtime, openSessionId, approvals);
   const channelId = section.kind === "channel" || section.kind === "team_channel" ? section.channelId : null;
   const { threads, reload: reloadThreads } = useChannelThreads(api, channelId, section.kind === "team_channel" ? section.teamId : null);
   const { id: me, admin } = useCurrentUser(api, realtime.refused);
@@ -132,7 +130,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
   useEffect(() => writeCollapsed("list", listCollapsed), [listCollapsed]);
 
   const total = unreadTotal(lists.inbox);
-  useEffect(() => void showAppBadge(total), [total]);
+  useAppBadge(total);
 
   const identity = useMemo(() => identityOf(target), [target]);
   const identityKey = JSON.stringify(identity);
@@ -165,6 +163,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
     back,
     openSettings: setSettings,
     answerInvitation,
+    keepApart,
     t,
   });
   const { openSessionById } = actions;
@@ -172,7 +171,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
   const chooseSection = useCallback(
     (chosen: ShellSection) => {
       const team = chosen.kind === "team_agent" ? lists.teams.find((candidate) => candidate.id === chosen.teamId) : undefined;
-      const outcome = railOutcome(section, chosen, { unified: lists.unified === true, agents: lists.agents, teamName: team?.name ?? null, brand, t });
+      const outcome = railOutcome(section, chosen, { unified: lists.unified === true, agents: lists.agents, teamName: team?.name ?? null, teamAgents: teamAgentsOf(team), brand, t });
       setSection(outcome.section);
       if (outcome.target) openTarget(outcome.target);
       else close();
@@ -405,6 +404,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
         api={api}
         target={panelTarget}
         agents={lists.agents}
+        narrow={!wide}
         width={contextWidth}
         onWidth={setContextWidth}
         onClose={() => setPane({ open: false, tab: null })}

@@ -7,6 +7,7 @@ import type { ApprovalStore } from "../approvals/ApprovalStore";
 import type { ApprovalInboxItem } from "../approvals/types";
 import type { RealtimeConnection } from "../realtime/useRealtime";
 import { useOnReconnect } from "../realtime/useOnReconnect";
+import { inboxRowKind } from "./shellRows";
 import { coalesced, loadTeams, type LoadedTeam } from "../teams/teamList";
 
 export type InboxRow = Record<string, unknown> & {
@@ -36,6 +37,8 @@ export interface ShellLists {
   agentDmsOffered: boolean;
   /** An invitation was answered here: what the server sends may lag behind. */
   inboxStale: boolean;
+  /** Conversations started on their own with "+" in this sign-in: each keeps a row of its own. */
+  startedApart: ReadonlySet<string>;
 }
 
 /** The lists before anything was read. */
@@ -51,6 +54,7 @@ export const EMPTY_LISTS: ShellLists = {
   unified: null,
   agentDmsOffered: false,
   inboxStale: false,
+  startedApart: new Set(),
 };
 
 export const TEAMS_CHANGED = "ovra-teams-changed";
@@ -61,9 +65,16 @@ const enabled = (value: unknown) => value !== null && typeof value === "object" 
 export const POLL_MS = 25_000;
 export const INBOX_SETTLE_MS = 250;
 
-/** The total the badge and the inbox tab show. */
+/**
+ * The total the badge and the inbox tab show: the sum of the counts the inbox's rows
+ * show, so the two always agree. Approvals and invitations show no count of their own.
+ */
 export const unreadTotal = (inbox: readonly InboxRow[]) =>
-  inbox.reduce((sum, row) => sum + (typeof row.unread_count === "number" && row.unread_count > 0 ? row.unread_count : 0), 0);
+  inbox.reduce((sum, row) => {
+    const kind = inboxRowKind(row);
+    const counted = (kind === "notice" || kind === "conversation") && typeof row.unread_count === "number" && row.unread_count > 0;
+    return sum + (counted ? Math.floor(row.unread_count!) : 0);
+  }, 0);
 
 const visible = () => document.visibilityState !== "hidden";
 
@@ -230,12 +241,16 @@ export function useShellLists(api: ApiClient, realtime: RealtimeConnection, open
 
   useOnReconnect(realtime.connected, () => void reload());
 
+  const keepApart = useCallback((sessionId: string) => {
+    setLists((current) => (current.startedApart.has(sessionId) ? current : { ...current, startedApart: new Set([...current.startedApart, sessionId]) }));
+  }, []);
+
   const refreshInbox = useCallback(() => {
     setLists((current) => ({ ...current, inboxStale: false }));
     void reload();
   }, [reload]);
 
-  return { lists, reload, answerInvitation, refreshInbox };
+  return { lists, reload, answerInvitation, refreshInbox, keepApart };
 }
 
 /**

@@ -124,8 +124,10 @@ export function ComputerPanel({ connected, status, voiceTo, notice, dismiss }: P
           {menu === "voice" && (
             <ul role="menu">
               {(["muted", "ptt", "always"] as const).map((choice) => (
-                <li key={choice} role="menuitemradio" aria-checked={choice === mode} tabIndex={0} onClick={() => choose(choice)}>
-                  {t(MODE_KEYS[choice])}
+                <li key={choice} role="none">
+                  <Button role="menuitemradio" aria-checked={choice === mode} onClick={() => choose(choice)}>
+                    {t(MODE_KEYS[choice])}
+                  </Button>
                 </li>
               ))}
             </ul>
@@ -154,7 +156,7 @@ export function ComputerPanel({ connected, status, voiceTo, notice, dismiss }: P
                     {terminal.agent !== "" && ` · ${terminal.agent}`}
                   </span>
                   {terminal.pid !== null && (
-                    <Button onClick={() => void terminalFocus(terminal.pid!).catch(() => {})}>
+                    <Button onClick={() => void run(() => terminalFocus(terminal.pid!), t("desktop.terminals.notFound"))}>
                       {t("desktop.computer.goToTerminal")}
                     </Button>
                   )}

@@ -4,6 +4,7 @@ import type { Approval } from "./demoData";
 import { HttpFailure, isPlainObject, parseJson, readBody, send, type Reply } from "./http";
 import type { RealtimeHub, ScriptedTurn } from "./realtime";
 import type { Recorder } from "./recorder";
+import { setDemoRole, setUsageEnabled } from "./ops/people";
 import type { Store } from "./store";
 import { applyBridge } from "./ops/bridge";
 
@@ -189,6 +190,16 @@ const ROUTES: Record<string, Route> = {
     const approvals = state.store.data.approvals.filter((candidate) => candidate.id !== approval.id);
     approvals.push(approval as unknown as Approval);
     state.store.data.approvals = approvals;
+    return ok();
+  },
+  "POST /usage": (state, body) => {
+    if (typeof body.enabled !== "boolean") throw new HttpFailure(400, "enabled must be true or false");
+    setUsageEnabled(state.store, body.enabled);
+    return ok();
+  },
+  "POST /role": (state, body) => {
+    if (body.role !== "admin" && body.role !== "member") throw new HttpFailure(400, 'role is "admin" or "member"');
+    setDemoRole(state.store, body.role);
     return ok();
   },
   "GET /received": (state) => ok({ requests: state.recorder.requests, frames: state.recorder.frames }),

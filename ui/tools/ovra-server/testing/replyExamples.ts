@@ -1,5 +1,6 @@
 import { TEAM_EXAMPLES } from "./teamExamples";
 import type { Message } from "../demoData";
+import { PEOPLE_EXAMPLES } from "./peopleExamples";
 import { MCP_EXAMPLES } from "./mcpExamples";
 import { accountSettings, SETTINGS_EXAMPLES } from "./settingsExamples";
 
@@ -57,7 +58,7 @@ const pulse = { enabled: true, cadence_minutes: 60, probe: { type: "command", va
 const entry = { name: "README.md", path: "README.md", is_dir: false };
 
 export const REPLY_EXAMPLES: Record<string, ExampleCall> = {
-  getMe: { method: "GET", path: "/me", example: { id: "user-ana", display_name: "Ana Rivera", email: "ana@example.org" } },
+  getMe: { method: "GET", path: "/me", example: { id: "user-ana", display_name: "Ana Rivera", email: "ana@example.org", "role?": "" } },
   listAgents: { method: "GET", path: "/agents", example: [agent] },
   getAgent: { method: "GET", path: "/agents/agent-forge", example: agent },
   getUnifiedDmFeed: {
@@ -116,6 +117,7 @@ export const REPLY_EXAMPLES: Record<string, ExampleCall> = {
         "title?": "",
         "agent_id?": "",
         "snippet?": "",
+        "snippet_source?": null,
         "unread_count?": 1,
         "first_unread_message_id?": null,
         "notice_id?": "",
@@ -167,6 +169,7 @@ export const REPLY_EXAMPLES: Record<string, ExampleCall> = {
   getSettings: { method: "GET", path: "/settings", example: accountSettings },
   updateSettings: { method: "PATCH", path: "/settings", body: { language: "es", voice_speed: "0.6" }, example: accountSettings },
   ...SETTINGS_EXAMPLES,
+  ...PEOPLE_EXAMPLES,
   ...MCP_EXAMPLES,
   dismissNotice: { method: "POST", path: "/inbox/notices/notice-backup/dismiss", example: { dismissed: true } },
   joinInvitation: { method: "POST", path: "/inbox/invitations/invite-north/join", example: { team_id: "team-north", team_name: "North Studio" } },
