@@ -6,7 +6,8 @@
 It opens the app (OVRA_APP, else build/test/ovra-desktop) on the demo account through the
 stand-in agent (OVRA_STUB_AGENT, else the one built beside it) and the stand-in Ovra server,
 and saves one PNG per screen and size: 1280x720, 1400x900 and a narrow 760x900. Screens:
-the inbox, direct, an agent's unified conversation, a channel thread, a work session, each
+the inbox, direct, an agent's unified conversation, a channel thread, the Work section's
+live view, a work session, each
 tab of the settings dialog (this computer first), and the first-run steps of a computer
 that is not signed in. It re-runs itself under Xvfb when there is no display.
 """
@@ -69,6 +70,8 @@ def main():
         click(s, "document.querySelector('.shell-list .shell-row')?.click()")
         shoot(s, "channel-thread")
         click(s, "document.querySelector('.shell-rail__entry[data-section=work]').click()")
+        time.sleep(3)  # the live view's ships move with the stand-in's bridge events
+        shoot(s, "work-live")
         click(s, "document.querySelector('.shell-list .shell-row')?.click()")
         shoot(s, "work-session")
         click(s, "document.querySelector('.shell-rail__entry[data-section=settings]').click()",
