@@ -7,6 +7,7 @@ import { panel } from "./messages/panel";
 import { settings } from "./messages/settings";
 import { shell } from "./messages/shell";
 import { tools } from "./messages/tools";
+import { whatsapp } from "./messages/whatsapp";
 
 /** The web client's own catalogs; the desktop layer's texts arrive as extra messages. */
-export const webCatalogs = buildCatalogs({ common, connection, conversation, panel, shell, tools, approvals, settings });
+export const webCatalogs = buildCatalogs({ common, connection, conversation, panel, shell, tools, approvals, settings, whatsapp });

@@ -17,7 +17,6 @@ const NOT_WRITTEN_YET = [
   "teamCalendar",
   "connect",
   "mail",
-  "whatsapp",
 ];
 
 interface Inventory {
