@@ -5,6 +5,7 @@ import { HttpFailure, isPlainObject, parseJson, readBody, send, type Reply } fro
 import type { RealtimeHub, ScriptedTurn } from "./realtime";
 import type { Recorder } from "./recorder";
 import type { Store } from "./store";
+import { steerWhatsApp } from "./ops/whatsapp";
 
 /** A scripted REST reply; every given field must match; the first matching rule wins. */
 export interface ReplyRule {
@@ -179,6 +180,7 @@ const ROUTES: Record<string, Route> = {
     state.store.data.approvals = approvals;
     return ok();
   },
+  "POST /whatsapp": (state, body) => ok(steerWhatsApp(state.store, body)),
   "GET /received": (state) => ok({ requests: state.recorder.requests, frames: state.recorder.frames }),
   "POST /received/clear": (state) => {
     state.recorder.clear();

@@ -7,6 +7,8 @@ import { heardText, speechFrames } from "./speech";
 import type { Store } from "./store";
 import { settingsHandlers } from "./ops/settings";
 import { shellHandlers, shellInboxRows } from "./ops/shell";
+import { whatsappHandlers } from "./ops/whatsapp";
+import { workflowHandlers } from "./ops/workflows";
 
 /** One REST call as a handler sees it. */
 export interface Call {
@@ -348,6 +350,8 @@ export const handlers: Record<string, Handler> = {
   ...viewHandlers({ historyPage }),
   ...settingsHandlers,
   ...shellHandlers,
+  ...whatsappHandlers,
+  ...workflowHandlers,
 };
 
 function processRow(process: Call["store"]["data"]["processes"][number]) {

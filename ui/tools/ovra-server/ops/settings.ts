@@ -391,7 +391,6 @@ export const settingsHandlers: Record<string, Handler> = {
     return ok(accountSettings(call));
   },
   getMyUsage: () => ok({ enabled: false }),
-  "whatsapp.availability": () => ok({ enabled: false }),
 
   listCredentials: (call) => ok({ credentials: stateOf(call.store).credentials.map(credentialRow) }),
   storeCredential: (call) => {

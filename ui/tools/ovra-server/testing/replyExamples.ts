@@ -1,5 +1,6 @@
 import type { Message } from "../demoData";
 import { accountSettings, SETTINGS_EXAMPLES } from "./settingsExamples";
+import { WHATSAPP_EXAMPLES } from "./whatsappExamples";
 
 // One example reply per operation, as the stand-in serves it from the demo data. Keys
 // ending in "?" may be absent; an empty object stands for any object; null for any value.
@@ -159,6 +160,7 @@ export const REPLY_EXAMPLES: Record<string, ExampleCall> = {
   getSettings: { method: "GET", path: "/settings", example: accountSettings },
   updateSettings: { method: "PATCH", path: "/settings", body: { language: "es", voice_speed: "0.6" }, example: accountSettings },
   ...SETTINGS_EXAMPLES,
+  ...WHATSAPP_EXAMPLES,
   dismissNotice: { method: "POST", path: "/inbox/notices/notice-backup/dismiss", example: { dismissed: true } },
   joinInvitation: { method: "POST", path: "/inbox/invitations/invite-north/join", example: { team_id: "team-north", team_name: "North Studio" } },
   declineInvitation: { method: "POST", path: "/inbox/invitations/invite-north/decline", example: { declined: true } },

@@ -41,7 +41,6 @@ const improvement = { id: "", type: "", status: "", week: "", title: "", target:
 
 export const SETTINGS_EXAMPLES: Record<string, ExampleCall> = {
   getMyUsage: { method: "GET", path: "/usage/me", example: { enabled: false } },
-  "whatsapp.availability": { method: "GET", path: "/whatsapp/availability", example: { enabled: false } },
   listCredentials: { method: "GET", path: "/credentials", example: { credentials: [credential] } },
   storeCredential: {
     method: "POST",
