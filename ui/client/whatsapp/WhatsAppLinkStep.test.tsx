@@ -93,3 +93,27 @@ describe("the link step's polling", () => {
     expect(onLinked).toHaveBeenCalledTimes(1);
   });
 });
+
+describe("verifying the owner's number", () => {
+  test("polling stops once the code's expiry has passed, and a new code can be asked for", async () => {
+    const { apiClient } = await import("../api/apiClient");
+    const { VerifyStep } = await import("./VerifyStep");
+    vi.setSystemTime(new Date("2026-01-01T00:00:00Z"));
+    const start = vi.spyOn(apiClient.whatsapp, "startVerification").mockImplementation(async () => ({ code: "123456", expires_at: Date.now() / 1000 + 6 }));
+    const status = vi.spyOn(apiClient.whatsapp, "status").mockImplementation(async () => ({ status: "open", owner_verified: false }));
+    render(<VerifyStep accountId="acc" linkedNumber="+52 1" onVerified={vi.fn()} onRelink={vi.fn()} onExit={vi.fn()} />);
+    await advance(0);
+    expect(screen.getByText("OVRA 123456")).toBeTruthy();
+    await advance(10000);
+    expect(document.querySelector(".wa-verify")?.getAttribute("data-phase")).toBe("expired");
+    const reads = status.mock.calls.length;
+    expect(reads).toBeLessThanOrEqual(3);
+    expect(vi.getTimerCount()).toBe(0);
+    await advance(20000);
+    expect(status).toHaveBeenCalledTimes(reads);
+    act(() => screen.getByRole("button", { name: "Get a new code" }).click());
+    await advance(0);
+    expect(start).toHaveBeenCalledTimes(2);
+    vi.restoreAllMocks();
+  });
+});
