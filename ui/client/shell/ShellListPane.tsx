@@ -30,6 +30,8 @@ export interface ShellListPaneProps {
   onAgentDm: (row: Record<string, unknown>) => void;
   onNewConversation: (choice: NewConversationChoice) => void;
   onNewThread: (channelId: string) => void;
+  /** Opens the channel editor on a new channel, or on the given one. */
+  onEditChannel?: (channelId: string | "new") => void;
   onInvitation: (row: InboxRow, answer: "join" | "decline") => Promise<string | null>;
   onRefreshInbox: () => void;
   /** Rename and delete for the open conversation, when it is one that allows them. */
@@ -291,6 +293,11 @@ export function ShellListPane(props: ShellListPaneProps) {
     }
     case "channels": {
       title = t("shell.nav.channels");
+      actions = props.onEditChannel ? (
+        <button type="button" className="kit-btn shell-list__new-channel" onClick={() => props.onEditChannel?.("new")}>
+          {t("shell.newChannel")}
+        </button>
+      ) : null;
       rows = lists.channels.length === 0 ? empty(t("shell.empty.channels")) : lists.channels.map((channel) => (
         <ListRow
           key={channel.id}
@@ -326,9 +333,16 @@ export function ShellListPane(props: ShellListPaneProps) {
           : (Array.isArray(team?.channels) ? (team.channels as { id?: unknown; name?: string }[]) : []).find((candidate) => candidate?.id === section.channelId);
       title = channel?.name ? t("shell.channelTitle", { name: channel.name }) : t("shell.channelFallback");
       actions = (
-        <button type="button" className="kit-btn shell-list__new-thread" onClick={() => props.onNewThread(section.channelId)}>
-          {t("shell.newThread")}
-        </button>
+        <>
+          {section.kind === "channel" && props.onEditChannel ? (
+            <button type="button" className="kit-btn shell-list__edit-channel" onClick={() => props.onEditChannel?.(section.channelId)}>
+              {t("shell.editChannel")}
+            </button>
+          ) : null}
+          <button type="button" className="kit-btn shell-list__new-thread" onClick={() => props.onNewThread(section.channelId)}>
+            {t("shell.newThread")}
+          </button>
+        </>
       );
       rows = props.threads.length === 0 ? empty(t("shell.empty.threads")) : props.threads.map((thread) => (
         <ListRow
@@ -341,9 +355,10 @@ export function ShellListPane(props: ShellListPaneProps) {
       break;
     }
     default: {
-      // Team sections and studio screens draw in the main pane; their lists are later work.
+      // Team sections and studio screens draw in the main pane; a studio screen has its own
+      // list there, so its list pane carries only the title.
       title = section.kind === "studio" ? t(`shell.nav.${section.key}`) : t("shell.fallback.team");
-      rows = empty(t("shell.empty.studio"));
+      rows = section.kind === "studio" ? null : empty(t("shell.empty.studio"));
     }
   }
 
