@@ -2,6 +2,7 @@ import { useState, type ReactNode } from "react";
 import type { Agent, Session, Thread } from "../api/types";
 import { useTranslate } from "../i18n/useTranslate";
 import { relativeTime, truncate } from "../kit/format";
+import { Button } from "../kit/Button";
 import { NewConversationMenu, type NewConversationChoice } from "./NewConversationMenu";
 import { InvitationRow } from "./InvitationRow";
 import type { HostApprovalItem } from "./shellHost";
@@ -294,9 +295,9 @@ export function ShellListPane(props: ShellListPaneProps) {
     case "channels": {
       title = t("shell.nav.channels");
       actions = props.onEditChannel ? (
-        <button type="button" className="kit-btn shell-list__new-channel" onClick={() => props.onEditChannel?.("new")}>
+        <Button variant="secondary" size="small" className="shell-list__new-channel" onClick={() => props.onEditChannel?.("new")}>
           {t("shell.newChannel")}
-        </button>
+        </Button>
       ) : null;
       rows = lists.channels.length === 0 ? empty(t("shell.empty.channels")) : lists.channels.map((channel) => (
         <ListRow
@@ -335,9 +336,9 @@ export function ShellListPane(props: ShellListPaneProps) {
       actions = (
         <>
           {section.kind === "channel" && props.onEditChannel ? (
-            <button type="button" className="kit-btn shell-list__edit-channel" onClick={() => props.onEditChannel?.(section.channelId)}>
+            <Button variant="secondary" size="small" className="shell-list__edit-channel" onClick={() => props.onEditChannel?.(section.channelId)}>
               {t("shell.editChannel")}
-            </button>
+            </Button>
           ) : null}
           <button type="button" className="kit-btn shell-list__new-thread" onClick={() => props.onNewThread(section.channelId)}>
             {t("shell.newThread")}

@@ -98,13 +98,15 @@ export function WorkflowEditor() {
             const trigger = text(workflow.trigger_type) || "manual";
             return (
               <li key={workflow.id} className={selected === workflow.id ? "wf__row is-selected" : "wf__row"} data-workflow={workflow.id}>
-                <button type="button" className="wf__open kit-btn kit-btn--quiet" onClick={() => setSelected(workflow.id)}>
-                  <span aria-hidden="true">{TRIGGER_MARK[trigger] ?? "▶"}</span> <span className="wf__name">{text(workflow.name)}</span>
+                <Button variant="quiet" className="wf__open" active={selected === workflow.id} onClick={() => setSelected(workflow.id)}>
+                  <span className="wf__name">
+                    <span aria-hidden="true">{TRIGGER_MARK[trigger] ?? "▶"}</span> {text(workflow.name)}
+                  </span>
                   <span className="wf__hint">
                     {count}
                     {count === 1 ? " step" : " steps"} · {trigger}
                   </span>
-                </button>
+                </Button>
                 <Switch aria-label={workflow.enabled === true ? "Disable" : "Enable"} checked={workflow.enabled === true} onCheckedChange={() => void toggle(workflow)} />
                 <IconButton icon={IconDelete} label={`Delete ${text(workflow.name)}`} variant="quiet" onClick={() => void remove(workflow)} />
               </li>
@@ -213,7 +215,7 @@ function WorkflowForm({ id, providers, onSaved, onDelete }: FormProps) {
   };
 
   const trigger = (value: TriggerType, label: string) => (
-    <Button key={value} variant={draft.trigger_type === value ? "primary" : "secondary"} size="small" active={draft.trigger_type === value} aria-pressed={draft.trigger_type === value} onClick={() => dispatch({ type: "trigger", trigger: value })}>
+    <Button key={value} variant="secondary" size="small" active={draft.trigger_type === value} aria-pressed={draft.trigger_type === value} onClick={() => dispatch({ type: "trigger", trigger: value })}>
       {label}
     </Button>
   );
