@@ -13,6 +13,8 @@ class WhatsAppAndWorkflows(unittest.TestCase):
     def test_the_whatsapp_tab_lists_the_demo_numbers_with_their_state(self):
         with signed_in_app(APP) as (_server, _agent, s):
             open_settings(s)
+            # The tab shows once the server says WhatsApp is offered.
+            s.wait_for("return [...document.querySelectorAll('.settings-modal__tab')].some((b) => b.textContent === 'WhatsApp')")
             choose_tab(s, "WhatsApp")
             s.wait_for("return document.querySelectorAll('.wa-card').length === 3", timeout=20)
             cards = s.execute("return [...document.querySelectorAll('.wa-card')].map((card) => "
@@ -20,7 +22,7 @@ class WhatsAppAndWorkflows(unittest.TestCase):
             self.assertEqual(cards, [["Ovra line", "Connected"], ["My phone", "Not connected"], ["Front desk", "Connected"]])
             # The agent that needs setup is named, and a number that lost its link offers to link again.
             self.assertIn("Forge", s.execute("return document.querySelector('.wa-settings').textContent"))
-            self.assertEqual(s.execute("return document.querySelector('.wa-card[data-account=wa-phone] .kit-btn').textContent"),
+            self.assertEqual(s.execute("return document.querySelector('.wa-card[data-account=wa-phone] .kit-button').textContent"),
                              "Link again")
 
     def test_a_workflow_runs_from_the_studio_and_its_run_shows_in_the_history(self):
@@ -34,7 +36,7 @@ class WhatsAppAndWorkflows(unittest.TestCase):
             # The history opens by itself once the run is read back.
             s.wait_for("return document.querySelectorAll('.wf__run').length === 1", timeout=20)
             self.assertEqual(s.execute("return document.querySelector('.wf__run').dataset.status"), "completed")
-            s.execute("document.querySelector('.wf__run .kit-btn').click();")
+            s.execute("document.querySelector('.wf__run button').click();")
             s.wait_for("return document.querySelector('.wf__step-run') !== null")
             self.assertIn("Step 1", s.execute("return document.querySelector('.wf__run-body').textContent"))
             self.assertEqual([r["path"] for r in server.received()["requests"] if r["operation"] == "runWorkflow"],
