@@ -79,4 +79,18 @@ describe("editing a workflow's steps", () => {
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "Save" })));
     expect(screen.getByRole("alert").textContent).toContain("A workflow needs a name");
   });
+
+  test("deleting asks first, and a refused delete is shown and keeps the row", async () => {
+    const remove = vi.spyOn(apiClient, "deleteWorkflow").mockRejectedValue(new Error("409: Workflow is running"));
+    const ask = vi.spyOn(window, "confirm").mockReturnValueOnce(false).mockReturnValueOnce(true);
+    render(<WorkflowEditor />);
+    await act(async () => undefined);
+    fireEvent.click(screen.getByRole("button", { name: "Delete Digest" }));
+    expect(ask).toHaveBeenCalledTimes(1);
+    expect(remove).not.toHaveBeenCalled();
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Delete Digest" })));
+    expect(remove).toHaveBeenCalledWith("wf-cron");
+    expect(screen.getByRole("alert").textContent).toContain("Workflow is running");
+    expect(screen.getByText("Digest")).toBeTruthy();
+  });
 });
