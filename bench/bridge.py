@@ -178,7 +178,7 @@ def main():
     print(f"small GET, median round trip: bridged {small['bridged']:.3f} ms, direct {small['direct']:.3f} ms "
           f"(bridged/direct {report['small_get_ratio']:.2f}; target under 2 ms bridged)")
     print(f"64 MiB body: bridged {big['bridged']:.0f} MiB/s, direct {big['direct']:.0f} MiB/s "
-          f"(bridged/direct {report['big_body_ratio']:.2f}; target at least 100 MiB/s bridged)")
+          f"(bridged/direct {report['big_body_ratio']:.2f}; targets at least 300 MiB/s bridged and at least 3x direct)")
     print(json.dumps(report, sort_keys=True))
 
 

@@ -3,7 +3,7 @@
 (through the stand-in agent's bridge to a stand-in Ovra server seeded with long
 conversations), plus the size of what the shell's page loads before it first paints.
 
-    python3 bench/shell.py [open] [stream] [scroll] [bytes]   # all four when none is named
+    python3 bench/shell.py [open] [stream] [reply] [scroll] [bytes]   # all five when none is named
 
 It re-runs itself under Xvfb when there is no display. What it measures is the shipped
 program: the app and the stand-in agent come from OVRA_APP and OVRA_STUB_AGENT, and
@@ -28,6 +28,13 @@ Figures:
   Markdown: what laying out and painting a growing reply costs the window by itself), and
   the machine's load average; on a shared machine they say how much of a gap is the
   window's and the machine's rather than the shell's.
+- reply: a Markdown reply of more than 20,000 characters (headings, paragraphs, a list, a
+  table and a code block, again and again) in chunks of about a dozen characters at 100 a second into a
+  1,000-message conversation, each run into a conversation of its own: chunk-to-paint in
+  the reply's last tenth against its first tenth (median of the runs' ratios, target at most
+  1.2x), and the 99th percentile of the frame gaps while it streams against that of the same
+  chunks at the same pace appended to a bare paragraph in the same run, just before it
+  (median of the runs' ratios, target at most 1.2x).
 - scroll: the feed's DOM nodes after scrolling up through 2,000 messages against those at
   open; target at most 1.5x.
 - first paint bytes: the script and style the shell's page loads before it draws (its
@@ -119,7 +126,7 @@ window.__shown = [];
 const dispatch = EventTarget.prototype.dispatchEvent;
 EventTarget.prototype.dispatchEvent = function (event) {
   if (event.type === 'message' && typeof event.data === 'string' && event.data.includes('content_delta')) {
-    const word = /"content":\s*"w(\d+) /.exec(event.data);
+    const word = /w(\d+) "/.exec(event.data);
     window.__arrivals.push([performance.now(), word ? Number(word[1]) : -1]);
   }
   return dispatch.call(this, event);
@@ -223,11 +230,47 @@ def percentile(values, share):
     return ordered[min(len(ordered) - 1, int(share * len(ordered)))] if ordered else 0.0
 
 
-def measure_stream(s, server, session_id):
+def word_chunks():
+    return [f"w{i} " for i in range(CHUNKS)]
+
+
+def reply_chunks():
+    """A long Markdown reply in small chunks, each ending with its own word ("w" and its
+    number), so the probe sees which chunk the feed shows last."""
+    texts, word = [], 0
+
+    def chunk(text):
+        nonlocal word
+        texts.append(f"{text}w{word} ")
+        word += 1
+
+    section = 0
+    while sum(len(text) for text in texts) < 21000:
+        chunk(f"\n\n## Part {section} ")
+        for sentence in range(3):
+            chunk("\n\n")
+            for _ in range(30):
+                chunk("and on ")
+        chunk("\n\n- a point ")
+        for item in range(6):
+            chunk("\n- another point " if item else "more of it ")
+        chunk("\n\n| name | value |\n|---|---|\n| first | ")
+        for row in range(6):
+            chunk(f" |\n| row {row} | ")
+        chunk(" |\n\n```ts\nconst part = 1; // ")
+        for line in range(8):
+            chunk(f"\nconsole.log(part + {line}); // ")
+        chunk("\n```\n\nAfter the code ")
+        section += 1
+    return texts
+
+
+def measure_stream(s, server, session_id, texts=None):
     """One streamed reply: each chunk's time to the first frame that shows it, and the gaps
     between frames while the chunks arrive."""
+    texts = texts or word_chunks()
     chunks = [{"type": "content_start"}]
-    chunks += [{"type": "content_delta", "content": f"w{i} ", "delay_ms": CHUNK_INTERVAL_MS} for i in range(CHUNKS)]
+    chunks += [{"type": "content_delta", "content": text, "delay_ms": CHUNK_INTERVAL_MS} for text in texts]
     chunks.append({"type": "complete", "metadata": {}})
     server.call("POST", "/turn", {"session_id": session_id, "chunks": chunks})
     open_conversation(s, session_id)
@@ -235,8 +278,8 @@ def measure_stream(s, server, session_id):
     s.execute_async("setTimeout(done, 1000);")
     s.execute("window.__arrivals.length = 0; window.__frames.length = 0; window.__shown.length = 0;")
     send(s, "Stream, please")
-    s.wait_for(f"return window.__arrivals.length >= {CHUNKS}", timeout=120)
-    s.wait_for("return document.querySelector('.shell-target').textContent.includes('w1999')", timeout=60)
+    s.wait_for(f"return window.__arrivals.length >= {len(texts)}", timeout=120)
+    s.wait_for(f"return document.querySelector('.shell-target').textContent.includes('w{len(texts) - 1}')", timeout=60)
     arrivals = s.execute("return window.__arrivals")
     frames = s.execute("return window.__frames")
     shown = s.execute("return window.__shown")
@@ -264,7 +307,9 @@ def measure_stream(s, server, session_id):
     longest, p99 = gap_figures(times)
     # Where in the stream the longest gap began, and the five longest with theirs, in seconds.
     worst = sorted(range(len(gaps)), key=lambda at: gaps[at])[-5:]
+    tenth = max(1, len(delays) // 10)
     return {"median": statistics.median(delays), "longest_gap": longest, "p99_gap": p99,
+            "early_median": statistics.median(delays[:tenth]), "late_median": statistics.median(delays[-tenth:]),
             "gaps_over_50": sum(1 for gap in gaps if gap > 50), "frames": len(times),
             "stream_s": round((last - first) / 1000, 2),
             "longest_gaps_at_s": [[round(gaps[at]), round((times[at] - first) / 1000, 2)] for at in reversed(worst)]}
@@ -290,10 +335,12 @@ def measure_idle(s):
 # The same words at the same pace into a bare paragraph over the page, with no React and no
 # Markdown: what laying out and painting a growing reply costs the window by itself.
 BARE_STREAM = r"""
-const [count, interval] = [arguments[0], arguments[1]];
+const [texts, interval] = [arguments[0], arguments[1]];
+const count = texts.length;
 const box = document.createElement('div');
 box.style.cssText = 'position:fixed;inset:40px;overflow:auto;background:white;z-index:99999';
 const paragraph = document.createElement('p');
+paragraph.style.whiteSpace = 'pre-wrap';
 const text = document.createTextNode('');
 paragraph.append(text);
 box.append(paragraph);
@@ -301,7 +348,7 @@ document.body.append(box);
 window.__frames.length = 0;
 let word = 0;
 const timer = setInterval(() => {
-  text.data += `w${word} `;
+  text.data += texts[word];
   box.scrollTop = box.scrollHeight;
   word += 1;
   if (word < count) return;
@@ -314,8 +361,22 @@ const timer = setInterval(() => {
 """
 
 
-def measure_bare_stream(s):
-    return gap_figures(s.execute_async(BARE_STREAM, CHUNKS, CHUNK_INTERVAL_MS, timeout=120))
+def measure_bare_stream(s, texts=None):
+    return gap_figures(s.execute_async(BARE_STREAM, texts or word_chunks(), CHUNK_INTERVAL_MS, timeout=120))
+
+
+def measure_replies(s, server):
+    """Each run: the reply's chunks into a bare paragraph, then streamed into a 1,000-message
+    conversation of its own."""
+    texts = reply_chunks()
+    runs = []
+    for run in range(STREAM_RUNS):
+        _, bare_p99 = measure_bare_stream(s, texts)
+        figures = measure_stream(s, server, f"bench-reply-{run}", texts)
+        figures.update({"bare_p99_gap": bare_p99, "late_vs_early": round(figures["late_median"] / figures["early_median"], 2),
+                        "p99_vs_bare": round(figures["p99_gap"] / bare_p99, 2)})
+        runs.append(figures)
+    return texts, runs
 
 
 def measure_streams(s, server):
@@ -394,7 +455,7 @@ def build_type(app):
 
 
 def main():
-    every_part = ["open", "stream", "scroll", "bytes"]
+    every_part = ["open", "stream", "reply", "scroll", "bytes"]
     parts = sys.argv[1:] or every_part
     if any(part not in every_part for part in parts):
         sys.exit(f"usage: bench/shell.py [{'] ['.join(every_part)}]")
@@ -438,6 +499,20 @@ def main():
                     "bare_longest_frame_gap_ms": round(bare_longest, 1), "bare_p99_frame_gap_ms": round(bare_p99, 1),
                     "stream_runs": runs,
                 })
+            if "reply" in parts:
+                load_before = os.getloadavg()[0]
+                texts, replies = measure_replies(s, server)
+                figures["reply_load_average"] = [round(load_before, 1), round(os.getloadavg()[0], 1)]
+                figures.update({
+                    "reply_chars": sum(len(text) for text in texts), "reply_chunks": len(texts),
+                    "reply_late_vs_early": statistics.median(run["late_vs_early"] for run in replies),
+                    "reply_early_ms": round(statistics.median(run["early_median"] for run in replies), 1),
+                    "reply_late_ms": round(statistics.median(run["late_median"] for run in replies), 1),
+                    "reply_p99_vs_bare": statistics.median(run["p99_vs_bare"] for run in replies),
+                    "reply_p99_ms": round(statistics.median(run["p99_gap"] for run in replies), 1),
+                    "reply_bare_p99_ms": round(statistics.median(run["bare_p99_gap"] for run in replies), 1),
+                    "reply_runs": replies,
+                })
             if "scroll" in parts:
                 nodes_open, nodes_after, reached = measure_scroll(s, server)
                 figures.update({"dom_nodes_open": nodes_open, "dom_nodes_after_scroll": nodes_after,
@@ -459,6 +534,15 @@ def main():
               f" {figures['idle_longest_frame_gap_ms']} ms and {figures['idle_p99_frame_gap_ms']} ms; the same words into a bare"
               f" paragraph {figures['bare_longest_frame_gap_ms']} ms and {figures['bare_p99_frame_gap_ms']} ms;"
               f" machine load average {figures['load_average'][0]} before, {figures['load_average'][1]} after on {os.cpu_count()} CPUs")
+    if "reply" in parts:
+        print(f"a {figures['reply_chars']:,}-character Markdown reply in {figures['reply_chunks']} chunks into 1,000 messages,"
+              f" chunk to paint in its last tenth vs its first (median of {STREAM_RUNS} runs' ratios):"
+              f" {figures['reply_late_ms']} ms / {figures['reply_early_ms']} ms, {figures['reply_late_vs_early']}x (target <= 1.2x;"
+              f" runs {[run['late_vs_early'] for run in figures['reply_runs']]})")
+        print(f"its 99th-percentile frame gap vs the same chunks into a bare paragraph in the same run (median of the runs' ratios):"
+              f" {figures['reply_p99_ms']} ms / {figures['reply_bare_p99_ms']} ms, {figures['reply_p99_vs_bare']}x (target <= 1.2x;"
+              f" runs {[run['p99_vs_bare'] for run in figures['reply_runs']]}); load average"
+              f" {figures['reply_load_average'][0]} before, {figures['reply_load_average'][1]} after")
     if "scroll" in parts:
         print(f"feed DOM nodes after 2,000 messages vs at open: {figures['dom_nodes_after_scroll']} / {figures['dom_nodes_open']}"
               f" = {figures['dom_ratio']}x (target <= 1.5x)")

@@ -1,7 +1,7 @@
 // The stand-in Ovra server with the conversations the shell benchmark opens: the demo
 // account plus empty, 50-, 1,000-, 2,000- and 10,000-message conversations. A streamed
-// reply is stored, so every streaming run gets an empty and a 1,000-message conversation
-// of its own. Prints the same JSON line as the server's own command and ends when its
+// reply is stored, so every streaming run gets an empty and two 1,000-message conversations
+// of its own (one for the word stream, one for the long Markdown reply). Prints the same JSON line as the server's own command and ends when its
 // standard input closes.
 //
 //   node --import <tsx loader> bench/shellBenchServer.ts
@@ -19,6 +19,7 @@ export const BENCH_SIZES: Record<string, number> = {
 for (let run = 0; run < STREAM_RUNS; run += 1) {
   BENCH_SIZES[`bench-empty-${run}`] = 0;
   BENCH_SIZES[`bench-1k-${run}`] = 1000;
+  BENCH_SIZES[`bench-reply-${run}`] = 1000;
 }
 
 function benchData(): DemoData {

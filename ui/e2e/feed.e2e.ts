@@ -173,3 +173,97 @@ test("a conversation of 1,000 messages keeps only the rows in view in the page",
   expect(drawn).toBeLessThan(80);
   await page.close();
 });
+
+// A long reply of every block kind, in small chunks, ending with a word of its own.
+const LAST_WORD = "Farewell-from-the-end";
+function longReply(): string[] {
+  const parts: string[] = [];
+  for (let section = 0; section < 12; section += 1) {
+    parts.push(`## Part ${section}\n\n`, `This is the opening paragraph of part ${section}, with **bold** words and some \`code\` in it, long enough to wrap over a few lines of the feed.\n\n`);
+    parts.push(`- first point of ${section}\n- second point\n- third point\n\n`);
+    parts.push(`| key | value |\n|---|---|\n| a${section} | 1 |\n| b${section} | 2 |\n\n`);
+    parts.push("```ts\n" + `const part${section} = ${section};\nconsole.log(part${section});\n` + "```\n\n");
+  }
+  parts.push(`And that is all. ${LAST_WORD}`);
+  // About five words a chunk.
+  return parts.join("").match(/(?:\S+\s*){1,5}|\s+/g)!;
+}
+
+/**
+ * Whether the last occurrence of `word` in the feed (else the streaming row's last word)
+ * lies wholly inside the list's box.
+ */
+const wordInView = (page: Page, word: string | null) =>
+  page.evaluate((wanted) => {
+    const list = document.querySelector(".shell-feed__list");
+    if (!list) return "no list";
+    const within = wanted === null ? list.querySelector('[data-row-key="streaming"] .markdown-content') : list;
+    if (!within) return "not drawn";
+    const walker = document.createTreeWalker(within, NodeFilter.SHOW_TEXT);
+    let found: Text | null = null;
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const data = (node as Text).data;
+      if (wanted === null ? data.trim() !== "" : data.includes(wanted)) found = node as Text;
+    }
+    if (!found) return "not drawn";
+    const text = found.data.trimEnd();
+    const at = wanted === null ? text.search(/\S+$/) : found.data.lastIndexOf(wanted);
+    const range = document.createRange();
+    range.setStart(found, at);
+    range.setEnd(found, wanted === null ? text.length : at + wanted.length);
+    const word = range.getBoundingClientRect();
+    const box = list.getBoundingClientRect();
+    return word.top >= box.top - 1 && word.bottom <= box.bottom + 1 ? "in view" : `at ${Math.round(word.top - box.top)} of ${Math.round(box.height)}`;
+  }, word);
+
+test("a long reply streamed into a 1,000-message conversation stays followed to its last word", async () => {
+  const earlier = Array.from({ length: 1000 }, (_, index) => ({
+    id: index + 1,
+    session_id: "session-trip",
+    role: index % 2 ? "assistant" : "user",
+    content: `Message number ${index + 1}`,
+    created_at: new Date(Date.now() - (1000 - index) * 60_000).toISOString(),
+    author_agent_id: index % 2 ? "agent-ovra" : null,
+    blocks: [],
+    metadata: {},
+  }));
+  const page = async (messages: unknown[], times?: number) =>
+    site.server.controls.reply({ operation: "getMessages", status: 200, body: { has_more: false, messages }, ...(times ? { times } : {}) });
+  await page(earlier, 1);
+  const chunks = longReply();
+  const reply = chunks.join("");
+  const stored = (id: number, role: string, content: string) => ({
+    ...earlier[0],
+    id,
+    role,
+    content,
+    created_at: new Date().toISOString(),
+    author_agent_id: role === "user" ? null : "agent-ovra",
+  });
+  // What the conversation reads once the reply is stored.
+  await page([...earlier, stored(1001, "user", "Tell me everything"), stored(1002, "assistant", reply)]);
+  await site.server.controls.turn({
+    session_id: "session-trip",
+    chunks: [{ type: "content_start" }, ...chunks.map((content) => ({ type: "content_delta", content })), { type: "complete", metadata: {}, delay_ms: 1500 }],
+  });
+  const { page: feed } = await openFeed("session-trip");
+  await feed.waitForSelector('[data-message-id="1000"]');
+  await feed.fill("#draft", "Tell me everything");
+  await feed.click("#send");
+
+  // While it streams, what has arrived last is in view (at most a few frames after it is
+  // drawn, which a loaded machine may stretch), time after time, up to its last word.
+  await feed.waitForSelector('[data-row-key="streaming"]', { timeout: 10000 });
+  for (let check = 0; check < 8; check += 1) {
+    await feed.waitForTimeout(150);
+    await expect.poll(() => wordInView(feed, null), { timeout: 1000, interval: 20 }).toBe("in view");
+  }
+  await feed.waitForFunction((word) => document.querySelector('[data-row-key="streaming"]')?.textContent?.includes(word), LAST_WORD, { timeout: 20000 });
+  await expect.poll(() => wordInView(feed, LAST_WORD), { timeout: 2000 }).toBe("in view");
+  // And it is still in view once the stored reply has taken the streaming row's place.
+  await feed.waitForSelector('[data-message-id="1002"]', { timeout: 10000 });
+  await feed.waitForTimeout(500);
+  await expect.poll(() => wordInView(feed, LAST_WORD), { timeout: 1000 }).toBe("in view");
+
+  await feed.close();
+});

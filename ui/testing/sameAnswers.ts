@@ -1,5 +1,6 @@
 import { avatarImageSource } from "../client/kit/avatar";
 import { safeWebUrl } from "../client/kit/safeLink";
+import { hostOf } from "../client/toolServers/records";
 import addressCases from "../desktop/boot/addressCases.json";
 import { serverOrigin } from "../desktop/boot/serverOrigin";
 import { linkAddress } from "../desktop/canvas/canvasItems";
@@ -28,6 +29,7 @@ const RULES: Record<string, { rule: Rule; cases: [unknown, unknown][] }> = {
     cases: tables.linkAddress as [unknown, unknown][],
   },
   canvasPageUrl: { rule: canvasPageUrl, cases: tables.canvasPageUrl as [unknown, unknown][] },
+  toolServerHost: { rule: hostOf, cases: tables.toolServerHost as [unknown, unknown][] },
 };
 
 /** Every case whose answer here is not the table's, with what this engine answered. */

@@ -84,11 +84,14 @@ export function sendCall<T>(name: string, call: Call = {}, onUnauthorized?: () =
  * Turns a call builder into a JSON operation of the route of the same name.
  * The builder runs inside the promise, so a refused parameter fails the call
  * before anything is sent. `R` is the reply the screens read; a caller may
- * name another.
+ * name another. `check`, when given, reads the reply into that shape as it arrives.
  */
-export function operation<R = unknown>() {
+export function operation<R = unknown>(check?: (reply: unknown) => unknown) {
   return <A extends unknown[]>(name: string, build: (...args: A) => Call) =>
-    named(name, async <T = R>(...args: A): Promise<T> => sendCall<T>(name, build(...args)));
+    named(name, async <T = R>(...args: A): Promise<T> => {
+      const reply = await sendCall<T>(name, build(...args));
+      return (check ? check(reply) : reply) as T;
+    });
 }
 
 /** A JSON operation whose reply the screens read as given. */

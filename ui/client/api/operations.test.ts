@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, test, vi } from "vitest";
 import { fakeTransport, jsonReply } from "../../testing/fakeTransport";
-import { operationInventory } from "./operationInventory";
+import { operationInventory } from "../../testing/operationInventory";
 import { matchRoute, routeParameters, routes } from "./routes.js";
 
 type Operation = ((...args: unknown[]) => unknown) & { routeName?: string };

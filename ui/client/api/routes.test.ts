@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { operationInventory } from "./operationInventory";
+import { operationInventory } from "../../testing/operationInventory";
 import { matchRoute, routeMethods, routeParameters, routes } from "./routes.js";
 
 const inventoried = Object.entries(operationInventory).flatMap(([group, names]) =>

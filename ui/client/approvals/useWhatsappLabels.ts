@@ -1,26 +1,26 @@
 import { useEffect, useState } from "react";
 import { apiClient } from "../api/apiClient";
+import { SignInCache } from "../api/signInCache";
 import { isPlainObject } from "../kit/isPlainObject";
 
-let accounts: Promise<ReadonlyMap<string, string>> | null = null;
+const accounts = new SignInCache<ReadonlyMap<string, string>>(new Map());
 
-/** The WhatsApp accounts' labels by id, read once for the page and only when a line needs one. */
+/** The WhatsApp accounts' labels by id, read once per sign-in (again after a failure) and only when a line needs one. */
 export function useWhatsappLabels(needed: boolean): ReadonlyMap<string, string> {
   const [labels, setLabels] = useState<ReadonlyMap<string, string>>(new Map());
   useEffect(() => {
     if (!needed) return;
-    accounts ??= Promise.resolve(apiClient.whatsapp.listAccounts()).then(
-      (list: unknown) => {
+    const read = accounts.get(() =>
+      Promise.resolve(apiClient.whatsapp.listAccounts()).then((list: unknown) => {
         const found = new Map<string, string>();
         for (const account of Array.isArray(list) ? list : []) {
           if (isPlainObject(account) && typeof account.id === "string" && typeof account.label === "string") found.set(account.id, account.label);
         }
         return found;
-      },
-      () => new Map(),
+      }),
     );
     let live = true;
-    void accounts.then((found) => live && setLabels(found));
+    void read.then((found) => live && setLabels(found));
     return () => {
       live = false;
     };

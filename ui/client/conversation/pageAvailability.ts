@@ -1,4 +1,6 @@
-/** The probes asked once per page life; a failure counts as off. */
+import { SignInCache } from "../api/signInCache";
+
+/** The probes asked once per sign-in; a failure counts as off and is asked again next time. */
 export interface AvailabilityApi {
   getDmChatViewAvailability(): Promise<unknown>;
   getAttachmentsAvailability(): Promise<unknown>;
@@ -9,26 +11,25 @@ export interface Availability {
   attachments: boolean;
 }
 
-let asked: Promise<Availability> | null = null;
-
 function isOn(body: unknown): boolean {
   if (typeof body === "boolean") return body;
   const record = body as { available?: unknown; enabled?: unknown } | null;
   return record?.available === true || record?.enabled === true;
 }
 
-// A probe the client lacks (or one that throws at once) counts as off like a failed one.
-const probe = (call: () => Promise<unknown>) => Promise.resolve().then(call).then(isOn, () => false);
+const chatView = new SignInCache(false);
+const attachments = new SignInCache(false);
 
-/** Whether the chat view and attachments are offered; the server is asked once for the page's life. */
+/** Whether the chat view and attachments are offered; each is asked once per sign-in until it answers. */
 export function pageAvailability(api: AvailabilityApi): Promise<Availability> {
-  asked ??= Promise.all([probe(() => api.getDmChatViewAvailability()), probe(() => api.getAttachmentsAvailability())]).then(
-    ([chatView, attachments]) => ({ chatView, attachments }),
-  );
-  return asked;
+  return Promise.all([
+    chatView.get(() => api.getDmChatViewAvailability().then(isOn)),
+    attachments.get(() => api.getAttachmentsAvailability().then(isOn)),
+  ]).then(([chat, files]) => ({ chatView: chat, attachments: files }));
 }
 
 /** For tests: the next call asks again. */
 export function forgetPageAvailability(): void {
-  asked = null;
+  chatView.forget();
+  attachments.forget();
 }

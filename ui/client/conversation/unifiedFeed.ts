@@ -59,6 +59,8 @@ export type UnifiedInput =
   | { type: "refresh" }
   | { type: "feedLoaded"; token: number; rows: readonly Message[] }
   | { type: "refusedMove"; sessionId: string }
+  /** The send did not go out, or the server refused it: its local row goes. */
+  | { type: "sendFailed"; requestId: string }
   | { type: "undo"; decisionId: string };
 
 export function initialUnifiedState(agentId: string): UnifiedState {
@@ -204,6 +206,11 @@ export function unifiedReducer(state: UnifiedState, input: UnifiedInput): { stat
         if (followed !== null) effects.push({ type: "follow", sessionId: followed });
       }
       return { state: { ...state, refreshApplied: input.token, rows, followed }, effects };
+    }
+    case "sendFailed": {
+      const rows = state.rows.filter((row) => row.id !== undefined || row.request_id !== input.requestId);
+      if (rows.length === state.rows.length) return { state, effects };
+      return { state: { ...state, rows }, effects };
     }
     case "refusedMove": {
       const followed = state.followed === input.sessionId ? null : state.followed;

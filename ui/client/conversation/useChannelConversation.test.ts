@@ -74,3 +74,25 @@ test("a queued reply that fired at once clears the chip and reloads; a failed on
   expect(result.current.engine.chip).toBeNull();
   expect(result.current.engine.restored).toMatchObject({ text: "and this" });
 });
+
+test("a post that answers after the view has gone sets no later activity signals", async () => {
+  let answer: (reply: unknown) => void = () => undefined;
+  const api = channelApi({ postThreadMessage: vi.fn(() => new Promise((resolve) => (answer = resolve))) });
+  const onActivity = vi.fn();
+  const { result, unmount } = renderHook(() => useChannelConversation("c1", "t1", api, t, { onActivity }));
+  await flush();
+  let posted: Promise<unknown> = Promise.resolve();
+  act(() => {
+    posted = result.current.post("on my way");
+  });
+  unmount();
+  await act(async () => {
+    answer({});
+    await posted;
+  });
+  const signalledWhenAnswered = onActivity.mock.calls.length;
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(3000);
+  });
+  expect(onActivity).toHaveBeenCalledTimes(signalledWhenAnswered);
+});

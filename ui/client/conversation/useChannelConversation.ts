@@ -69,13 +69,17 @@ export function useChannelConversation(
   const engineRef = useRef(engine);
   engineRef.current = engine;
 
-  useEffect(
-    () => () => {
+  // The thread shown now; a post that answers after the view left it sets no timers.
+  const shownThread = useRef<string | null>(null);
+  useEffect(() => {
+    const shown = `${channelId}/${threadId}`;
+    shownThread.current = shown;
+    return () => {
+      if (shownThread.current === shown) shownThread.current = null;
       for (const timer of timers.current) clearTimeout(timer);
       timers.current = [];
-    },
-    [channelId, threadId],
-  );
+    };
+  }, [channelId, threadId]);
 
   const post = useCallback(
     async (text: string, files: readonly File[] = []): Promise<PostOutcome> => {
@@ -87,9 +91,10 @@ export function useChannelConversation(
             : await apiRef.current.postThreadMessage(channelId, threadId, text);
         if (!current()) return { ok: true, notice: null };
         engineRef.current.reload();
+        const shown = shownThread.current === `${channelId}/${threadId}`;
         for (const at of POST_ACTIVITY_AT_MS) {
           if (at === 0) activityRef.current?.();
-          else timers.current.push(setTimeout(() => activityRef.current?.(), at));
+          else if (shown) timers.current.push(setTimeout(() => activityRef.current?.(), at));
         }
         return { ok: true, notice: rejectedNotice(reply, t) };
       } catch (error) {

@@ -161,7 +161,8 @@ export function useConversation(options: ConversationOptions): ConversationContr
   useEffect(() => {
     dispatch({ type: "open", convId, socketKey });
     const credential = socketCredential();
-    if (credential === null) return undefined;
+    // A conversation that names nobody (no session, or an agent's feed without the agent) is never followed.
+    if (credential === null || socketIdentity === "" || socketIdentity === "unified:") return undefined;
     const socket = new RealtimeSocket(credential);
     socketRef.current = socket;
     const onMessage = (message: RealtimeMessage) => {

@@ -82,3 +82,51 @@ test("a queued reply whose run had ended goes out again, and the feed is read on
   await settle();
   expect(api.getUnifiedDmFeed).toHaveBeenCalledTimes(reads + 1);
 });
+
+test.each([
+  ["never goes out on a closed socket", "closed"],
+  ["the server refuses", "refused"],
+])("a unified send that %s takes its pending row with it, and the rest stay", async (_, how) => {
+  const api: UnifiedApi = {
+    getMessages: vi.fn(async () => ({ messages: [] })),
+    getUnifiedDmFeed: vi.fn(async () => ({ messages: [{ id: 1, role: "assistant", content: "Hi", created_at: "", session_id: "s1" }] })),
+    correctRouting: vi.fn(async () => ({})),
+    markThreadRead: vi.fn(async () => ({})),
+  };
+  const { result } = renderHook(() => useUnifiedConversation("a1", api));
+  const ws = FakeWebSocket.latest();
+  act(() => {
+    ws.open();
+    ws.receive({ type: "connection_ack", payload: {} });
+  });
+  await settle();
+  await act(async () => {
+    await result.current.send("kept while it waits");
+  });
+  if (how === "closed") act(() => ws.serverClose(1006));
+  let sent = true;
+  await act(async () => {
+    sent = await result.current.send("file my taxes");
+  });
+  if (how === "refused") {
+    expect(sent).toBe(true);
+    const request = ws.sent.filter((frame) => frame.type === "send_message").at(-1)!.payload.request_id;
+    expect(result.current.rows.at(-1)).toMatchObject({ content: "file my taxes", awaiting_route: true });
+    act(() => ws.receive({ type: "error", payload: { code: "REPLY_TARGET_INVALID", message: "No.", request_id: request } }));
+  } else {
+    expect(sent).toBe(false);
+  }
+  expect(result.current.rows.map((row) => row.content)).toEqual(["Hi", "kept while it waits"]);
+});
+
+test("a unified conversation that names no agent opens no socket", async () => {
+  const api: UnifiedApi = {
+    getMessages: vi.fn(async () => ({ messages: [] })),
+    getUnifiedDmFeed: vi.fn(async () => ({ messages: [] })),
+    correctRouting: vi.fn(async () => ({})),
+    markThreadRead: vi.fn(async () => ({})),
+  };
+  renderHook(() => useUnifiedConversation("", api));
+  await settle();
+  expect(FakeWebSocket.sockets).toEqual([]);
+});

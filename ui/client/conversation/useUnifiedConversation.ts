@@ -117,7 +117,9 @@ export function useUnifiedConversation(agentId: string, api: UnifiedApi, callbac
     const requestId = newUuid();
     dispatch({ type: "sent", requestId, clientId: newUuid(), prompt: text, replyTo, now: Date.now() });
     const target = replyTo ? { messageId: replyTo.messageId } : null;
-    return (engineRef.current ?? engine).send(text, { ...options, sessionId, requestId, unified: { agentId }, replyTo: target });
+    const sent = await (engineRef.current ?? engine).send(text, { ...options, sessionId, requestId, unified: { agentId }, replyTo: target });
+    if (!sent) dispatch({ type: "sendFailed", requestId });
+    return sent;
   };
 
   // A new agent is a new conversation: start over and read its feed.
@@ -146,8 +148,11 @@ export function useUnifiedConversation(agentId: string, api: UnifiedApi, callbac
     refresh();
   }, [engine.forwarded, refresh]);
   useEffect(() => {
-    if (engine.refusal && ATTACHMENT_REFUSALS.has(engine.refusal.code)) refresh();
-  }, [engine.refusal, refresh]);
+    const refusal = engine.refusal;
+    if (!refusal) return;
+    if (refusal.requestId) dispatch({ type: "sendFailed", requestId: refusal.requestId });
+    if (ATTACHMENT_REFUSALS.has(refusal.code)) refresh();
+  }, [engine.refusal, refresh, dispatch]);
   useEffect(() => {
     if (engine.refusedMove) dispatch({ type: "refusedMove", sessionId: engine.refusedMove.sessionId });
   }, [engine.refusedMove, dispatch]);

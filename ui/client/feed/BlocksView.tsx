@@ -11,7 +11,8 @@ interface ToolRowProps {
   loadFull?: (blockId: string) => Promise<unknown>;
 }
 
-function ToolCallRow({ block, running, loadFull }: ToolRowProps) {
+/** Drawn again only when its own block changes: a finished call stays as it was drawn while the turn goes on. */
+const ToolCallRow = memo(function ToolCallRow({ block, running, loadFull }: ToolRowProps) {
   const t = useTranslate();
   const [open, setOpen] = useState(false);
   return (
@@ -24,7 +25,7 @@ function ToolCallRow({ block, running, loadFull }: ToolRowProps) {
       {open ? <ToolCallView block={block} loadFull={loadFull} /> : null}
     </div>
   );
-}
+});
 
 function ToolGroup({ blocks, streaming, loadFull }: { blocks: ToolBlock[]; streaming: boolean; loadFull?: ToolRowProps["loadFull"] }) {
   const t = useTranslate();
@@ -56,7 +57,7 @@ export const BlocksView = memo(function BlocksView({ blocks, streaming = false, 
     <div className="block-list">
       {groupBlocks(blocks).map((item) =>
         item.kind === "text" ? (
-          <MarkdownView key={item.key} content={item.content} />
+          <MarkdownView key={item.key} content={item.content} growing={streaming} />
         ) : (
           <ToolGroup key={item.key} blocks={item.blocks} streaming={streaming} loadFull={loadFull} />
         ),

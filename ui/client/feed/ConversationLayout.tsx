@@ -1,8 +1,11 @@
 import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { Virtuoso, type VirtuosoHandle } from "react-virtuoso";
-import { phaseBar } from "../conversation/phaseBar";
+import { phaseBarText } from "../conversation/phaseBar";
+import { usePhaseBar } from "../conversation/usePhaseBar";
 import type { StopMode, StreamPhase } from "../conversation/types";
 import { useTranslate } from "../i18n/useTranslate";
+import { FailureBoundary } from "../kit/FailureBoundary";
+import { VoiceToggle } from "../voice/VoiceToggle";
 import { tokenCount } from "../kit/format";
 import { autoReadBaseline, nextAutoRead } from "./autoReadAloud";
 import { FeedActionsContext, type FeedActions } from "./feedActions";
@@ -15,6 +18,7 @@ import { MessageRow } from "./MessageRow";
 import { STREAMING_ROW_KEY } from "./rowKeys";
 import { StreamingRow, type StreamingTurn } from "./StreamingRow";
 import type { FeedRow, ViewMode } from "./types";
+import { useFollowEnd } from "./useFollowEnd";
 import { useOncePerFrame } from "./useOncePerFrame";
 
 export interface StreamingState extends StreamingTurn {
@@ -44,6 +48,8 @@ export interface ConversationLayoutProps {
   voice?: { active: boolean; onToggle: () => void } | null;
   autoReadAloud?: { on: boolean; onToggle: () => void } | null;
   onToggleDetails?: () => void;
+  /** Opens or closes the workspace terminal, when the terminal service offers it. */
+  onTerminal?: () => void;
   onAgentSettings?: () => void;
   onRename?: () => void;
   onDelete?: () => void;
@@ -72,8 +78,10 @@ type Modal = { kind: "prompt"; messageId: number } | { kind: "incident" } | null
 // The list's callbacks stay the same from one render to the next, so that a render of the
 // layout alone (a token arrived) leaves the list and its rows as they are.
 const itemKey = (_index: number, item: ListItem) => (item.kind === "row" ? item.row.key : STREAMING_ROW_KEY);
-const itemContent = (_index: number, item: ListItem) => (item.kind === "row" ? <MessageRow row={item.row} /> : <StreamingRow turn={item.turn} />);
-const followBottom = (bottom: boolean): "auto" | false => (bottom ? "auto" : false);
+// A row that fails to draw fails alone, in its own line; the rest of the feed stays.
+const itemContent = (_index: number, item: ListItem) => (
+  <FailureBoundary size="row">{item.kind === "row" ? <MessageRow row={item.row} /> : <StreamingRow turn={item.turn} />}</FailureBoundary>
+);
 
 /** A turn that starts, ends or is declined is drawn at once; its tokens wait for the next frame. */
 const turnChangeIsUrgent = (drawn: StreamingState | null, next: StreamingState | null) =>
@@ -123,14 +131,15 @@ function Header(props: ConversationLayoutProps & { total: { input: number; outpu
         {props.subtitle ? <div className="shell-conversation__subtitle">{props.subtitle}</div> : null}
       </div>
       <div className="shell-conversation__actions">
-        {props.voice ? (
-          <button type="button" className={`kit-btn${props.voice.active ? " is-active" : ""}`} title={t("conversation.header.voiceToggle")} onClick={props.voice.onToggle}>
-            {props.voice.active ? t("conversation.header.voiceEnd") : t("conversation.header.voiceStart")}
-          </button>
-        ) : null}
+        {props.voice ? <VoiceToggle active={props.voice.active} onStart={props.voice.onToggle} onStop={props.voice.onToggle} /> : null}
         {props.autoReadAloud ? (
           <button type="button" className={`kit-btn${props.autoReadAloud.on ? " is-active" : ""}`} onClick={props.autoReadAloud.onToggle} title={t("conversation.header.readAloudToggle")}>
             {props.autoReadAloud.on ? t("conversation.header.readAloudOn") : t("conversation.header.readAloudOff")}
+          </button>
+        ) : null}
+        {props.onTerminal ? (
+          <button type="button" className="kit-btn shell-terminal-toggle" onClick={props.onTerminal}>
+            {t("conversation.header.terminalToggle")}
           </button>
         ) : null}
         {props.chatView ? (
@@ -179,20 +188,9 @@ function StreamingBar({ streaming, stop }: { streaming: StreamingState; stop?: (
 
 function PhaseLine({ phase }: { phase: StreamPhase }) {
   const t = useTranslate();
-  const [now, setNow] = useState(() => Date.now());
-  useEffect(() => {
-    const timer = window.setInterval(() => setNow(Date.now()), 1000);
-    return () => window.clearInterval(timer);
-  }, []);
-  const bar = phaseBar(phase, now);
+  const bar = usePhaseBar(phase);
   if (!bar) return null;
-  const text = bar.key ? t(bar.key) : bar.detail;
-  return (
-    <div className={`shell-phase-bar${bar.stalled ? " is-stalled" : ""}`}>
-      {text}
-      {bar.seconds !== null ? ` · ${bar.seconds}s` : ""}
-    </div>
-  );
+  return <div className={`shell-phase-bar${bar.stalled ? " is-stalled" : ""}`}>{phaseBarText(bar, t)}</div>;
 }
 
 /**
@@ -227,7 +225,6 @@ export const ConversationLayout = memo(function ConversationLayout(props: Conver
   const t = useTranslate();
   const { rows, streaming, historyLoaded, hasMore, loadOlder, conversationKey, focus } = props;
   const list = useRef<VirtuosoHandle>(null);
-  const atBottom = useRef(true);
   const loading = useRef(false);
 
   const shown = useMemo(() => visibleRows(rows), [rows]);
@@ -256,10 +253,6 @@ export const ConversationLayout = memo(function ConversationLayout(props: Conver
   const memory = nextFirstItemIndex(previous, keys);
   memories.current.set(conversationKey, memory);
 
-  const onAtBottom = useCallback((bottom: boolean) => {
-    atBottom.current = bottom;
-  }, []);
-
   const startReached = useCallback(() => {
     if (!hasMore || !loadOlder || loading.current || !historyLoaded) return;
     loading.current = true;
@@ -270,11 +263,11 @@ export const ConversationLayout = memo(function ConversationLayout(props: Conver
 
   // While a reply streams and the person is at the bottom, keep the end in view, once the
   // list has drawn what arrived.
-  const streamText = drawnTurn?.text;
-  const streamBlocks = drawnTurn?.blocks.length;
+  const follow = useFollowEnd(conversationKey);
+  const { keepEnd } = follow;
   useEffect(() => {
-    if (drawnTurn && atBottom.current) list.current?.scrollToIndex({ index: "LAST", align: "end" });
-  }, [drawnTurn, streamText, streamBlocks]);
+    if (drawnTurn) keepEnd();
+  }, [drawnTurn, keepEnd]);
 
   // A focus request scrolls once, after the history has loaded.
   const focused = useRef<number | null>(null);
@@ -341,8 +334,8 @@ export const ConversationLayout = memo(function ConversationLayout(props: Conver
               initialTopMostItemIndex={{ index: "LAST", align: "end" }}
               increaseViewportBy={600}
               startReached={startReached}
-              atBottomStateChange={onAtBottom}
-              followOutput={followBottom}
+              scrollerRef={follow.scroller}
+              followOutput={follow.followOutput}
               computeItemKey={itemKey}
               itemContent={itemContent}
             />

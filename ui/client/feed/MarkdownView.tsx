@@ -1,8 +1,8 @@
 import type { Element, ElementContent } from "hast";
-import { memo, type ReactNode } from "react";
+import { memo, useRef, type ReactNode } from "react";
 import { OUTSIDE_LINK, safeWebUrl } from "../kit/safeLink";
 import { CodeBlock } from "./CodeBlock";
-import { markdownElements, type Components } from "./markdownTree";
+import { growingMarkdown, markdownElements, type Components, type GrowingMarkdown } from "./markdownTree";
 import { MermaidDiagram } from "./MermaidDiagram";
 
 function textOf(nodes: readonly ElementContent[]): string {
@@ -53,10 +53,16 @@ const components: Partial<Components> = {
  * (it shows as text), and the library's own address check stays on for links
  * and images.
  */
-export const MarkdownView = memo(function MarkdownView({ content }: { content: string }) {
-  return (
-    <div className="markdown-content">
-      {markdownElements(content, components)}
-    </div>
-  );
+export const MarkdownView = memo(function MarkdownView({ content, growing = false }: { content: string; growing?: boolean }) {
+  // A text that is still arriving keeps its finished blocks from one drawing to the next.
+  const kept = useRef<GrowingMarkdown | null>(null);
+  let elements;
+  if (growing) {
+    kept.current = growingMarkdown(kept.current, content, components);
+    elements = kept.current.element;
+  } else {
+    kept.current = null;
+    elements = markdownElements(content, components);
+  }
+  return <div className="markdown-content">{elements}</div>;
 });

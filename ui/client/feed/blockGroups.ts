@@ -14,7 +14,19 @@ export interface ToolBlock {
 
 export type BlockItem = { kind: "text"; key: string; content: string } | { kind: "tools"; key: string; blocks: ToolBlock[] };
 
+// A streaming turn replaces only the block that changed, so the others keep their
+// drawn tool block, and with it their drawing.
+const made = new WeakMap<object, ToolBlock>();
+
 function toolBlockOf(raw: Record<string, unknown>, index: number): ToolBlock {
+  const known = made.get(raw);
+  if (known && known.id === (typeof raw.id === "string" ? raw.id : `block-${index}`)) return known;
+  const block = newToolBlock(raw, index);
+  made.set(raw, block);
+  return block;
+}
+
+function newToolBlock(raw: Record<string, unknown>, index: number): ToolBlock {
   const result = raw.tool_result;
   return {
     id: typeof raw.id === "string" ? raw.id : `block-${index}`,

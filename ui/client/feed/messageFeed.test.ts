@@ -209,3 +209,11 @@ describe("an agent's unified feed", () => {
     expect(undone).toEqual(["new"]);
   });
 });
+
+test.each([
+  ["came by WhatsApp", { via: "whatsapp" }, true],
+  ["names a channel but no way in", { channel: "whatsapp" }, false],
+])("a user row that %s shows \"via WhatsApp\" accordingly", (_, metadata, shown) => {
+  const [row] = feed([message({ role: "user", content: "On my way", metadata })]);
+  expect(row!.viaWhatsApp).toBe(shown);
+});

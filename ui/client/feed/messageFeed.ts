@@ -127,7 +127,7 @@ function rowsOfMessage(message: Message, index: number, input: FeedInput): FeedR
     sessionId,
     awaitingReply: message.awaiting_reply === true,
     replyTo: replyQuoteOf(metadata.reply_to),
-    viaWhatsApp: message.role === "user" && metadata.channel === "whatsapp",
+    viaWhatsApp: message.role === "user" && metadata.via === "whatsapp",
     waDelivery: message.role === "assistant" ? (message.wa_delivery ?? str(metadata.wa_delivery)) : null,
     boundary: null,
     continuation: false,

@@ -12,6 +12,10 @@ vi.mock("./markdownTree", () => ({
     parsed.push(text);
     return <p>{text}</p>;
   },
+  growingMarkdown: (_previous: unknown, text: string) => {
+    parsed.push(text);
+    return { text, tailStart: 0, blocks: [], element: <p>{text}</p> };
+  },
 }));
 
 beforeEach(() => {

@@ -1,6 +1,7 @@
 import { buildCatalogs } from "./buildCatalogs";
 import { approvals } from "./messages/approvals";
 import { common } from "./messages/common";
+import { connect } from "./messages/connect";
 import { connection } from "./messages/connection";
 import { conversation } from "./messages/conversation";
 import { panel } from "./messages/panel";
@@ -10,4 +11,4 @@ import { tools } from "./messages/tools";
 import { whatsapp } from "./messages/whatsapp";
 
 /** The web client's own catalogs; the desktop layer's texts arrive as extra messages. */
-export const webCatalogs = buildCatalogs({ common, connection, conversation, panel, shell, tools, approvals, settings, whatsapp });
+export const webCatalogs = buildCatalogs({ common, connection, conversation, panel, shell, tools, approvals, settings, connect, whatsapp });

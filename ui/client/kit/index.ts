@@ -23,6 +23,7 @@ export { Actions, Button, IconButton, type ButtonProps, type ButtonSize, type Bu
 export { Checkbox, Radio, Switch, type CheckProps } from "./Check";
 export { classes } from "./classes";
 export { Dialog, type DialogProps } from "./Dialog";
+export { FailureBoundary } from "./FailureBoundary";
 export { FieldFrame, TextArea, TextField, type TextAreaProps, type TextFieldProps } from "./Field";
 export * from "./icons";
 export { Menu, MenuItem, MenuLabel, type MenuItemProps, type MenuProps } from "./Menu";

@@ -29,6 +29,15 @@ describe("useRealtime", () => {
     expect(() => result.current.sendMessage("stop_agent")).toThrow("WebSocket not connected");
   });
 
+  it("signed in by the cookie session, opens its socket without a key and says when it is connected", () => {
+    const { result } = renderHook(() => useRealtime("", { cookieSession: true }));
+    const ws = FakeWebSocket.latest();
+    expect(ws.path).toBe("/api/ws");
+    act(() => ws.open());
+    ack(ws);
+    expect(result.current.connected).toBe(true);
+  });
+
   it("is connected from connection_ack until a drop, and retries the page's sockets on the ack after it", () => {
     const retryAll = vi.spyOn(RealtimeSocket, "retryAll");
     const { result, unmount } = renderHook(() => useRealtime("key"));

@@ -31,6 +31,11 @@ export interface RealtimeOptions {
    * the signed-in user the shell holds may be gone, so the shell drops it.
    */
   onRefused?: (code: number, reason: string) => void;
+  /**
+   * The page is signed in by its cookie session: the socket opens without a key, as the
+   * conversations' sockets do, so that its state tells the truth about the connection.
+   */
+  cookieSession?: boolean;
 }
 
 /**
@@ -39,6 +44,7 @@ export interface RealtimeOptions {
  */
 export function useRealtime(credential: string, options: RealtimeOptions = {}): RealtimeConnection {
   const [state, setState] = useState<SocketState>(INITIAL);
+  const cookieSession = options.cookieSession === true;
   // The newest callback, without rebuilding the socket when the shell passes another one.
   const onRefusedRef = useRef(options.onRefused);
   onRefusedRef.current = options.onRefused;
@@ -50,7 +56,7 @@ export function useRealtime(credential: string, options: RealtimeOptions = {}): 
 
   useEffect(() => {
     setState(INITIAL);
-    if (!credential) return;
+    if (!credential && !cookieSession) return;
     const socket = new RealtimeSocket(credential);
     socketRef.current = socket;
     let active = true;
@@ -93,7 +99,7 @@ export function useRealtime(credential: string, options: RealtimeOptions = {}): 
       socketRef.current = null;
       socket.disconnect();
     };
-  }, [credential]);
+  }, [credential, cookieSession]);
 
   const retryNow = useCallback(() => socketRef.current?.retryNow(), []);
 

@@ -3,6 +3,7 @@ import { apiClient } from "../api/apiClient";
 import { isPlainObject } from "../kit/isPlainObject";
 import { useTranslate } from "../i18n/useTranslate";
 import { BackgroundTab } from "./BackgroundTab";
+import { ConnectedAppsTab } from "./ConnectedAppsTab";
 import { CredentialsTab } from "./CredentialsTab";
 import { DiagnosticsTab } from "./DiagnosticsTab";
 import { LanguageTab } from "./LanguageTab";
@@ -20,6 +21,7 @@ import {
   type OpeningRequest,
 } from "./settingsTabs";
 import { VoiceTab } from "./VoiceTab";
+import { FailureBoundary } from "../kit/FailureBoundary";
 
 /** A tab a host on this computer adds ({id, label, render}); the dialog shows it first. */
 export interface SettingsHostTab {
@@ -65,6 +67,7 @@ const OWN_TABS: Partial<Record<BuiltInTab, () => ReactNode>> = {
   credentials: () => <CredentialsTab />,
   services: () => <ServicesTab />,
   background: () => <BackgroundTab />,
+  connected: () => <ConnectedAppsTab />,
 };
 
 function list(answer: unknown, member: string): Record<string, unknown>[] {
@@ -265,7 +268,12 @@ export function SettingsModal({
             </button>
           </div>
         )}
-        <SettingsContext.Provider value={data}>{body}</SettingsContext.Provider>
+        <SettingsContext.Provider value={data}>
+          {/* A tab that fails to draw fails alone; the dialog and its other tabs stay. */}
+          <FailureBoundary key={shown} resetKey={shown}>
+            {body}
+          </FailureBoundary>
+        </SettingsContext.Provider>
       </div>
     </div>
   );

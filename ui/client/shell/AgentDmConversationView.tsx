@@ -3,7 +3,7 @@ import { agentDmMaySend, agentDmView } from "../conversation/agentDm";
 import { useConversation } from "../conversation/useConversation";
 import { useViewMode } from "../feed/viewMode";
 import { useTranslate } from "../i18n/useTranslate";
-import { feedAuthor, ShellConversation, useAuthors, useFeedRows, useLineWithDictation } from "./conversationParts";
+import { feedAuthor, ShellConversation, useAuthors, useChatViewOffered, useFeedRows, useLineWithDictation } from "./conversationParts";
 import type { TargetContext, TargetOf } from "./shellTargets";
 
 /** Two agents talking to each other; the person may speak up between their turns. */
@@ -19,7 +19,7 @@ export function AgentDmConversationView({ target, context }: { target: TargetOf<
     title: target.title,
     agents: [agentA, agentB].map((id) => feedAuthor(context.agents.find((agent) => agent.id === id), brand)).map((agent) => ({ id: agent.id ?? "", name: agent.name })),
   });
-  const view = useViewMode(sessionId, true);
+  const view = useViewMode(sessionId, useChatViewOffered(context.api));
   const rows = useFeedRows({
     messages: engine.messages,
     agent: author,
@@ -28,7 +28,8 @@ export function AgentDmConversationView({ target, context }: { target: TargetOf<
     forwardedNotes: engine.forwardedNotes,
     agentById,
   });
-  const { errorLine, onDictationRefusal } = useLineWithDictation(null);
+  // A refusal shows under the composer; the engine gives the refused text back to the draft.
+  const { errorLine, onDictationRefusal } = useLineWithDictation(engine.attachmentError, engine.refusal?.seq);
   const { agents: everyAgent } = context;
   const mentionables = useMemo(
     () => [agentA, agentB].map((id) => ({ id, name: feedAuthor(everyAgent.find((agent) => agent.id === id), brand).name })),
@@ -62,6 +63,7 @@ export function AgentDmConversationView({ target, context }: { target: TargetOf<
         mentionables,
         attachmentsEnabled: shown.attachments,
         onDictationRefusal,
+        restored: engine.restored,
       }}
     />
   );

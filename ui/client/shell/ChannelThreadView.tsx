@@ -8,10 +8,12 @@ import {
   TerminalBelow,
   useAttachmentsOffered,
   useAuthors,
+  useChatViewOffered,
   useFeedRows,
   useLineWithDictation,
 } from "./conversationParts";
 import type { TargetContext, TargetOf } from "./shellTargets";
+import type { FeedActions } from "../feed/feedActions";
 
 /**
  * A thread of a channel: its history and posts go over REST, the reply streams over the
@@ -25,7 +27,7 @@ export function ChannelThreadView({ target, context }: { target: TargetOf<"chann
   const engine = channel.engine;
   const authors = useAuthors(context.agents, engine.streamingAuthorId);
   const { author, agentById } = authors;
-  const view = useViewMode(threadId, true);
+  const view = useViewMode(threadId, useChatViewOffered(context.api));
   const [line, setLine] = useState<string | null>(null);
   const rows = useFeedRows({
     messages: engine.messages,
@@ -47,6 +49,15 @@ export function ChannelThreadView({ target, context }: { target: TargetOf<"chann
     [post],
   );
   const attachmentsEnabled = useAttachmentsOffered(context.api);
+  // A thread's files live in its channel's folder; its deliverables download like any other.
+  const { api, services } = context;
+  const feedActions = useMemo<Omit<FeedActions, "currentAgentId">>(
+    () => ({
+      loadMedia: async (attachment) => URL.createObjectURL(await api.fetchChannelMedia(channelId, attachment.path)),
+      download: services?.deliverables ? (deliverable) => services.deliverables!.downloadDeliverable(deliverable.id, deliverable.filename) : undefined,
+    }),
+    [api, services, channelId],
+  );
   const { errorLine, onDictationRefusal } = useLineWithDictation(line);
   // A post wakes the agents it mentions: any of the person's agents may be named.
   const mentionables = useMemo(() => context.agents.map((agent) => ({ id: agent.id, name: agent.name })), [context.agents]);
@@ -58,6 +69,7 @@ export function ChannelThreadView({ target, context }: { target: TargetOf<"chann
       authors={authors}
       view={view}
       currentAgentId={null}
+      feedActions={feedActions}
       data={{ "data-channel": channelId }}
       conversationId={threadId}
       conversationKey={`channel:${channelId}:${threadId}`}
@@ -66,6 +78,7 @@ export function ChannelThreadView({ target, context }: { target: TargetOf<"chann
       rows={rows}
       stop={channel.stop}
       onToggleDetails={context.toggleDetails}
+      onRename={context.rename}
       errorLine={errorLine}
       approvals={<ConversationApprovals context={context} kind="channel" id={threadId} belongs={(row) => row.session_id === threadId} />}
       composer={{

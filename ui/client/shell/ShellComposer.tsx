@@ -20,7 +20,7 @@ export function ShellComposer(slot: ComposerSlotProps) {
   const { draft: scope, send, canWrite, busy, stop, queue, restored } = slot;
   const store = useShellDrafts();
   const key = draftKey(scope);
-  const [text, setText, draft] = useDraft(store, key);
+  const [text, setText, draft] = useDraft(store, key, slot.desktop === true);
 
   // What the conversation gives back after the send has returned (a refusal, a queued
   // message that never landed) goes into the draft: the text only over a blank draft,
@@ -48,7 +48,10 @@ export function ShellComposer(slot: ComposerSlotProps) {
         const message = text.trim();
         if (message === "" && files.length === 0) return false;
         setText("");
-        const sent = await send(message, files);
+        const reply = store.get(key).reply;
+        const sent = await send(message, files, reply);
+        // The reply target goes with the message that answered it.
+        if (sent && reply && store.get(key).reply === reply) store.update(key, { reply: null });
         // What did not leave comes back, unless something was typed since.
         if (!sent && store.get(key).text.trim() === "") setText(message);
         return sent;

@@ -42,6 +42,8 @@ import { useShellActions, type SettingsRequest } from "./useShellActions";
 import { useWideLayout } from "./useWideLayout";
 import { paneAfter, type PaneState } from "./paneState";
 import type { ShellTarget } from "./shellTargets";
+import { defaultAgentId } from "./shellRows";
+import { isCookieAuthActive } from "../api/authSession";
 
 export type { ShellSection } from "./shellSections";
 
@@ -95,7 +97,8 @@ function SignedInShell(props: WebShellProps & { generation: number }) {
 
 function ShellFrame({ api, host, services, composer, approvals }: WebShellProps & { approvals: ApprovalStore }) {
   const t = useTranslate();
-  const realtime = useRealtime(storedApiKey() ?? "");
+  // The stored key, else the cookie session: the banner follows a socket that is really there.
+  const realtime = useRealtime(storedApiKey() ?? "", { cookieSession: isCookieAuthActive() });
   const history = useShellHistory();
   const { target, close, back } = history;
   const [section, setSection] = useState<ShellSection>({ kind: "inbox" });
@@ -177,10 +180,16 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
   // section) or a session. Kept in a ref so the subscription itself never has to change.
   const openHostTarget = useRef<(wanted: { agentId: string } | { sessionId: string }) => void>(() => undefined);
   openHostTarget.current = (wanted) => {
-    if ("sessionId" in wanted) void openSessionById(wanted.sessionId);
-    else if (lists.unified) openUnified(wanted.agentId);
+    if ("sessionId" in wanted) {
+      void openSessionById(wanted.sessionId);
+      return;
+    }
+    // An agent that names none means its default one; with no agent at all nothing opens.
+    const agentId = wanted.agentId || defaultAgentId(lists.agents);
+    if (!agentId) return;
+    if (lists.unified) openUnified(agentId);
     else {
-      setSection({ kind: "agent", agentId: wanted.agentId });
+      setSection({ kind: "agent", agentId });
       close();
     }
   };
@@ -236,6 +245,10 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
     reload: () => void reload(),
     openSession: (sessionId) => void openSessionById(sessionId),
     host,
+    rename: target?.kind === "dm" || target?.kind === "channel" ? () => void actions.rename() : undefined,
+    remove: target?.kind === "dm" ? () => void actions.remove() : undefined,
+    openAgentSettings: () => setSettings({}),
+    onSent: () => void reload(),
   };
 
   let main: ReactNode;

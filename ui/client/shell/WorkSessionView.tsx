@@ -2,7 +2,7 @@ import { useCallback, useMemo, useState } from "react";
 import { useWorkSession } from "../conversation/useWorkSession";
 import { useViewMode } from "../feed/viewMode";
 import { useTranslate } from "../i18n/useTranslate";
-import { ShellConversation, useAuthors, useFeedRows, useLineWithDictation } from "./conversationParts";
+import { ShellConversation, useAuthors, useChatViewOffered, useFeedRows, useLineWithDictation } from "./conversationParts";
 import type { TargetContext, TargetOf } from "./shellTargets";
 import { workTranscriptRows } from "./workRows";
 
@@ -15,7 +15,7 @@ export function WorkSessionView({ target, context }: { target: TargetOf<"work">;
   const agentId = typeof record?.agent_id === "string" ? record.agent_id : null;
   const authors = useAuthors(context.agents, agentId);
   const { author, agentById } = authors;
-  const view = useViewMode(sessionId, true);
+  const view = useViewMode(sessionId, useChatViewOffered(context.api));
   const [note, setNote] = useState<string | null>(null);
   const feed = useFeedRows({
     messages: engine.messages,

@@ -9,6 +9,10 @@ import { hostBarItems } from "./hostApprovalItems";
 import { composerErrorLine } from "../conversation/composerErrorLine";
 import { pageAvailability, type AvailabilityApi } from "../conversation/pageAvailability";
 import { submitMessage } from "../conversation/submitMessage";
+import type { SubmitReply } from "../conversation/submitPlan";
+import type { DraftReply } from "../composer/DraftStore";
+import { useTerminalOffered } from "./conversationFeatures";
+import { WorkRows } from "./WorkRows";
 import type { ConversationController, SendOptions } from "../conversation/useConversation";
 import { ConversationLayout, type ConversationLayoutProps, type StreamingState } from "../feed/ConversationLayout";
 import type { FeedActions } from "../feed/feedActions";
@@ -118,9 +122,10 @@ export function ConversationApprovals({ context, kind, id, belongs }: {
 /** The terminal toggle and drawer of a conversation with a workspace. */
 export function TerminalBelow({ context }: { context: TargetContext }) {
   const t = useTranslate();
+  const offered = useTerminalOffered(context.services);
   return (
     <>
-      {context.toggleTerminal ? (
+      {offered && context.toggleTerminal ? (
         <button type="button" className="kit-btn shell-terminal-toggle" onClick={context.toggleTerminal}>
           {t("panel.term.title")}
         </button>
@@ -128,6 +133,24 @@ export function TerminalBelow({ context }: { context: TargetContext }) {
       {context.terminal}
     </>
   );
+}
+
+/** The header's terminal toggle and the drawer under the feed, for a view whose header offers it. */
+export function TerminalDrawerBelow({ context }: { context: TargetContext }) {
+  return <>{context.terminal}</>;
+}
+
+/** Whether this page offers the chat view; on until the server has said otherwise. */
+export function useChatViewOffered(api: AvailabilityApi): boolean {
+  const [offered, setOffered] = useState(true);
+  useEffect(() => {
+    let active = true;
+    void pageAvailability(api).then((availability) => active && setOffered(availability.chatView));
+    return () => {
+      active = false;
+    };
+  }, [api]);
+  return offered;
 }
 
 /** Whether this page offers attachments; off until the server has said so. */
@@ -165,9 +188,12 @@ export function useComposerLine(entries: readonly (readonly [text: string | null
 }
 
 /** The line under a composer whose conversation has one line of its own, beside a dictation's refusal. */
-export function useLineWithDictation(own: string | null): { errorLine: string | null; onDictationRefusal: (message: string | null) => void } {
+export function useLineWithDictation(
+  own: string | null,
+  mark?: unknown,
+): { errorLine: string | null; onDictationRefusal: (message: string | null) => void } {
   const [dictation, setDictation] = useState<string | null>(null);
-  return { errorLine: useComposerLine([[own], [dictation]]), onDictationRefusal: setDictation };
+  return { errorLine: useComposerLine([[own, mark], [dictation]]), onDictationRefusal: setDictation };
 }
 
 /** The engine's queued message as the composer offers it. */
@@ -175,7 +201,16 @@ export function engineQueue(engine: Pick<ConversationController, "chip" | "queue
   return { chip: engine.chip, add: (text, when) => engine.queue(text, when), update: engine.updateChip, cancel: engine.cancelChip };
 }
 
-type Deliver = (text: string, options: Pick<SendOptions, "attachments">) => Promise<boolean>;
+type Deliver = (text: string, options: Pick<SendOptions, "attachments">, reply: SubmitReply | null) => Promise<boolean>;
+
+/** The draft's reply target as the send rules read it. */
+function submitReply(reply: DraftReply | null | undefined): SubmitReply | null {
+  if (!reply) return null;
+  const target: SubmitReply = { messageId: reply.messageId, preview: reply.excerpt, awaited: reply.answering };
+  if (reply.selection) target.excerpt = reply.selection;
+  if (reply.sessionId) target.sessionId = reply.sessionId;
+  return target;
+}
 
 /**
  * What a session or unified conversation gives its composer beyond the text: files,
@@ -187,6 +222,7 @@ export function useEngineComposer(
   api: AvailabilityApi,
   deliver: Deliver,
   busySessionId?: string | null,
+  onSent?: () => void,
 ): { slot: Pick<ComposerSlotProps, "send" | "stop" | "queue" | "attachmentsEnabled" | "onDictationRefusal" | "restored">; errorLine: string | null } {
   const t = useTranslate();
   const attachmentsEnabled = useAttachmentsOffered(api);
@@ -194,14 +230,16 @@ export function useEngineComposer(
   const [dictation, onDictationRefusal] = useState<string | null>(null);
   const { streaming, phase, queue, clearAttachmentError } = engine;
   const send = useCallback(
-    async (text: string, files: readonly File[] = []) => {
+    async (text: string, files: readonly File[] = [], draftReply?: DraftReply | null) => {
       clearAttachmentError();
       const context = busySessionId === undefined ? { streaming, phase, checkFiles: true } : { streaming, phase, busySessionId, checkFiles: true };
-      const outcome = await submitMessage(text, files, null, context, { send: (message, options) => deliver(message, { attachments: options.attachments }), queue }, t);
+      const reply = submitReply(draftReply);
+      const outcome = await submitMessage(text, files, reply, context, { send: (message, options) => deliver(message, { attachments: options.attachments }, options.replyTo ? reply : null), queue }, t);
+      if (outcome.result === "sent" || outcome.result === "queued") onSent?.();
       setNotice((last) => ({ text: outcome.result === "queued" ? null : outcome.notice, at: last.at + 1 }));
       return outcome.result === "sent" || outcome.result === "queued";
     },
-    [clearAttachmentError, busySessionId, streaming, phase, deliver, queue, t],
+    [clearAttachmentError, busySessionId, streaming, phase, deliver, queue, t, onSent],
   );
   const errorLine = useComposerLine([
     [engine.attachmentError, engine.refusal?.seq],
@@ -216,7 +254,7 @@ export function useEngineComposer(
 }
 
 /** What the frame fills in itself; a view passes one of these only to differ. */
-type FramedProp = "onBack" | "streaming" | "phase" | "actions" | "historyLoaded" | "hasMore" | "loadOlder" | "stop" | "chatView" | "hostStrip" | "heldNotice" | "composer";
+type FramedProp = "onBack" | "streaming" | "phase" | "work" | "actions" | "historyLoaded" | "hasMore" | "loadOlder" | "stop" | "chatView" | "hostStrip" | "heldNotice" | "composer";
 
 /**
  * One conversation of the shell in its layout: the back button, the streaming turn, the
@@ -230,6 +268,7 @@ export function ShellConversation({
   authors: { author, agentById },
   view,
   currentAgentId,
+  feedActions,
   composer,
   data,
   below,
@@ -243,6 +282,8 @@ export function ShellConversation({
     view: { mode: ViewMode; onToggle: (() => void) | null | undefined };
     /** The agent the feed's row actions act for. */
     currentAgentId: string | null;
+    /** The feed's row actions beyond the agent. */
+    feedActions?: Omit<FeedActions, "currentAgentId">;
     /** The composer's props; busy follows the engine's stream unless given. */
     composer: Omit<ComposerSlotProps, "busy"> & Partial<Pick<ComposerSlotProps, "busy">>;
     /** The data attributes of the view's element beside its conversation and history state. */
@@ -250,7 +291,7 @@ export function ShellConversation({
     /** What the view draws under the layout. */
     below?: ReactNode;
   }) {
-  const actions: FeedActions = useMemo(() => ({ currentAgentId }), [currentAgentId]);
+  const actions: FeedActions = useMemo(() => ({ ...feedActions, currentAgentId }), [feedActions, currentAgentId]);
   const historyLoaded = layout.historyLoaded ?? engine.historyLoaded;
   return (
     <div className="shell-target" data-conversation={layout.conversationId} {...data} data-history-loaded={String(historyLoaded)}>
@@ -258,6 +299,7 @@ export function ShellConversation({
         onBack={context.back}
         streaming={streamingTurn(engine, author, agentById)}
         phase={engine.phase}
+        work={<WorkRows items={engine.workProgress} />}
         actions={actions}
         hasMore={engine.hasMore}
         loadOlder={engine.loadOlder}
@@ -266,7 +308,7 @@ export function ShellConversation({
         {...hostChrome(context, identityOf(target))}
         {...layout}
         historyLoaded={historyLoaded}
-        composer={context.composer({ busy: engine.streaming, ...composer })}
+        composer={context.composer({ busy: engine.streaming, desktop: context.host !== undefined, ...composer })}
       />
       {below}
     </div>

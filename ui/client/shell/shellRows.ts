@@ -86,6 +86,12 @@ export function directEntries(agents: readonly Agent[], sessions: readonly Sessi
   return [...agentRows, ...marked];
 }
 
+/** The default agent's id, else the first agent's, else none. */
+export function defaultAgentId(agents: readonly Readonly<Record<string, unknown>>[]): string | null {
+  const id = defaultFirst(agents)[0]?.id;
+  return typeof id === "string" && id !== "" ? id : null;
+}
+
 /** The agents with the default one first, the rest in their own order. */
 export function defaultFirst<T extends Readonly<Record<string, unknown>>>(agents: readonly T[]): T[] {
   return [...agents.filter((agent) => agent.is_default === true), ...agents.filter((agent) => agent.is_default !== true)];

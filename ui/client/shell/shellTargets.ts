@@ -7,6 +7,7 @@ import type { Agent } from "../api/types";
 import type { ApprovalInboxItem } from "../approvals/types";
 import type { MentionCandidate } from "../composer/mentions";
 import type { QueuedChip, QueueWhen, Restored, StopMode } from "../conversation/types";
+import type { DraftReply } from "../composer/DraftStore";
 import type { DraftScope } from "../kit/draftKey";
 import type { PanelTarget } from "../panel/panelTabs";
 import type { RealtimeConnection } from "../realtime/useRealtime";
@@ -65,8 +66,8 @@ export interface ComposerQueue {
 export interface ComposerSlotProps {
   conversationId: string;
   draft: DraftScope;
-  /** Resolves false when nothing left; the composer then keeps the text and files. */
-  send: (text: string, files?: readonly File[]) => Promise<boolean>;
+  /** Resolves false when nothing left; the composer then keeps the text and files. `reply` is the draft's reply target. */
+  send: (text: string, files?: readonly File[], reply?: DraftReply | null) => Promise<boolean>;
   canWrite: boolean;
   busy: boolean;
   stop?: (mode: StopMode) => void;
@@ -77,6 +78,8 @@ export interface ComposerSlotProps {
   onDictationRefusal?: (message: string | null) => void;
   /** What the conversation gave back after a send or a queued message that did not go. */
   restored?: Restored | null;
+  /** Inside the desktop window: the drafts' note says they stay in this window. */
+  desktop?: boolean;
 }
 
 /** What a target's view is given by the shell. */
@@ -98,6 +101,13 @@ export interface TargetContext {
   reload: () => void;
   openSession: (sessionId: string) => void;
   host: ShellHost | undefined;
+  /** The open conversation's rename and delete, where its kind has them. */
+  rename?: () => void;
+  remove?: () => void;
+  /** Opens the settings of an agent. */
+  openAgentSettings?: (agentId: string) => void;
+  /** A message went: the shell hears of the activity and reads its lists again. */
+  onSent?: () => void;
 }
 
 export interface TargetKindEntry<K extends ShellTargetKind> {

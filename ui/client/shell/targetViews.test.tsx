@@ -246,3 +246,19 @@ test("a file the server refuses comes back into the draft with the refusal under
   expect(container.querySelector(".kit-attachment-chip")?.textContent).toContain("plan.pdf");
   expect(container.querySelector("[role=alert]")?.textContent).toBe("That file is too large.");
 });
+
+test("between two agents a refused message comes back into the draft with the refusal under the composer", async () => {
+  const { container } = show(conversations[3]![0], { composer: (slot) => <ShellComposer {...slot} /> });
+  await settle();
+  const socket = await streamTurn();
+  const box = container.querySelector("textarea")!;
+  fireEvent.change(box, { target: { value: "Scout, check the dates." } });
+  await act(async () => void fireEvent.keyDown(box, { key: "Enter" }));
+  const sent = socket.sent.find((frame) => frame.type === "send_message")!;
+  expect(sent.payload).toMatchObject({ session_id: "a1", prompt: "Scout, check the dates." });
+  expect(box.value).toBe("");
+  act(() => socket.receive({ type: "error", payload: { code: "ALLOWANCE_EXHAUSTED", message: "You've used this month's allowance.", request_id: sent.payload.request_id } }));
+  await settle();
+  expect(box.value).toBe("Scout, check the dates.");
+  expect(container.querySelector("[role=alert]")?.textContent).toBe("You've used this month's allowance.");
+});

@@ -1,11 +1,11 @@
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join, relative, resolve } from "node:path";
 import { describe, expect, test } from "vitest";
-import { webCatalogInventory } from "../../client/i18n/catalogInventory";
+import { webCatalogInventory } from "../../testing/catalogInventory";
 import type { MessageCatalog, MessageEntry } from "../../client/i18n/types";
 import { webCatalogs } from "../../client/i18n/webCatalogs";
 import { desktopMessages } from "./desktopMessages";
-import { desktopCatalogInventory } from "./desktopInventory";
+import { desktopCatalogInventory } from "../../testing/desktopInventory";
 
 // Namespaces whose texts are not written yet. Whoever writes one removes it
 // from this list; the check then holds it to the full inventory.
@@ -15,7 +15,6 @@ const NOT_WRITTEN_YET = [
   "templates",
   "teams",
   "teamCalendar",
-  "connect",
   "mail",
 ];
 
@@ -121,7 +120,7 @@ test("the inventory counts what the catalogs must hold", () => {
   const count = (prefix: (namespace: string) => boolean, part: "keys" | "plural") =>
     [...inventory].filter(([namespace]) => prefix(namespace)).reduce((sum, [, entry]) => sum + entry[part].size, 0);
   const isDesktop = (namespace: string) => namespace.startsWith("desktop.");
-  expect(count((n) => !isDesktop(n), "keys")).toBe(2388);
+  expect(count((n) => !isDesktop(n), "keys")).toBe(2390);
   expect(count((n) => !isDesktop(n), "plural")).toBe(68);
   expect(count(isDesktop, "keys")).toBe(305);
   expect(count(isDesktop, "plural")).toBe(4);

@@ -23,6 +23,12 @@ export interface ReplyRule {
   hold?: boolean;
   /** Cuts the connection without an answer. */
   drop?: boolean;
+  /**
+   * Serves the request as usual, then answers `status` in its place, or cuts the connection
+   * without one: the change is made, its answer lost. (Browsers send a request again when a
+   * kept-alive connection is cut before the answer, so browser tests give a status.)
+   */
+  lose?: boolean;
 }
 
 export interface ControlState {
@@ -90,8 +96,9 @@ const ROUTES: Record<string, Route> = {
     if (times !== undefined && times > 0) rule.times = times;
     if (body.hold === true) rule.hold = true;
     if (body.drop === true) rule.drop = true;
-    if (rule.status === undefined && !rule.hold && !rule.drop && rule.delay_ms === undefined) {
-      throw new HttpFailure(400, "A rule answers a status, holds, drops or delays");
+    if (body.lose === true) rule.lose = true;
+    if (rule.status === undefined && !rule.hold && !rule.drop && !rule.lose && rule.delay_ms === undefined) {
+      throw new HttpFailure(400, "A rule answers a status, holds, drops, loses or delays");
     }
     state.rules.push(rule);
     return ok();

@@ -223,7 +223,13 @@ export function demoData(now = Date.now()): DemoData {
       "Want me to ~~guess~~ check the train times?",
     ].join("\n"),
     58,
-    { metadata: { model: "demo-large", usage: { prompt_tokens: 812, completion_tokens: 164 } } },
+    {
+      metadata: {
+        model: "demo-large",
+        usage: { prompt_tokens: 812, completion_tokens: 164 },
+        deliverables: [{ id: "deliverable-itinerary", filename: "lisbon-itinerary.md", size: 2048, content: "# Lisbon, three days\n" }],
+      },
+    },
   );
   add("session-trip", "user", "Yes, and hold a table for the fado night.", 14);
   add("session-trip", "assistant", "I drafted the booking message for the restaurant; it is waiting for your approval below.", 12, {

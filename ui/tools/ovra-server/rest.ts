@@ -2,9 +2,11 @@ import type { IncomingHttpHeaders } from "node:http";
 import type { Approval, Message, Session } from "./demoData";
 import { HttpFailure, isPlainObject, multipartPart, objectBody, ok, text, type Reply } from "./http";
 import { viewHandlers } from "./ops/views";
+import { conversationHandlers } from "./ops/conversation";
 import { panelHandlers } from "./ops/panel";
 import { heardText, speechFrames } from "./speech";
 import type { Store } from "./store";
+import { mcpHandlers } from "./ops/mcp";
 import { settingsHandlers } from "./ops/settings";
 import { shellHandlers, shellInboxRows } from "./ops/shell";
 import { whatsappHandlers } from "./ops/whatsapp";
@@ -348,7 +350,9 @@ export const handlers: Record<string, Handler> = {
     return ok({ text: heardText(Math.round((part.data.length / 2) * (16000 / rate))) });
   },
   ...viewHandlers({ historyPage }),
+  ...conversationHandlers,
   ...settingsHandlers,
+  ...mcpHandlers,
   ...shellHandlers,
   ...whatsappHandlers,
   ...workflowHandlers,

@@ -140,7 +140,7 @@ export async function startOvraServer(options: OvraServerOptions = {}): Promise<
         request.socket.destroy();
         return;
       }
-      if (rule.status !== undefined) {
+      if (rule.status !== undefined && !rule.lose) {
         send(response, { status: rule.status, body: rule.body, headers: rule.headers ?? {} });
         return;
       }
@@ -176,6 +176,12 @@ export async function startOvraServer(options: OvraServerOptions = {}): Promise<
       }
     } catch (error) {
       reply = error instanceof HttpFailure ? failureReply(error) : { status: 500, body: { detail: String(error) } };
+    }
+    if (rule?.lose) {
+      // Served, but its answer never arrives: the scripted status in its place, or nothing at all.
+      if (rule.status !== undefined) send(response, { status: rule.status, body: rule.body, headers: rule.headers ?? {} });
+      else request.socket.destroy();
+      return;
     }
     send(response, reply);
   };

@@ -1,9 +1,10 @@
 import { op, operation, type Body, type Id } from "../operation";
 import type { Agent, FillinsSaved, KeepsWatch } from "../types";
+import { readAgents, readMessagesReply } from "../replyShapes";
 
 /** Agents, their skills, template link, routine, documents, SSH key and feed; agent templates. */
 export const agentOperations = {
-  listAgents: operation<Agent[]>()("listAgents", () => ({})),
+  listAgents: operation<Agent[]>(readAgents)("listAgents", () => ({})),
   getAgent: operation<Agent>()("getAgent", (id: Id) => ({ parameters: [id] })),
   createAgent: operation<Agent>()("createAgent", (body: Body) => ({ body })),
   updateAgent: operation<Agent>()("updateAgent", (id: Id, body: Body) => ({ parameters: [id], body })),
@@ -36,7 +37,7 @@ export const agentOperations = {
   generateAgentSshKey: op("generateAgentSshKey", (id: Id) => ({ parameters: [id] })),
   replaceAgentSshKey: op("replaceAgentSshKey", (id: Id) => ({ parameters: [id] })),
   /** Everything one agent said to the user across its conversations, newest last. */
-  getUnifiedDmFeed: op("getUnifiedDmFeed", (agentId: Id, page: { limit?: number } = {}) => ({
+  getUnifiedDmFeed: operation(readMessagesReply)("getUnifiedDmFeed", (agentId: Id, page: { limit?: number } = {}) => ({
     parameters: [agentId],
     query: { limit: page.limit },
   })),

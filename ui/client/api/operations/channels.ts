@@ -1,5 +1,6 @@
 import { downloadCall, mediaCall, named, op, operation, uploadCall, type Body, type Id } from "../operation";
 import type { Channel, ChannelMembers, QueuedReply, Thread, ThreadPost } from "../types";
+import { readMessagesReply } from "../replyShapes";
 
 /** A file inside a channel's folder travels in the query, since it holds "/". */
 const inChannel = (channel: Id, path?: string) => ({ parameters: [channel], query: { path } });
@@ -24,7 +25,7 @@ export const channelOperations = {
     parameters: [channel],
     body: { title },
   })),
-  getThreadMessages: op("getThreadMessages", (channel: Id, thread: Id, page: { limit?: number; before?: Id } = {}) => ({
+  getThreadMessages: operation(readMessagesReply)("getThreadMessages", (channel: Id, thread: Id, page: { limit?: number; before?: Id } = {}) => ({
     parameters: inThread(channel, thread),
     query: { limit: page.limit, before: page.before },
   })),

@@ -1,9 +1,10 @@
 import { op, operation, type Body, type Id } from "../operation";
 import type { Canonicals, DialectGuess, MediaGuesses, Providers } from "../types";
+import { readProviders } from "../replyShapes";
 
 /** Model providers, model aliases, decision models, services and inference nodes. */
 export const modelOperations = {
-  listProviders: operation<Providers>()("listProviders", () => ({})),
+  listProviders: operation<Providers>(readProviders)("listProviders", () => ({})),
   createProvider: op("createProvider", (body: Body) => ({ body })),
   updateProvider: op("updateProvider", (id: Id, body: Body) => ({ parameters: [id], body })),
   detectProviderDialect: operation<DialectGuess>()("detectProviderDialect", (id: Id, model: string) => ({

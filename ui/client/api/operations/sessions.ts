@@ -1,5 +1,6 @@
 import { downloadCall, mediaCall, named, op, operation, uploadCall, type Body, type Id } from "../operation";
 import type { Session } from "../types";
+import { readMessagesReply } from "../replyShapes";
 
 /** A file inside a conversation's workspace travels in the query, since it holds "/". */
 const inWorkspace = (session: Id, path?: string) => ({ parameters: [session], query: { path } });
@@ -17,7 +18,7 @@ export const sessionOperations = {
   updateSession: operation<Session>()("updateSession", (id: Id, body: Body) => ({ parameters: [id], body })),
   deleteSession: op("deleteSession", (id: Id) => ({ parameters: [id] })),
   sendMessage: op("sendMessage", (sessionId: Id, body: Body) => ({ parameters: [sessionId], body })),
-  getMessages: op("getMessages", (sessionId: Id, page: { limit?: number; before?: string | number } = {}) => ({
+  getMessages: operation(readMessagesReply)("getMessages", (sessionId: Id, page: { limit?: number; before?: string | number } = {}) => ({
     parameters: [sessionId],
     query: { limit: page.limit, before: page.before },
   })),

@@ -18,4 +18,6 @@ export const common: NamespaceTexts = {
   saving: { en: "Saving…", es: "Guardando…" },
   saved: { en: "Saved", es: "Guardado" },
   download: { en: "Download", es: "Descargar" },
+  boxFailed: { en: "This part of the window ran into a problem.", es: "Esta parte de la ventana tuvo un problema." },
+  tryAgain: { en: "Try again", es: "Reintentar" },
 };

@@ -1,4 +1,5 @@
 import type { Message } from "../demoData";
+import { MCP_EXAMPLES } from "./mcpExamples";
 import { accountSettings, SETTINGS_EXAMPLES } from "./settingsExamples";
 import { WHATSAPP_EXAMPLES } from "./whatsappExamples";
 
@@ -76,6 +77,12 @@ export const REPLY_EXAMPLES: Record<string, ExampleCall> = {
   getMessages: { method: "GET", path: "/sessions/session-build/messages", example: { messages: [message], has_more: false } },
   sendMessage: { method: "POST", path: "/sessions/session-trip/messages", body: { content: "And the museums?" }, status: 201, example: message },
   deleteMessage: { method: "DELETE", path: "/sessions/session-trip/messages/121", status: 204, example: undefined },
+  getPromptLogging: { method: "GET", path: "/sessions/session-trip/prompt-logging", example: { enabled: false, count: 0, message_ids: [0] } },
+  setPromptLogging: { method: "PUT", path: "/sessions/session-build/prompt-logging", body: { enabled: true }, example: { enabled: true, count: 0, message_ids: [0] } },
+  clearPrompts: { method: "DELETE", path: "/sessions/session-trip/prompts", example: { cleared: 0 } },
+  reportIncident: { method: "POST", path: "/sessions/session-trip/incidents", body: { note: "Wrong day", expected: "The 12th" }, example: { path: "", prompt_snapshot: true } },
+  correctRouting: { method: "POST", path: "/routing/decision-1/correct", body: { target: "session-trip" }, example: { ok: true } },
+  stopThreadProcessing: { method: "POST", path: "/channels/channel-launch/threads/thread-plan/stop", body: { mode: "discard" }, example: { ok: true, mode: "" } },
   getWorkspaceFiles: { method: "GET", path: "/sessions/session-build/workspace", example: [entry] },
   getWorkspaceDir: { method: "GET", path: "/sessions/session-build/workspace/dir?path=src", example: [entry] },
   getFileContent: { method: "GET", path: "/sessions/session-build/workspace/content?path=README.md", example: { path: "README.md", content: "" } },
@@ -161,6 +168,7 @@ export const REPLY_EXAMPLES: Record<string, ExampleCall> = {
   updateSettings: { method: "PATCH", path: "/settings", body: { language: "es", voice_speed: "0.6" }, example: accountSettings },
   ...SETTINGS_EXAMPLES,
   ...WHATSAPP_EXAMPLES,
+  ...MCP_EXAMPLES,
   dismissNotice: { method: "POST", path: "/inbox/notices/notice-backup/dismiss", example: { dismissed: true } },
   joinInvitation: { method: "POST", path: "/inbox/invitations/invite-north/join", example: { team_id: "team-north", team_name: "North Studio" } },
   declineInvitation: { method: "POST", path: "/inbox/invitations/invite-north/decline", example: { declined: true } },

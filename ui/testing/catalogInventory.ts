@@ -5,7 +5,7 @@
 export const webCatalogInventory: Record<string, { keys: string; plural: string }> = {
   "common": {
     keys: "brand cancel save back close delete edit remove open reload stop reply done loading saving " +
-      "saved download",
+      "saved download boxFailed tryAgain",
     plural: "",
   },
   "connection": {
