@@ -22,6 +22,6 @@ export function QrCode({ text, label }: { text: string; label: string }) {
       live = false;
     };
   }, [text]);
-  if (source === null) return <div className="wa-qr__slot" role="img" aria-label={label} aria-busy="true" />;
+  if (source === null) return <div className="wa-qr__slot" aria-busy="true" />;
   return <img className="wa-qr__image" src={source} alt={label} data-qr-text-length={text.length} />;
 }
