@@ -51,6 +51,13 @@ class OvraServer:
     def reset(self):
         return self.call("POST", "/reset", {})
 
+    def role(self, role):
+        """The demo person as an "admin" (as it starts) or a "member"."""
+        return self.call("POST", "/role", {"role": role})
+
+    def usage(self, enabled):
+        return self.call("POST", "/usage", {"enabled": enabled})
+
     def stop(self):
         if self.process.poll() is None:
             self.process.stdin.close()

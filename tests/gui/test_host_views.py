@@ -195,5 +195,44 @@ class ShellWithHost(unittest.TestCase):
         self.assertEqual(self.opened_for_agent(), ["session-trip"])
 
 
+class UnifiedStrip(unittest.TestCase):
+    """An agent's open conversation, with unified conversations offered, over the stand-in agent's bridge."""
+
+    def setUp(self):
+        self.server = OvraServer()
+        self.agent = StubAgent(extra_args=["--upstream", self.server.url])
+        self.context = app_session(APP, env=self.agent.environment())
+        self.session = self.context.__enter__()
+        self.session.execute("localStorage.setItem('ovra_api_key', arguments[0]);"
+                             "window.__OVRA_TEST_HOST_VIEW__ = 'shell';", DEMO_API_KEY)
+        self.session.execute(VIEW)
+        self.session.wait_for("return document.querySelector('.shell-frame[data-lists-loaded=true]') !== null", timeout=30)
+
+    def tearDown(self):
+        self.context.__exit__(None, None, None)
+        self.agent.stop()
+        self.server.stop()
+
+    def test_adding_a_folder_to_the_open_agent_conversation_reaches_the_chooser(self):
+        s = self.session
+        s.execute("document.querySelector('.shell-rail__agent[data-agent=agent-forge]').click();")
+        s.wait_for("return document.querySelector('.shell-frame').dataset.target === 'unified:unified:agent-forge'", timeout=20)
+        # Opening it moved the agent there, so the thread the strip names is the one shown.
+        self.agent.wait(op="conversation.open")
+        s.execute("document.querySelector('.app-strip-summary').click();")
+        s.wait_for("return [...document.querySelectorAll('.app-strip-popover button')]"
+                   ".some((b) => b.textContent.includes('Add a folder to this thread'))", timeout=20)
+        s.execute("[...document.querySelectorAll('.app-strip-popover button')]"
+                  ".find((b) => b.textContent.includes('Add a folder to this thread')).click();")
+        # The thread shown is the one the agent is in, so the chooser opens (a thread the
+        # agent is not in is refused before any chooser shows).
+        title = "Choose a folder to add to this thread"
+        dialogs.find(title)
+        dialogs.decline(title)
+        self.assertTrue(dialogs.absent(title, wait=3))
+        self.assertIsNone(s.execute("const a = document.querySelector('.app-strip-popover [role=alert]');"
+                                    "return a && a.textContent"))
+        self.assertEqual([line for line in self.agent.recorded() if line.get("op") == "folder.add"], [])
+
 if __name__ == "__main__":
     unittest.main()

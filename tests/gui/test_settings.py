@@ -29,6 +29,9 @@ def choose_tab(s, label):
 class Settings(unittest.TestCase):
     def test_the_rail_opens_settings_on_this_computer(self):
         with signed_in_app(APP) as (server, _agent, s):
+            # Someone who is no administrator (the demo person starts as one).
+            server.role("member")
+            s.command("POST", "/refresh", {})
             s.wait_for("return document.querySelector('.shell-rail__entry[data-section=settings]') !== null",
                        timeout=30)
             s.execute("document.querySelector('.shell-rail__entry[data-section=settings]').click();")

@@ -7,7 +7,7 @@ import unittest
 
 import dialogs
 import test_canvas as pages
-from ovra_server import OvraServer
+from ovra_server import OvraServer, signed_in_app
 from stub import StubAgent
 from webdriver import app_session, in_window_view
 
@@ -179,6 +179,30 @@ class ShippedShell(unittest.TestCase):
             shutil.rmtree(page_dir, ignore_errors=True)
             agent.stop()
             server.stop()
+
+
+class NarrowShell(unittest.TestCase):
+    def test_on_a_narrow_window_the_side_panel_opens_as_a_sheet(self):
+        with signed_in_app(APP) as (_server, agent, s):
+            s.wait_for("return document.querySelector('.shell-frame[data-lists-loaded=true]') !== null", timeout=30)
+            s.command("POST", "/window/rect", {"width": 640, "height": 800})
+            s.wait_for("return document.querySelector('.shell-frame').dataset.layout === 'narrow'", timeout=20)
+            agent.send({"event": "session.connected", "session_id": "session-log", "agent_id": "agent-ovra",
+                        "explicit": True, "agent_name": "Ovra", "title": "Daily log"})
+            s.wait_for("return document.querySelector('.shell-frame').dataset.target === 'dm:session-log'", timeout=20)
+            s.execute("[...document.querySelectorAll('.shell-target button')]"
+                      ".find((b) => b.textContent === 'Details').click();")
+            s.wait_for("return document.querySelector('.side-panel') !== null")
+            sheet = s.execute("""
+                const panel = document.querySelector('.side-panel');
+                const box = panel.getBoundingClientRect();
+                return {sheet: panel.classList.contains('side-panel--sheet'), position: getComputedStyle(panel).position,
+                        left: box.left, width: box.width, window: window.innerWidth};
+            """)
+            self.assertTrue(sheet["sheet"], sheet)
+            self.assertEqual(sheet["position"], "fixed", sheet)
+            # A sheet spans the window instead of standing at its stored side-panel width.
+            self.assertEqual((sheet["left"], sheet["width"]), (0, sheet["window"]), sheet)
 
 
 if __name__ == "__main__":

@@ -39,8 +39,16 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
                           {{{"id", "conversation-1"}, {"title", "Welcome"}, {"updated_at", "2024-01-01T00:00:00Z"}}}}};
          }},
         {"conversation.open",
-         [](const json& request, const std::shared_ptr<Peer>&) -> std::optional<json> {
+         [](const json& request, const std::shared_ptr<Peer>& peer) -> std::optional<json> {
              auto id = string_member(request, "conversation_id", "conversation-1");
+             // Asked to open an agent, it moves to that agent's everyday thread (the one
+             // "conversation.latest" names) and says so, as the agent does. A conversation
+             // opened by id is left to the test to announce, so it can hold the echo back.
+             const std::string agent = string_member(request, "agent_id", "");
+             if (peer && !agent.empty()) {
+                 peer->send(json{{"event", "session.connected"}, {"session_id", "everyday-" + agent}, {"agent_id", agent},
+                                 {"explicit", false}, {"agent_name", agent}, {"title", ""}});
+             }
              return json{{"ok", true}, {"conversation", {{"id", id}, {"title", "Welcome"}, {"messages", json::array()}}}};
          }},
         {"conversation.latest",

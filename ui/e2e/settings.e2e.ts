@@ -14,6 +14,8 @@ async function openSettings(page: Page): Promise<void> {
 }
 
 async function shellPage(): Promise<Page> {
+  // These are a member's settings; the demo person starts as an administrator.
+  await site.server.controls.role("member");
   const page = await site.browser.newPage();
   await page.addInitScript((key) => localStorage.setItem("ovra_api_key", key), DEMO_API_KEY);
   await page.goto(`${site.server.origin}/e2e/shell.html`);

@@ -296,6 +296,8 @@ test("a team's channel lists its threads; a team thread that cannot start says w
 
 test("the rail's settings show this device's notification choices, and the administrative tabs only to an administrator", async () => {
   const tabsOf = (page: Page) => page.$$eval(".settings-modal__tab", (tabs) => tabs.map((tab) => tab.textContent));
+  // The demo person starts as an administrator; first as someone who is not.
+  await site.server.controls.role("member");
   const page = await openShell();
   await page.click('.shell-rail__entry[data-section="settings"]');
   await page.waitForSelector(".settings-modal__tab");

@@ -213,7 +213,7 @@ export const routes = Object.freeze({
   editTeamAgentSettings: { group: "/teams", method: "PATCH", path: "/teams/{team}/agents/{agent}/settings", body: "the changed settings", kind: "json" },
   removeAgentWideTopic: { group: "/teams", method: "DELETE", path: "/teams/{team}/agents/{agent}/agent-wide/{topic}", kind: "json" },
   listSystemCredentials: { group: "/admin", method: "GET", path: "/admin/credentials", kind: "json" },
-  putSystemCredential: { group: "/admin", method: "PUT", path: "/admin/credentials/{name}", body: "{value}", kind: "json" },
+  putSystemCredential: { group: "/admin", method: "PUT", path: "/admin/credentials/{name}", body: "{value, service}", kind: "json" },
   deleteSystemCredential: { group: "/admin", method: "DELETE", path: "/admin/credentials/{name}", kind: "json" },
   listEdgeComputers: { group: "/edge", method: "GET", path: "/edge/computers", kind: "json" },
   listVoiceProfiles: { group: "/voice", method: "GET", path: "/voice/profiles", kind: "json" },

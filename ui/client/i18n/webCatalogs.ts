@@ -4,11 +4,13 @@ import { common } from "./messages/common";
 import { connect } from "./messages/connect";
 import { connection } from "./messages/connection";
 import { conversation } from "./messages/conversation";
+import { mission } from "./messages/mission";
 import { panel } from "./messages/panel";
 import { settings } from "./messages/settings";
 import { shell } from "./messages/shell";
+import { teams } from "./messages/teams";
 import { tools } from "./messages/tools";
 import { whatsapp } from "./messages/whatsapp";
 
 /** The web client's own catalogs; the desktop layer's texts arrive as extra messages. */
-export const webCatalogs = buildCatalogs({ common, connection, conversation, panel, shell, tools, approvals, settings, connect, whatsapp });
+export const webCatalogs = buildCatalogs({ common, connection, conversation, panel, shell, tools, approvals, settings, teams, connect, mission, whatsapp });

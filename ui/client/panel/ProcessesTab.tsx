@@ -6,6 +6,7 @@ import { isPlainObject } from "../kit/isPlainObject";
 import { useRequestGuard } from "../kit/useRequestGuard";
 import { processState, type ProcessRow } from "./panelFormatters";
 import type { PanelTarget } from "./panelTabs";
+import { useVisiblePoll } from "../kit/useVisiblePoll";
 
 export const PROCESS_POLL_MS = 10_000;
 const OUTPUT_LINES = 200;
@@ -55,9 +56,8 @@ export function ProcessesTab({ api, target, shown, onList }: ProcessesTabProps) 
     setRows([]);
     onList([]);
     load();
-    const poll = setInterval(load, PROCESS_POLL_MS);
-    return () => clearInterval(poll);
   }, [load, onList]);
+  useVisiblePoll(load, PROCESS_POLL_MS);
 
   if (!shown) return null;
   if (rows.length === 0) return <p className="files__note">{t("panel.proc.none")}</p>;

@@ -293,6 +293,23 @@ describe("the Running tab", () => {
     await act(async () => void vi.advanceTimersByTime(30_000));
     expect(fake.callsOf("listProcesses")).toHaveLength(2);
   });
+
+  test("processes are not listed while the page is hidden, and at once when it shows again", async () => {
+    vi.useFakeTimers();
+    let visibility: DocumentVisibilityState = "visible";
+    vi.spyOn(document, "visibilityState", "get").mockImplementation(() => visibility);
+    const fake = fakePanelApi({ listProcesses: () => [] });
+    renderPanel(fake);
+    await act(async () => undefined);
+    visibility = "hidden";
+    act(() => void document.dispatchEvent(new Event("visibilitychange")));
+    await act(async () => void vi.advanceTimersByTime(60_000));
+    expect(fake.callsOf("listProcesses")).toHaveLength(1);
+    visibility = "visible";
+    act(() => void document.dispatchEvent(new Event("visibilitychange")));
+    await act(async () => undefined);
+    expect(fake.callsOf("listProcesses")).toHaveLength(2);
+  });
 });
 
 describe("the host's tabs", () => {

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import type { ApiClient } from "../api/apiClient";
 import { isPlainObject } from "../kit/isPlainObject";
 import { useRequestGuard } from "../kit/useRequestGuard";
@@ -41,11 +41,17 @@ export function useThreadContext(api: ApiClient, threadId: string | null): Threa
   const [draft, setDraft] = useState("");
   const [saveState, setSaveState] = useState<SaveState>("idle");
   const begin = useRequestGuard(threadId);
-  // Saving the instructions and toggling a file are separate jobs: neither drops the other's answer.
-  const beginSave = useRequestGuard(threadId);
-  const beginToggle = useRequestGuard(threadId);
+  // Every write sends the whole context, so writes go one at a time and each is built
+  // from what the server answered to the one before: two quick stars both stay, and
+  // instructions saved during a toggle carry the toggled files.
+  const latest = useRef<ThreadContext | null>(null);
+  const writes = useRef<Promise<void>>(Promise.resolve());
+  const thread = useRef(threadId);
+  thread.current = threadId;
 
   useEffect(() => {
+    latest.current = null;
+    writes.current = Promise.resolve();
     setSaved(null);
     setDraft("");
     setSaveState("idle");
@@ -53,6 +59,7 @@ export function useThreadContext(api: ApiClient, threadId: string | null): Threa
     const current = begin();
     const apply = (context: ThreadContext) => {
       if (!current()) return;
+      latest.current = context;
       setSaved(context);
       setDraft(context.instructions);
     };
@@ -60,16 +67,24 @@ export function useThreadContext(api: ApiClient, threadId: string | null): Threa
   }, [api, threadId, begin]);
 
   const store = useCallback(
-    (next: ThreadContext, current: () => boolean, onDone: (ok: boolean) => void) => {
-      if (!threadId) return;
-      api.setThreadContext(threadId, { ...next }).then(
-        (reply) => {
-          if (!current()) return;
-          setSaved(isPlainObject(reply) ? contextFrom(reply) : next);
+    (change: (base: ThreadContext) => ThreadContext, onDone: (ok: boolean) => void) => {
+      const forThread = threadId;
+      if (!forThread) return;
+      const stillHere = () => thread.current === forThread;
+      writes.current = writes.current.then(async () => {
+        const base = latest.current;
+        if (!stillHere() || !base) return;
+        const next = change(base);
+        try {
+          const reply = await api.setThreadContext(forThread, { ...next });
+          if (!stillHere()) return;
+          latest.current = isPlainObject(reply) ? contextFrom(reply) : next;
+          setSaved(latest.current);
           onDone(true);
-        },
-        () => current() && onDone(false),
-      );
+        } catch {
+          if (stillHere()) onDone(false);
+        }
+      });
     },
     [api, threadId],
   );
@@ -77,16 +92,22 @@ export function useThreadContext(api: ApiClient, threadId: string | null): Threa
   const saveInstructions = useCallback(() => {
     if (!saved) return;
     setSaveState("saving");
-    store({ instructions: draft, files: saved.files }, beginSave(), (ok) => setSaveState(ok ? "saved" : "failed"));
-  }, [saved, draft, store, beginSave]);
+    const instructions = draft;
+    store((base) => ({ instructions, files: base.files }), (ok) => setSaveState(ok ? "saved" : "failed"));
+  }, [saved, draft, store]);
 
   const toggleFile = useCallback(
     (path: string) => {
       if (!saved) return;
-      const files = saved.files.includes(path) ? saved.files.filter((file) => file !== path) : [...saved.files, path];
-      store({ instructions: saved.instructions, files }, beginToggle(), () => undefined);
+      store(
+        (base) => ({
+          instructions: base.instructions,
+          files: base.files.includes(path) ? base.files.filter((file) => file !== path) : [...base.files, path],
+        }),
+        () => undefined,
+      );
     },
-    [saved, store, beginToggle],
+    [saved, store],
   );
 
   const edit = useCallback((text: string) => {

@@ -60,6 +60,20 @@ describe("the tab it opens on", () => {
     await open({ isAdmin: true });
     expect(activeTab()).toBe("People");
   });
+
+  test("a tab opened on request is remembered too, without a click", async () => {
+    await open({ request: { pendingTab: "calendar" } });
+    expect(activeTab()).toBe("Calendar");
+    expect(sessionStorage.getItem(SETTINGS_TAB_STORAGE_KEY)).toBe("calendar");
+  });
+
+  test("a remembered WhatsApp tab that turns out not to be offered gives way to the first host tab", async () => {
+    sessionStorage.setItem(SETTINGS_TAB_STORAGE_KEY, "whatsapp");
+    await open();
+    expect(navLabels()).not.toContain("WhatsApp");
+    expect(activeTab()).toBe("This computer");
+    expect(sessionStorage.getItem(SETTINGS_TAB_STORAGE_KEY)).toBe("host:computer");
+  });
 });
 
 describe("credentials", () => {
@@ -141,5 +155,91 @@ describe("notifications", () => {
     expect(boxes.filter((box) => !box.disabled).map((box) => box.parentElement?.textContent)).toEqual(["Notifications enabled"]);
     window.removeEventListener("ovra-notification-prefs-changed", announced);
     vi.useRealTimers();
+  });
+});
+
+describe("choices saved at once", () => {
+  const refuseSaves = () => stub(apiClient, "updateSettings", async () => Promise.reject(new Error("The server said no")));
+  const selectIn = (heading: string, label: string) => {
+    const section = screen.getByRole("heading", { name: heading }).closest("section")!;
+    return [...section.querySelectorAll("label")].find((candidate) => candidate.textContent?.startsWith(label))!.querySelector("select")!;
+  };
+
+  test.each([
+    [
+      "Background",
+      () => {
+        stub(apiClient, "listProviders", async () => ({ providers: [{ id: "p1", name: "Local", models: ["small", "big"] }] }));
+      },
+      () => selectIn("Title Generation", "Model"),
+      "p1:big",
+    ],
+    [
+      "Services",
+      () => {
+        stub(apiClient, "listServices", async () => ({ services: [{ id: "sv1", name: "My search", kind: "search", adapter: "searxng" }] }));
+        stub(apiClient, "listServiceAdapters", async () => ({ adapters: [{ id: "searxng", kind: "search", label: "SearXNG" }] }));
+      },
+      () => selectIn("Web search", "Use for me"),
+      "sv1",
+    ],
+  ])("%s: a refused choice goes back to what was stored", async (tab, arrange, control, choice) => {
+    arrange();
+    refuseSaves();
+    await open({ isAdmin: true });
+    fireEvent.click(screen.getByText(tab));
+    await act(async () => undefined);
+    const select = control();
+    const before = select.value;
+    await act(async () => void fireEvent.change(select, { target: { value: choice } }));
+    expect(control().value).toBe(before);
+    expect(screen.getByRole("alert").textContent).toContain("The server said no");
+  });
+
+  test("Diagnostics: a refused prompt-capture switch goes back", async () => {
+    refuseSaves();
+    await open();
+    fireEvent.click(screen.getByText("Diagnostics"));
+    const box = screen.getByRole("checkbox", { name: /Capture prompts by default/ }) as HTMLInputElement;
+    expect(box.checked).toBe(false);
+    await act(async () => void fireEvent.click(box));
+    expect(box.checked).toBe(false);
+    expect(screen.getByRole("alert").textContent).toContain("Failed to save prompt capture default: The server said no");
+  });
+});
+
+describe("shared provider keys", () => {
+  async function credentialsTab() {
+    await open({ isAdmin: true });
+    fireEvent.click(screen.getByText("Credentials"));
+    await act(async () => undefined);
+  }
+  const field = (name: string) => {
+    const section = screen.getByRole("heading", { name: "Shared provider keys" }).closest("section")!;
+    const label = [...section.querySelectorAll("label")].find((candidate) => candidate.textContent?.startsWith(name))!;
+    return label.querySelector("input")!;
+  };
+
+  test("a new key is sent with its service", async () => {
+    stub(apiClient, "listSystemCredentials", async () => ({ credentials: [] }));
+    const put = stub(apiClient, "putSystemCredential", async () => ({}));
+    await credentialsTab();
+    fireEvent.change(field("Key name"), { target: { value: " relay " } });
+    fireEvent.change(field("Value"), { target: { value: "s3cret" } });
+    fireEvent.change(field("Service"), { target: { value: "Mail" } });
+    await act(async () => void fireEvent.click(screen.getByRole("button", { name: "Add shared key" })));
+    expect(put.mock.calls).toEqual([["relay", "s3cret", "Mail"]]);
+    expect(field("Value").value).toBe("");
+  });
+
+  test("a refused replacement keeps what was typed", async () => {
+    stub(apiClient, "listSystemCredentials", async () => ({ credentials: [{ name: "relay", service: "Mail", used_by: [] }] }));
+    stub(apiClient, "putSystemCredential", async () => Promise.reject(new Error("Too short")));
+    await credentialsTab();
+    const input = screen.getByLabelText("New value for relay") as HTMLInputElement;
+    fireEvent.change(input, { target: { value: "typed" } });
+    await act(async () => void fireEvent.click(screen.getByRole("button", { name: "Replace" })));
+    expect(input.value).toBe("typed");
+    expect(screen.getByRole("alert").textContent).toContain("Too short");
   });
 });

@@ -7,6 +7,10 @@ import { ConnectedAppsTab } from "./ConnectedAppsTab";
 import { CredentialsTab } from "./CredentialsTab";
 import { DiagnosticsTab } from "./DiagnosticsTab";
 import { LanguageTab } from "./LanguageTab";
+import { ModelsTab } from "../models/ModelsTab";
+import { PeopleTab } from "../people/PeopleTab";
+import { PricesSection } from "../people/PricesSection";
+import { UsageTab } from "../people/UsageTab";
 import type { NotificationDevice } from "./notificationDevice";
 import { NotificationsTab } from "./NotificationsTab";
 import { ServicesTab } from "./ServicesTab";
@@ -67,6 +71,9 @@ const OWN_TABS: Partial<Record<BuiltInTab, () => ReactNode>> = {
   credentials: () => <CredentialsTab />,
   services: () => <ServicesTab />,
   background: () => <BackgroundTab />,
+  models: () => <ModelsTab prices={<PricesSection />} />,
+  usage: () => <UsageTab />,
+  people: () => <PeopleTab />,
   connected: () => <ConnectedAppsTab />,
 };
 
@@ -103,6 +110,8 @@ export function SettingsModal({
 
   const [whatsappEnabled, setWhatsappEnabled] = useState(false);
   const [usageEnabled, setUsageEnabled] = useState(false);
+  // Whether each look-up has answered: until then its tab counts as there.
+  const [asked, setAsked] = useState({ whatsapp: false, usage: false });
   const hostTabIds = useMemo(() => hostTabs.map((tab) => tab.id), [hostTabs]);
   const audience = { hostTabIds, isAdmin, whatsappEnabled, usageEnabled };
   const tabs = visibleTabs(audience);
@@ -113,10 +122,18 @@ export function SettingsModal({
     // Only at opening: later requests come with a new dialog.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
-  const choose = (tab: string) => {
-    setActive(tab);
-    rememberTab(tab);
-  };
+  const choose = setActive;
+  // Whatever shows a tab (a click, a request, the fallback below) is what the next
+  // opening remembers.
+  useEffect(() => rememberTab(active), [active]);
+  // A tab that turned out not to be offered (WhatsApp or usage off) gives way to the
+  // default opening tab.
+  const gone = (active === "whatsapp" && asked.whatsapp && !whatsappEnabled) || (active === "usage" && asked.usage && !usageEnabled);
+  useEffect(() => {
+    if (gone) setActive(openingTab({}, audience));
+    // The audience is read as it is when the tab goes.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [gone]);
   const navButtons = useRef(new Map<string, HTMLButtonElement>());
   useEffect(() => {
     navButtons.current.get(active)?.scrollIntoView?.({ block: "nearest", inline: "center" });
@@ -184,14 +201,21 @@ export function SettingsModal({
       if (open.current) setLoaded(true);
     });
     // A failed look-up hides its tab.
-    apiClient.getMyUsage().then(
-      (answer) => open.current && setUsageEnabled(enabled(answer)),
-      () => undefined,
-    );
-    apiClient.whatsapp.availability().then(
-      (answer) => open.current && setWhatsappEnabled(enabled(answer)),
-      () => undefined,
-    );
+    const answered = (which: "whatsapp" | "usage") => open.current && setAsked((current) => ({ ...current, [which]: true }));
+    apiClient
+      .getMyUsage()
+      .then(
+        (answer) => open.current && setUsageEnabled(enabled(answer)),
+        () => undefined,
+      )
+      .finally(() => answered("usage"));
+    apiClient.whatsapp
+      .availability()
+      .then(
+        (answer) => open.current && setWhatsappEnabled(enabled(answer)),
+        () => undefined,
+      )
+      .finally(() => answered("whatsapp"));
   }, [reloadCredentials, loadAgents, reportError]);
 
   const updateSettings = useCallback(async (changes: Record<string, unknown>) => {

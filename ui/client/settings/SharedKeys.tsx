@@ -23,13 +23,16 @@ export function SharedKeys() {
     void load();
   }, [load]);
 
-  const act = async (work: () => Promise<unknown>) => {
+  /** Runs one change and reads the list again; false when the server refused it. */
+  const act = async (work: () => Promise<unknown>): Promise<boolean> => {
     try {
       await work();
-      await load();
     } catch (error) {
       if (isOpen()) reportError(errorText(error));
+      return false;
     }
+    await load();
+    return true;
   };
 
   return (
@@ -53,7 +56,12 @@ export function SharedKeys() {
               <button
                 type="button"
                 disabled={!replacing[name]}
-                onClick={() => void act(() => apiClient.putSystemCredential(name, replacing[name]!)).then(() => setReplacing({ ...replacing, [name]: "" }))}
+                onClick={() =>
+                  void act(() => apiClient.putSystemCredential(name, replacing[name]!)).then(
+                    // A refused value stays typed, to be corrected or sent again.
+                    (done) => done && isOpen() && setReplacing((current) => ({ ...current, [name]: "" })),
+                  )
+                }
               >
                 Replace
               </button>
@@ -84,7 +92,9 @@ export function SharedKeys() {
         type="button"
         disabled={added.name.trim() === "" || added.value === ""}
         onClick={() =>
-          void act(() => apiClient.putSystemCredential(added.name.trim(), added.value)).then(() => setAdded({ name: "", value: "", service: "" }))
+          void act(() =>
+            apiClient.putSystemCredential(added.name.trim(), added.value, added.service.trim() === "" ? undefined : added.service.trim()),
+          ).then((done) => done && isOpen() && setAdded({ name: "", value: "", service: "" }))
         }
       >
         Add shared key

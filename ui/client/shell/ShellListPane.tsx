@@ -10,6 +10,8 @@ import { memoryMarkText, sessionTitle } from "./shellNavigation";
 import { agentSummary, directEntries, inboxRowKind, orderInbox } from "./shellRows";
 import type { ShellSection } from "./shellSections";
 import type { InboxRow, ShellLists } from "./useShellLists";
+import { useLanguage } from "../i18n/useLanguage";
+import { rowSnippet } from "./rowSnippet";
 
 export interface ShellListPaneProps {
   section: ShellSection;
@@ -39,6 +41,10 @@ export interface ShellListPaneProps {
   openActions?: { onRename: () => void; onDelete: (() => void) | null } | null;
   /** Shown above the work sessions (on narrow screens, the live activity). */
   workAbove?: ReactNode;
+  /** A team agent's own list: its unified conversation, its agent-wide memory and its conversations. */
+  teamAgentList?: ReactNode;
+  /** Opens the team channel dialog: a new internal channel, or the one given. */
+  onTeamChannelDialog?: (teamId: string, channelId?: string) => void;
 }
 
 const text = (value: unknown) => (typeof value === "string" ? value : "");
@@ -103,6 +109,8 @@ const firstLetter = (name: string) => [...name][0]?.toUpperCase() ?? "?";
 export function ShellListPane(props: ShellListPaneProps) {
   const { section, lists, selected } = props;
   const t = useTranslate();
+  const { language } = useLanguage();
+  const snippetOf = (row: Readonly<Record<string, unknown>>) => rowSnippet(row, t, language);
   const brand = t("common.brand");
   const agentOf = (id: unknown): Agent | undefined => lists.agents.find((agent) => agent.id === id);
   const nameOf = (id: unknown) => agentOf(id)?.name ?? brand;
@@ -124,7 +132,7 @@ export function ShellListPane(props: ShellListPaneProps) {
         id: session.id,
         avatar: avatarOf(session.agent_id),
         title: sessionTitle(session, t),
-        snippet: text(session.snippet) || nameOf(session.agent_id),
+        snippet: snippetOf(session) || nameOf(session.agent_id),
         time: text(session.last_active),
         mark: memoryMarkText(session, t),
       }}
@@ -180,7 +188,7 @@ export function ShellListPane(props: ShellListPaneProps) {
                       id,
                       avatar: row.notice_kind === "team_notice" && row.agent_id ? avatarOf(row.agent_id) : "⚙",
                       title: text(row.thread_title) || text(row.title) || t("shell.fallback.system"),
-                      snippet: text(row.snippet),
+                      snippet: snippetOf(row),
                       time: text(row.last_active),
                       tag: t("shell.inbox.noticeTag"),
                       unread: typeof row.unread_count === "number" ? row.unread_count : 0,
@@ -190,7 +198,7 @@ export function ShellListPane(props: ShellListPaneProps) {
                       id,
                       avatar: avatarOf(row.last_author_agent_id ?? row.agent_id),
                       title: text(row.title) || t("shell.session.untitled"),
-                      snippet: text(row.snippet),
+                      snippet: snippetOf(row),
                       time: text(row.last_active),
                       tag: row.channel_id ? t("shell.channelTitle", { name: text(row.channel_name) || t("shell.fallback.channelLower") }) : t("shell.inbox.dmTag"),
                       unread: typeof row.unread_count === "number" ? row.unread_count : 0,
@@ -206,7 +214,7 @@ export function ShellListPane(props: ShellListPaneProps) {
     case "direct": {
       title = t("shell.nav.direct");
       actions = newConversation(lists.agents);
-      const entries = directEntries(lists.agents, lists.sessions, lists.unified === true);
+      const entries = directEntries(lists.agents, lists.sessions, lists.unified === true, lists.startedApart);
       rows = (
         <>
           {entries.map((entry) =>
@@ -234,7 +242,7 @@ export function ShellListPane(props: ShellListPaneProps) {
                       id,
                       avatar: avatarOf(row.agent_a),
                       title: text(row.title) || `${nameOf(row.agent_a)} · ${nameOf(row.agent_b)}`,
-                      snippet: text(row.snippet),
+                      snippet: snippetOf(row),
                       time: text(row.last_active),
                     }}
                     selected={id === selected}
@@ -309,9 +317,20 @@ export function ShellListPane(props: ShellListPaneProps) {
       ));
       break;
     }
+    case "team_agent": {
+      const team = lists.teams.find((candidate) => candidate.id === section.teamId);
+      title = team?.agents.find((agent) => agent.id === section.agentId)?.name ?? t("shell.fallback.teamAgent");
+      rows = props.teamAgentList;
+      break;
+    }
     case "team_channels": {
       const team = lists.teams.find((candidate) => candidate.id === section.teamId);
       title = t("shell.teamChannels");
+      actions = props.onTeamChannelDialog ? (
+        <button type="button" className="kit-btn shell-list__new-team-channel" onClick={() => props.onTeamChannelDialog?.(section.teamId)}>
+          {t("shell.newInternalChannel")}
+        </button>
+      ) : null;
       const channels = (Array.isArray(team?.channels) ? team.channels : []).filter(
         (channel): channel is { id: string; name?: string } => channel !== null && typeof channel === "object" && typeof (channel as { id?: unknown }).id === "string",
       );
@@ -340,6 +359,11 @@ export function ShellListPane(props: ShellListPaneProps) {
               {t("shell.editChannel")}
             </Button>
           ) : null}
+          {section.kind === "team_channel" && props.onTeamChannelDialog ? (
+            <button type="button" className="kit-btn shell-list__edit-team-channel" onClick={() => props.onTeamChannelDialog?.(section.teamId, section.channelId)}>
+              {t("shell.editChannel")}
+            </button>
+          ) : null}
           <button type="button" className="kit-btn shell-list__new-thread" onClick={() => props.onNewThread(section.channelId)}>
             {t("shell.newThread")}
           </button>
@@ -348,7 +372,7 @@ export function ShellListPane(props: ShellListPaneProps) {
       rows = props.threads.length === 0 ? empty(t("shell.empty.threads")) : props.threads.map((thread) => (
         <ListRow
           key={thread.id}
-          look={{ id: thread.id, avatar: "#", title: text(thread.title) || t("shell.fallback.thread"), snippet: text(thread.snippet), time: text(thread.last_active), unread: typeof thread.unread_count === "number" ? thread.unread_count : 0 }}
+          look={{ id: thread.id, avatar: "#", title: text(thread.title) || t("shell.fallback.thread"), snippet: snippetOf(thread), time: text(thread.last_active), unread: typeof thread.unread_count === "number" ? thread.unread_count : 0 }}
           selected={thread.id === selected}
           onClick={() => props.onThread(section.channelId, thread)}
         />

@@ -2,6 +2,7 @@ import type { ReactNode } from "react";
 import type { Agent, Channel } from "../api/types";
 import { useTranslate } from "../i18n/useTranslate";
 import { sectionKey, type ShellSection, type StudioKey } from "./shellSections";
+import { teamAgentsOf } from "./shellNavigation";
 import type { Team } from "./useShellLists";
 
 export interface ShellRailProps {
@@ -9,6 +10,8 @@ export interface ShellRailProps {
   agents: readonly Agent[];
   channels: readonly Channel[];
   teams: readonly Team[];
+  /** The agents the live picture shows at work. */
+  working?: ReadonlySet<string>;
   unreadTotal: number;
   onSection: (section: ShellSection) => void;
   onSettings: () => void;
@@ -28,13 +31,12 @@ export function BrandMark({ name }: { name: string }) {
 }
 
 const isWorking = (agent: Agent) => agent.working === true || agent.status === "working";
-const teamAgents = (team: Team) => (Array.isArray(team.agents) ? (team.agents as Agent[]).filter((agent) => typeof agent?.id === "string") : []);
-const teamChannels = (team: Team) => (Array.isArray(team.channels) ? team.channels : []);
+const teamAgents = teamAgentsOf;
 /** A team its owner still has to set up: neither agents nor channels yet. */
-export const needsSetUp = (team: Team) => team.role === "owner" && teamAgents(team).length === 0 && teamChannels(team).length === 0;
+export const needsSetUp = (team: Team) => team.my_role === "owner" && team.empty;
 
 /** The navigation rail: the sections, the channels, the agents, the teams, the studio and the host's footer. */
-export function ShellRail({ section, agents, channels, teams, unreadTotal, onSection, onSettings, footer }: ShellRailProps) {
+export function ShellRail({ section, agents, channels, teams, working, unreadTotal, onSection, onSettings, footer }: ShellRailProps) {
   const t = useTranslate();
   const selected = sectionKey(section);
   const entry = (target: ShellSection, label: ReactNode, options: { className?: string; data?: Record<string, string> } = {}) => {
@@ -80,7 +82,7 @@ export function ShellRail({ section, agents, channels, teams, unreadTotal, onSec
         entry(
           { kind: "agent", agentId: agent.id },
           <>
-            <span className={`shell-rail__avatar${isWorking(agent) ? " is-working" : ""}`} aria-hidden="true">
+            <span className={`shell-rail__avatar${isWorking(agent) || working?.has(agent.id) ? " is-working" : ""}`} aria-hidden="true">
               {(typeof agent.avatar === "string" && agent.avatar) || [...agent.name][0] || "?"}
             </span>
             {agent.name}

@@ -24,24 +24,29 @@ import { ServicesProvider } from "../services/ServicesProvider";
 import { SettingsModal } from "../settings/SettingsModal";
 import { ChannelEditor } from "../workflows/ChannelEditor";
 import { StudioView } from "../workflows/StudioView";
-import { showAppBadge } from "./appBadge";
-import { INVITATION_TEXTS } from "./invitationTexts";
+import { useAppBadge } from "./appBadge";
 import { ShellComposer, ShellDraftsContext } from "./ShellComposer";
 import type { HostApprovalItem, ShellHost } from "./shellHost";
 import { hostBarItems } from "./hostApprovalItems";
 import { identityOf, panelTargetOf, renderTarget, selectedIdOf, terminalScopeOf, type ComposerSlotProps, type TargetContext } from "./shellTargets";
 import "./targetViews";
 import { readCollapsed, readContextWidth, writeCollapsed, writeContextWidth } from "./storedLayout";
-import { unreadTotal, useChannelThreads, useShellLists, type InboxRow } from "./useShellLists";
+import { TEAMS_CHANGED, unreadTotal, useChannelThreads, useShellLists, type InboxRow } from "./useShellLists";
 import { useShellHistory } from "./useShellHistory";
 import { ShellRail } from "./ShellRail";
 import { ShellListPane } from "./ShellListPane";
 import type { ShellSection } from "./shellSections";
-import { agentName, railOutcome, sessionTitle, unifiedTarget } from "./shellNavigation";
+import { agentName, railOutcome, sessionTitle, teamAgentsOf, unifiedTarget } from "./shellNavigation";
 import { useShellActions, type SettingsRequest } from "./useShellActions";
 import { useWideLayout } from "./useWideLayout";
 import { paneAfter, type PaneState } from "./paneState";
 import type { ShellTarget } from "./shellTargets";
+import { MissionView, WorkingStrip, type LiveTarget } from "../live/MissionView";
+import { useActivityModel } from "../live/useActivityModel";
+import { useOrgChart } from "../live/useOrgChart";
+import { ChannelDialog } from "../teams/ChannelDialog";
+import { TeamAgentList } from "../teams/TeamAgentList";
+import "../teams/teamTargetViews";
 import { defaultAgentId } from "./shellRows";
 import { isCookieAuthActive } from "../api/authSession";
 
@@ -86,7 +91,6 @@ function SignedInShell(props: WebShellProps & { generation: number }) {
       setLanguage={setting.setLanguage}
       instanceLanguage={setting.instanceLanguage}
       setInstanceLanguage={setting.setInstanceLanguage}
-      extraMessages={INVITATION_TEXTS}
     >
       <div className="web-shell" data-generation={props.generation} lang={setting.language}>
         {props.wrap ? props.wrap(inner) : inner}
@@ -107,6 +111,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
   const [paneSeq, setPaneSeq] = useState(0);
   const [settings, setSettings] = useState<SettingsRequest | null>(null);
   const [channelEditor, setChannelEditor] = useState<string | null>(null);
+  const [teamChannelDialog, setTeamChannelDialog] = useState<{ teamId: string; channelId?: string } | null>(null);
   const [terminalOpen, setTerminalOpen] = useState(false);
   const [drawerOpen, setDrawerOpen] = useState(false);
   const [contextWidth, setContextWidth] = useState(readContextWidth);
@@ -114,10 +119,12 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
   const [listCollapsed, setListCollapsed] = useState(() => readCollapsed("list"));
   const wide = useWideLayout();
   const openSessionId = target?.kind === "dm" ? target.sessionId : target?.kind === "channel" ? target.threadId : null;
-  const { lists, reload, answerInvitation, refreshInbox } = useShellLists(api, realtime, openSessionId, approvals);
+  const { lists, reload, answerInvitation, refreshInbox, keepApart } = useShellLists(api, realtime, openSessionId, approvals);
   const channelId = section.kind === "channel" || section.kind === "team_channel" ? section.channelId : null;
   const { threads, reload: reloadThreads } = useChannelThreads(api, channelId, section.kind === "team_channel" ? section.teamId : null);
   const { id: me, admin } = useCurrentUser(api, realtime.refused);
+  const activity = useActivityModel(realtime);
+  const orgChart = useOrgChart(api, section.kind === "work");
   const brand = t("common.brand");
 
   useEffect(() => writeContextWidth(contextWidth), [contextWidth]);
@@ -125,7 +132,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
   useEffect(() => writeCollapsed("list", listCollapsed), [listCollapsed]);
 
   const total = unreadTotal(lists.inbox);
-  useEffect(() => void showAppBadge(total), [total]);
+  useAppBadge(total);
 
   const identity = useMemo(() => identityOf(target), [target]);
   const identityKey = JSON.stringify(identity);
@@ -158,6 +165,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
     back,
     openSettings: setSettings,
     answerInvitation,
+    keepApart,
     t,
   });
   const { openSessionById } = actions;
@@ -165,13 +173,23 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
   const chooseSection = useCallback(
     (chosen: ShellSection) => {
       const team = chosen.kind === "team_agent" ? lists.teams.find((candidate) => candidate.id === chosen.teamId) : undefined;
-      const outcome = railOutcome(section, chosen, { unified: lists.unified === true, agents: lists.agents, teamName: team?.name ?? null, brand, t });
+      const outcome = railOutcome(section, chosen, { unified: lists.unified === true, agents: lists.agents, teamName: team?.name ?? null, teamAgents: teamAgentsOf(team), brand, t });
       setSection(outcome.section);
       if (outcome.target) openTarget(outcome.target);
       else close();
       setDrawerOpen(false);
     },
     [section, lists.unified, lists.agents, lists.teams, brand, t, openTarget, close],
+  );
+
+  const openLive = useCallback(
+    (work: LiveTarget) => {
+      const title = work.title ?? t("shell.fallback.conversation");
+      if (work.kind === "work") openTarget({ kind: "work", sessionId: work.session_id, title });
+      else if (work.kind === "thread" && work.channel_id) openTarget({ kind: "channel", channelId: work.channel_id, threadId: work.session_id, title });
+      else void openSessionById(work.session_id);
+    },
+    [openTarget, openSessionById, t],
   );
 
   const openUnified = useCallback((agentId: string) => openTarget(unifiedTarget(agentId, lists.agents, brand, t)), [openTarget, lists.agents, brand, t]);
@@ -244,6 +262,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
     realtime,
     reload: () => void reload(),
     openSession: (sessionId) => void openSessionById(sessionId),
+    openTarget,
     host,
     rename: target?.kind === "dm" || target?.kind === "channel" ? () => void actions.rename() : undefined,
     remove: target?.kind === "dm" ? () => void actions.remove() : undefined,
@@ -256,13 +275,21 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
     main =
       section.kind === "studio" ? (
         <StudioView studioKey={section.key} />
+      ) : section.kind === "work" ? (
+        <MissionView
+          store={activity.store}
+          chart={orgChart}
+          agents={lists.agents}
+          channels={lists.channels}
+          onOpen={openLive}
+          above={
+            host?.approvals?.items.length ? (
+              <InlineApprovalBar scope={approvalScope("work", "")} items={[]} hostItems={hostBarItems(host, null)} service={services?.approvals} realtimeConnected={realtime.connected} />
+            ) : null
+          }
+        />
       ) : (
-        <>
-          {section.kind === "work" && host?.approvals?.items.length ? (
-            <InlineApprovalBar scope={approvalScope("work", "")} items={[]} hostItems={hostBarItems(host, null)} service={services?.approvals} realtimeConnected={realtime.connected} />
-          ) : null}
-          <p className="shell-main__empty">{t("shell.selectConversation")}</p>
-        </>
+        <p className="shell-main__empty">{t("shell.selectConversation")}</p>
       );
   } else if (target.kind === "approval") {
     const row = lists.inbox.find((candidate) => candidate.action_id === target.actionId);
@@ -308,12 +335,27 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
       agents={lists.agents}
       channels={lists.channels}
       teams={lists.teams}
+      working={activity.working}
       unreadTotal={total}
       onSection={chooseSection}
       onSettings={() => setSettings({})}
       footer={host?.railFooter}
     />
   );
+  const sectionTeam = section.kind === "team_agent" ? lists.teams.find((team) => team.id === section.teamId) : undefined;
+  const teamAgentList =
+    section.kind === "team_agent" ? (
+      <TeamAgentList
+        api={api}
+        teamId={section.teamId}
+        agentId={section.agentId}
+        agentName={sectionTeam?.agents.find((agent) => agent.id === section.agentId)?.name ?? t("shell.fallback.teamAgent")}
+        teamName={sectionTeam?.name ?? null}
+        me={me}
+        selected={selected}
+        onOpen={openTarget}
+      />
+    ) : null;
   const listPane = (
     <ShellListPane
       section={section}
@@ -321,6 +363,9 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
       threads={threads}
       selected={selected}
       hostApprovals={host?.approvals}
+      workAbove={wide ? undefined : <WorkingStrip store={activity.store} agents={lists.agents} />}
+      teamAgentList={teamAgentList}
+      onTeamChannelDialog={(teamId, channelId) => setTeamChannelDialog({ teamId, channelId })}
       newFolder={host?.onNewFolder}
       onInboxRow={actions.openInboxRow}
       onHostApproval={(item: HostApprovalItem) => (item.sessionId ? void openSessionById(item.sessionId) : chooseSection({ kind: "work" }))}
@@ -361,6 +406,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
         api={api}
         target={panelTarget}
         agents={lists.agents}
+        narrow={!wide}
         width={contextWidth}
         onWidth={setContextWidth}
         onClose={() => setPane({ open: false, tab: null })}
@@ -448,6 +494,20 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
             setChannelEditor(null);
             void reload();
             chooseSection({ kind: "channels" });
+          }}
+        />
+      ) : null}
+      {teamChannelDialog ? (
+        <ChannelDialog
+          api={api}
+          teamId={teamChannelDialog.teamId}
+          channelId={teamChannelDialog.channelId}
+          agents={lists.teams.find((team) => team.id === teamChannelDialog.teamId)?.agents ?? []}
+          onClose={() => setTeamChannelDialog(null)}
+          onSaved={(channelId) => {
+            setTeamChannelDialog(null);
+            window.dispatchEvent(new Event(TEAMS_CHANGED));
+            if (channelId) chooseSection({ kind: "team_channel", teamId: teamChannelDialog.teamId, channelId });
           }}
         />
       ) : null}

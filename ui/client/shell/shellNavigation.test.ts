@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import type { Agent, Session } from "../api/types";
-import { lookedUpTarget, railOutcome, reconnectCandidate, reconnectTab, sessionOpening, type Connection } from "./shellNavigation";
+import { lookedUpTarget, railOutcome, teamAgentsOf, reconnectCandidate, reconnectTab, sessionOpening, type Connection } from "./shellNavigation";
 
 const t = (key: string, values?: Record<string, string | number>) => (values ? `${key}${JSON.stringify(values)}` : key);
 const agents = [{ id: "a-ovra", name: "Ovra" }, { id: "a-forge", name: "Forge" }] as Agent[];
@@ -29,6 +29,12 @@ describe("a rail entry", () => {
     });
     expect(railOutcome(inbox, chosen, { ...context, unified: true }).target?.subtitle).toBe("shell.yourMessages");
   });
+
+  test("a team agent that is not one of the person's own is titled by its team's list", () => {
+    const chosen = { kind: "team_agent", teamId: "t1", agentId: "a-desk" } as const;
+    const teamAgents = teamAgentsOf({ id: "t1", agents: [{ id: "a-desk", name: "Front desk" }, { name: "no id" }] });
+    expect(railOutcome(inbox, chosen, { ...context, unified: true, teamAgents }).target?.title).toBe("Front desk");
+  });
 });
 
 describe("opening a session by id", () => {
@@ -45,10 +51,11 @@ describe("opening a session by id", () => {
   });
 
   test.each([
-    ["a marked session opens as itself", "s-fresh", true, 'shell.dm.subtitleMarked{"mark":"shell.memory.fresh"}'],
-    ["without unified conversations a plain one opens as itself", "s-plain", false, "shell.dm.subtitle"],
-  ])("%s", (_name, id, unified, subtitle) => {
-    const opening = sessionOpening(id, sessions, { ...context, unified });
+    ["a marked session opens as itself", "s-fresh", true, 'shell.dm.subtitleMarked{"mark":"shell.memory.fresh"}', undefined],
+    ["without unified conversations a plain one opens as itself", "s-plain", false, "shell.dm.subtitle", undefined],
+    ["a plain one started apart with + opens as itself", "s-plain", true, "shell.dm.subtitle", new Set(["s-plain"])],
+  ])("%s", (_name, id, unified, subtitle, startedApart) => {
+    const opening = sessionOpening(id, sessions, { ...context, unified, startedApart });
     expect(opening.kind === "open" && opening.target).toMatchObject({ kind: "dm", sessionId: id, subtitle });
   });
 

@@ -11,6 +11,10 @@ type Translate = (key: string, values?: Record<string, string | number>) => stri
 export const agentName = (agents: readonly Agent[], id: string | null | undefined, brand: string): string =>
   agents.find((agent) => agent.id === id)?.name ?? brand;
 
+/** The agents a team lists with it, those with an id. */
+export const teamAgentsOf = (team: Readonly<Record<string, unknown>> | undefined): Agent[] =>
+  team && Array.isArray(team.agents) ? (team.agents as Agent[]).filter((agent) => typeof agent?.id === "string") : [];
+
 export interface RailOutcome {
   section: ShellSection;
   /** The target to open; null closes the open one; undefined leaves it. */
@@ -25,7 +29,14 @@ export interface RailOutcome {
 export function railOutcome(
   current: ShellSection,
   chosen: ShellSection,
-  { unified, agents, teamName, brand, t }: { unified: boolean; agents: readonly Agent[]; teamName?: string | null; brand: string; t: Translate },
+  {
+    unified,
+    agents,
+    teamName,
+    teamAgents = [],
+    brand,
+    t,
+  }: { unified: boolean; agents: readonly Agent[]; teamName?: string | null; teamAgents?: readonly Agent[]; brand: string; t: Translate },
 ): RailOutcome {
   if (chosen.kind === "team_agent") {
     return {
@@ -34,7 +45,8 @@ export function railOutcome(
         kind: "unified",
         agentId: chosen.agentId,
         teamId: chosen.teamId,
-        title: agentName(agents, chosen.agentId, brand),
+        // A team's agent is rarely among the person's own: its team names it.
+        title: agentName([...teamAgents, ...agents], chosen.agentId, brand),
         subtitle: teamName ? t("shell.teamYourMessages", { team: teamName }) : t("shell.yourMessages"),
       },
     };
@@ -83,12 +95,19 @@ export type SessionOpening =
 export function sessionOpening(
   sessionId: string,
   known: readonly Session[],
-  { unified, agents, brand, t, focusMessageId }: { unified: boolean; agents: readonly Agent[]; brand: string; t: Translate; focusMessageId?: number | null },
+  {
+    unified,
+    agents,
+    brand,
+    t,
+    focusMessageId,
+    startedApart,
+  }: { unified: boolean; agents: readonly Agent[]; brand: string; t: Translate; focusMessageId?: number | null; startedApart?: ReadonlySet<string> },
 ): SessionOpening {
   const session = known.find((candidate) => candidate.id === sessionId);
   if (!session) return { kind: "lookup" };
   const focus = focusMessageId ? { messageId: focusMessageId, sessionId, seq: 1 } : undefined;
-  if (unified && session.agent_id && memoryMark(session) === null) {
+  if (unified && session.agent_id && memoryMark(session) === null && !startedApart?.has(sessionId)) {
     return { kind: "open", target: unifiedTarget(session.agent_id, agents, brand, t, focus) };
   }
   return { kind: "open", target: dmTarget(session, t, focus) };

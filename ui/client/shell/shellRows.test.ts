@@ -75,6 +75,16 @@ describe("the direct section", () => {
     expect(ids(directEntries(agents, sessions, true))).toEqual(["unified:a-ovra", "unified:a-forge", "unified:a-quiet", "s-fresh"]);
   });
 
+  test("a conversation started on its own with + keeps its own row, and no longer stands for its agent's", () => {
+    expect(ids(directEntries(agents, sessions, true, new Set(["s-ovra-late"])))).toEqual([
+      "unified:a-forge",
+      "unified:a-ovra",
+      "unified:a-quiet",
+      "s-fresh",
+      "s-ovra-late",
+    ]);
+  });
+
   test("without them: every session, newest first", () => {
     expect(ids(directEntries(agents, sessions, false))).toEqual(["s-fresh", "s-ovra-late", "s-new", "s-old"]);
   });

@@ -65,24 +65,33 @@ const activity = (session: Session) => (typeof session.last_active === "string" 
 
 export type DirectEntry = { kind: "unified"; agent: Agent; lastActive: string } | { kind: "session"; session: Session };
 
+const NONE_APART: ReadonlySet<string> = new Set();
+
 /**
  * The direct section: with unified conversations, one row per agent standing for all its
  * plain sessions (the most recently active first, agents without any last), then the
- * sessions kept apart; without them, every session, newest first.
+ * sessions kept apart (a memory mark, or started on their own with "+" in this sign-in);
+ * without them, every session, newest first.
  */
-export function directEntries(agents: readonly Agent[], sessions: readonly Session[], unified: boolean): DirectEntry[] {
+export function directEntries(
+  agents: readonly Agent[],
+  sessions: readonly Session[],
+  unified: boolean,
+  startedApart: ReadonlySet<string> = NONE_APART,
+): DirectEntry[] {
   const newestFirst = [...sessions].sort((a, b) => activity(b).localeCompare(activity(a)));
   if (!unified) return newestFirst.map((session) => ({ kind: "session", session }));
+  const apart = (session: Session) => memoryMark(session) !== null || startedApart.has(session.id);
   const latest = new Map<string, string>();
   for (const session of newestFirst) {
-    if (memoryMark(session) !== null || !session.agent_id) continue;
+    if (apart(session) || !session.agent_id) continue;
     if (!latest.has(session.agent_id)) latest.set(session.agent_id, activity(session));
   }
   const agentRows: DirectEntry[] = agents
     .map((agent, index) => ({ agent, index, lastActive: latest.get(agent.id) ?? "" }))
     .sort((a, b) => b.lastActive.localeCompare(a.lastActive) || a.index - b.index)
     .map(({ agent, lastActive }) => ({ kind: "unified", agent, lastActive }));
-  const marked: DirectEntry[] = newestFirst.filter((session) => memoryMark(session) !== null).map((session) => ({ kind: "session", session }));
+  const marked: DirectEntry[] = newestFirst.filter(apart).map((session) => ({ kind: "session", session }));
   return [...agentRows, ...marked];
 }
 

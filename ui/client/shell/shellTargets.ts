@@ -100,6 +100,8 @@ export interface TargetContext {
   /** Reads the shell's lists again (after something that changes them). */
   reload: () => void;
   openSession: (sessionId: string) => void;
+  /** Opens another target in the main pane (as a list row would). */
+  openTarget?: (target: ShellTarget) => void;
   host: ShellHost | undefined;
   /** The open conversation's rename and delete, where its kind has them. */
   rename?: () => void;

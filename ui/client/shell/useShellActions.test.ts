@@ -68,3 +68,88 @@ test("a tool server notice is dismissed and opens the settings on that server", 
   expect(dismissNotice.mock.calls).toEqual([["n1"]]);
   expect(openSettings.mock.calls).toEqual([[{ pendingSystem: "files-server" }]]);
 });
+
+describe("an answer that would open something", () => {
+  function navigating(api: Partial<Record<keyof ApiClient, unknown>>) {
+    const openTarget = vi.fn();
+    const base: ShellActionsInput = {
+      api: { markThreadRead: vi.fn(async () => undefined), ...api } as unknown as ApiClient,
+      host: undefined,
+      lists,
+      target: null,
+      reload: async () => undefined,
+      reloadThreads: async () => undefined,
+      openTarget,
+      back: () => undefined,
+      openSettings: vi.fn(),
+      answerInvitation: () => undefined,
+      t: (key) => key,
+    };
+    const hook = renderHook((target: ShellActionsInput["target"]) => useShellActions({ ...base, target }), {
+      initialProps: null as ShellActionsInput["target"],
+    });
+    return { hook, openTarget };
+  }
+  const later = () => {
+    let answer!: (value: unknown) => void;
+    const promise = new Promise((resolve) => (answer = resolve));
+    return { promise, answer: (value: unknown) => answer(value) };
+  };
+  const elsewhere = { kind: "unified", agentId: "a-2", title: "Other" } as ShellActionsInput["target"];
+
+  test.each([
+    ["a looked-up session", "getSession", (actions: ReturnType<typeof useShellActions>) => actions.openSessionById("s-unknown")],
+    ["a new conversation", "createSession", (actions: ReturnType<typeof useShellActions>) => actions.newConversation({ kind: "normal", agentId: "a-1" })],
+  ] as const)("is dropped when the person opened something else meanwhile: %s", async (_name, operation, start) => {
+    const reply = later();
+    const { hook, openTarget } = navigating({ [operation]: vi.fn(() => reply.promise) });
+    act(() => void start(hook.result.current));
+    hook.rerender(elsewhere);
+    await act(async () => reply.answer({ id: "s-new", agent_id: "a-1", kind: "dm" }));
+    expect(openTarget).not.toHaveBeenCalled();
+  });
+
+  test("of an older look-up is dropped when a newer one answers first; the newer one opens", async () => {
+    const first = later();
+    const second = later();
+    const getSession = vi.fn().mockReturnValueOnce(first.promise).mockReturnValueOnce(second.promise);
+    const { hook, openTarget } = navigating({ getSession });
+    act(() => void hook.result.current.openSessionById("s-1"));
+    act(() => void hook.result.current.openSessionById("s-2"));
+    await act(async () => second.answer({ id: "s-2", agent_id: "a-1", kind: "dm" }));
+    await act(async () => first.answer({ id: "s-1", agent_id: "a-1", kind: "dm" }));
+    expect(openTarget.mock.calls.map(([target]) => target.sessionId)).toEqual(["s-2"]);
+  });
+});
+
+test("a plain conversation started with + is kept apart; one with a memory mark needs no keeping", async () => {
+  const keepApart = vi.fn();
+  const created: Record<string, unknown>[] = [];
+  const createSession = vi.fn(async (body: Record<string, unknown>) => {
+    created.push(body);
+    return { id: `s-${created.length}`, agent_id: "a-1", ...body };
+  });
+  const openTarget = vi.fn();
+  const input: ShellActionsInput = {
+    api: { createSession, markThreadRead: vi.fn(async () => undefined) } as unknown as ApiClient,
+    host: undefined,
+    lists: { ...lists, unified: true },
+    target: null,
+    reload: async () => undefined,
+    reloadThreads: async () => undefined,
+    openTarget,
+    back: () => undefined,
+    openSettings: vi.fn(),
+    answerInvitation: () => undefined,
+    keepApart,
+    t: (key) => key,
+  };
+  const { result } = renderHook(() => useShellActions(input));
+  await act(() => result.current.newConversation({ kind: "normal", agentId: "a-1" }));
+  await act(() => result.current.newConversation({ kind: "fresh", agentId: "a-1" }));
+  expect(keepApart.mock.calls).toEqual([["s-1"]]);
+  expect(openTarget.mock.calls.map(([target]) => [target.kind, target.sessionId])).toEqual([
+    ["dm", "s-1"],
+    ["dm", "s-2"],
+  ]);
+});

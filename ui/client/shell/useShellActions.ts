@@ -29,6 +29,8 @@ export interface ShellActionsInput {
   back: () => void;
   openSettings: (request: SettingsRequest) => void;
   answerInvitation: (invitationId: string) => void;
+  /** Keeps a conversation started with "+" apart from its agent's unified one. */
+  keepApart?: (sessionId: string) => void;
   t: TranslateFunction;
   /** The browser's own dialogs, replaceable in tests. */
   ask?: { prompt: (text: string, value?: string) => string | null; confirm: (text: string) => boolean; alert: (text: string) => void };
@@ -55,6 +57,21 @@ export function useShellActions(input: ShellActionsInput) {
 
   const markRead = useCallback((id: string) => void api.markThreadRead(id).then(reload, () => undefined), [api, reload]);
 
+  // An answer that would open something is dropped once the person chose anything else
+  // meanwhile: another target (also one opened elsewhere, or closed), or another request
+  // of this kind. Each such request takes a number; only the newest one may open.
+  const navigation = useRef(0);
+  const shownTarget = useRef(target);
+  if (shownTarget.current !== target) {
+    shownTarget.current = target;
+    navigation.current += 1;
+  }
+  const beginNavigation = useCallback(() => {
+    navigation.current += 1;
+    const mine = navigation.current;
+    return () => navigation.current === mine;
+  }, []);
+
   const openSessionById = useCallback(
     async (sessionId: string, focusMessageId?: number | null) => {
       const work = lists.workSessions.find((session) => session.id === sessionId);
@@ -62,21 +79,23 @@ export function useShellActions(input: ShellActionsInput) {
         openTarget({ kind: "work", sessionId, title: sessionTitle(work, t) });
         return;
       }
-      const opening = sessionOpening(sessionId, lists.sessions, { unified, agents: lists.agents, brand, t, focusMessageId });
+      const opening = sessionOpening(sessionId, lists.sessions, { unified, agents: lists.agents, brand, t, focusMessageId, startedApart: lists.startedApart });
       if (opening.kind === "open") {
         openTarget(opening.target);
       } else {
+        const stillWanted = beginNavigation();
         let session: Session;
         try {
           session = await api.getSession(sessionId);
         } catch {
           return;
         }
+        if (!stillWanted()) return;
         openTarget(lookedUpTarget({ ...session, id: session.id ?? sessionId }, t));
       }
       markRead(sessionId);
     },
-    [api, lists.sessions, lists.workSessions, lists.agents, unified, brand, t, openTarget, markRead],
+    [api, lists.sessions, lists.workSessions, lists.agents, lists.startedApart, unified, brand, t, openTarget, markRead, beginNavigation],
   );
 
   const dismiss = useCallback(
@@ -197,22 +216,28 @@ export function useShellActions(input: ShellActionsInput) {
         host?.onNewFolder?.(agentId);
         return;
       }
+      const stillWanted = beginNavigation();
       let session: Session;
       try {
         session = await api.createSession({ agent_id: agentId, ...(kind === "normal" ? {} : { memory_policy: kind }) });
       } catch {
         return;
       }
+      // A plain conversation started on its own stays one: it gets its row in Direct
+      // instead of folding into the agent's unified conversation.
+      if (kind === "normal" && session.id) input.keepApart?.(session.id);
       await reload();
+      if (!stillWanted()) return;
       openTarget(dmTarget({ ...session, agent_id: session.agent_id ?? agentId }, t));
     },
-    [api, host, reload, openTarget, t],
+    [api, host, reload, openTarget, t, beginNavigation, input.keepApart],
   );
 
   const newThread = useCallback(
     async (channelId: string) => {
       const answer = ask.prompt(t("shell.prompt.threadTitle"));
       if (answer === null) return;
+      const stillWanted = beginNavigation();
       let thread: Thread;
       try {
         thread = await api.createThread(channelId, answer.trim() || t("shell.newThread"));
@@ -220,9 +245,10 @@ export function useShellActions(input: ShellActionsInput) {
         return;
       }
       await reloadThreads();
+      if (!stillWanted()) return;
       openTarget({ kind: "channel", channelId, threadId: thread.id, title: text(thread.title) || t("shell.newThread") });
     },
-    [api, ask, reloadThreads, openTarget, t],
+    [api, ask, reloadThreads, openTarget, t, beginNavigation],
   );
 
   // A team thread that cannot start says why: its channel may be written only from a WhatsApp group.

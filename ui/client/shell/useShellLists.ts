@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { ApiClient } from "../api/apiClient";
 import type { Agent, Channel, Session, Thread } from "../api/types";
 import { isPlainObject } from "../kit/isPlainObject";
@@ -7,6 +7,8 @@ import type { ApprovalStore } from "../approvals/ApprovalStore";
 import type { ApprovalInboxItem } from "../approvals/types";
 import type { RealtimeConnection } from "../realtime/useRealtime";
 import { useOnReconnect } from "../realtime/useOnReconnect";
+import { inboxRowKind } from "./shellRows";
+import { coalesced, loadTeams, type LoadedTeam } from "../teams/teamList";
 
 export type InboxRow = Record<string, unknown> & {
   session_id?: string | null;
@@ -18,10 +20,7 @@ export type InboxRow = Record<string, unknown> & {
   snippet?: string | null;
 };
 
-export interface Team extends Record<string, unknown> {
-  id: string;
-  name?: string;
-}
+export type Team = LoadedTeam;
 
 export interface ShellLists {
   agents: Agent[];
@@ -38,6 +37,8 @@ export interface ShellLists {
   agentDmsOffered: boolean;
   /** An invitation was answered here: what the server sends may lag behind. */
   inboxStale: boolean;
+  /** Conversations started on their own with "+" in this sign-in: each keeps a row of its own. */
+  startedApart: ReadonlySet<string>;
 }
 
 /** The lists before anything was read. */
@@ -53,6 +54,7 @@ export const EMPTY_LISTS: ShellLists = {
   unified: null,
   agentDmsOffered: false,
   inboxStale: false,
+  startedApart: new Set(),
 };
 
 export const TEAMS_CHANGED = "ovra-teams-changed";
@@ -63,9 +65,16 @@ const enabled = (value: unknown) => value !== null && typeof value === "object" 
 export const POLL_MS = 25_000;
 export const INBOX_SETTLE_MS = 250;
 
-/** The total the badge and the inbox tab show. */
+/**
+ * The total the badge and the inbox tab show: the sum of the counts the inbox's rows
+ * show, so the two always agree. Approvals and invitations show no count of their own.
+ */
 export const unreadTotal = (inbox: readonly InboxRow[]) =>
-  inbox.reduce((sum, row) => sum + (typeof row.unread_count === "number" && row.unread_count > 0 ? row.unread_count : 0), 0);
+  inbox.reduce((sum, row) => {
+    const kind = inboxRowKind(row);
+    const counted = (kind === "notice" || kind === "conversation") && typeof row.unread_count === "number" && row.unread_count > 0;
+    return sum + (counted ? Math.floor(row.unread_count!) : 0);
+  }, 0);
 
 const visible = () => document.visibilityState !== "hidden";
 
@@ -149,20 +158,31 @@ export function useShellLists(api: ApiClient, realtime: RealtimeConnection, open
     };
   }, [api, reload]);
 
+  // The teams load at start, after a team change and whenever the window gains focus. A
+  // focus while a load runs shares that load; a change starts a new one, since a load
+  // begun before it may not see it (the newest load is the one that applies).
+  const beginTeams = useRequestGuard();
   const reloadTeams = useCallback(async () => {
+    const current = beginTeams();
     try {
-      const teams = await api.listMyTeams();
-      setLists((current) => ({ ...current, teams: objects<Team>(isPlainObject(teams) ? teams.teams : teams).filter((team) => typeof team.id === "string") }));
+      const teams = await loadTeams(api);
+      if (current()) setLists((previous) => ({ ...previous, teams }));
     } catch {
       // Teams are an extra: without them the rail shows none.
     }
-  }, [api]);
+  }, [api, beginTeams]);
+  const reloadTeamsOnFocus = useMemo(() => coalesced(reloadTeams), [reloadTeams]);
   useEffect(() => {
     void reloadTeams();
     const onChanged = () => void reloadTeams();
+    const onFocus = () => void reloadTeamsOnFocus();
     window.addEventListener(TEAMS_CHANGED, onChanged);
-    return () => window.removeEventListener(TEAMS_CHANGED, onChanged);
-  }, [reloadTeams]);
+    window.addEventListener("focus", onFocus);
+    return () => {
+      window.removeEventListener(TEAMS_CHANGED, onChanged);
+      window.removeEventListener("focus", onFocus);
+    };
+  }, [reloadTeams, reloadTeamsOnFocus]);
 
   /** An invitation answered here leaves the inbox at once and stays out of it in this sign-in. */
   const answerInvitation = useCallback((invitationId: string) => {
@@ -221,12 +241,16 @@ export function useShellLists(api: ApiClient, realtime: RealtimeConnection, open
 
   useOnReconnect(realtime.connected, () => void reload());
 
+  const keepApart = useCallback((sessionId: string) => {
+    setLists((current) => (current.startedApart.has(sessionId) ? current : { ...current, startedApart: new Set([...current.startedApart, sessionId]) }));
+  }, []);
+
   const refreshInbox = useCallback(() => {
     setLists((current) => ({ ...current, inboxStale: false }));
     void reload();
   }, [reload]);
 
-  return { lists, reload, answerInvitation, refreshInbox };
+  return { lists, reload, answerInvitation, refreshInbox, keepApart };
 }
 
 /**

@@ -101,6 +101,41 @@ describe("the desktop root", () => {
   });
 });
 
+describe("the shell the desktop root shows", () => {
+  test("is made anew when the agent's status names another person, and kept while it names the same", async () => {
+    let person: Record<string, unknown> = { user_id: "u-1", user: "Ana" };
+    bridge.op("status", () => ({ ok: true, busy: [], restart_pending: [], signed_in: true, status: person }));
+    render(<DesktopRoot canCorrect={false} />);
+    await advance(0);
+    const first = document.querySelector(".app-web-shell");
+    expect(first).toBeTruthy();
+    person = { user_id: "u-1", user: "Ana", working: true };
+    await act(async () => bridge.event({ event: "status" }));
+    await advance(0);
+    expect(document.querySelector(".app-web-shell")).toBe(first);
+    person = { user_id: "u-2", user: "Bea" };
+    await act(async () => bridge.event({ event: "status" }));
+    await advance(0);
+    const second = document.querySelector(".app-web-shell");
+    expect(second).toBeTruthy();
+    expect(second).not.toBe(first);
+  });
+
+  test("still lists the agent's questions that arrived before it was shown", async () => {
+    let answer!: (reply: unknown) => void;
+    bridge.op("status", () => new Promise((done) => (answer = done)));
+    bridge.command("edge_approvals", () => []);
+    render(<DesktopRoot canCorrect={false} />);
+    await advance(0);
+    expect(shown()).toEqual(["starting"]);
+    act(() => bridge.event({ event: "approval", request: { id: "q-1", agent: "Scout", summary: "Read ~/notes" } }));
+    await act(async () => answer({ ok: true, signed_in: true, busy: [], restart_pending: [] }));
+    await advance(0);
+    expect(shown()).toEqual(["shell"]);
+    expect(document.querySelector('[data-host-approval="q-1"]')).toBeTruthy();
+  });
+});
+
 describe("whether the first run is needed", () => {
   test.each<[string, DesktopStatus, boolean, number, boolean]>([
     ["signed out while connected", { connected: true, status: { signed_in: false } }, false, 0, true],

@@ -12,11 +12,16 @@ import { DesktopShell } from "./DesktopShell";
 import { FirstRunWizard } from "./FirstRunWizard";
 import { UpdateNotice } from "./UpdateNotice";
 import { useNeedsFirstRun } from "./useNeedsFirstRun";
+import { useShellHost } from "../host/useShellHost";
 
-/** Whose shell this is: a different signed-in user gets a shell of their own. */
-function userKey(status: Record<string, unknown> | null): string {
-  if (!isPlainObject(status)) return "";
-  const id = status.user_id ?? status.user;
+/**
+ * Whose shell this is: a different signed-in user gets a shell of their own. The agent
+ * names the person inside its reply's "status" object.
+ */
+function userKey(reply: Record<string, unknown> | null): string {
+  const person = isPlainObject(reply) ? reply.status : undefined;
+  if (!isPlainObject(person)) return "";
+  const id = person.user_id ?? person.user;
   return typeof id === "string" || typeof id === "number" ? String(id) : "";
 }
 
@@ -48,6 +53,11 @@ export function DesktopRoot({ canCorrect }: { canCorrect: boolean }) {
   // effects run before ours would).
   if (ready) setCookieAuthActive(true);
 
+  // The host lives as long as the root, not the shell: the agent's questions, the
+  // conversation it follows, the canvas and a voice registration carry on while the
+  // wizard or the starting screen stands in for the shell.
+  const host = useShellHost(status, { restarts, ready });
+
   const onDone = useCallback(() => setOpened(false), []);
   const onRetire = useCallback(() => setRetired(true), []);
 
@@ -63,7 +73,7 @@ export function DesktopRoot({ canCorrect }: { canCorrect: boolean }) {
             </div>
           </RestartCoordinatorContext.Provider>
         ) : shell ? (
-          <DesktopShell key={userKey(status.status)} status={status} restarts={restarts} ready={ready} />
+          <DesktopShell key={userKey(status.status)} host={host} restarts={restarts} />
         ) : starting ? (
           <StartingScreen />
         ) : (

@@ -1,8 +1,7 @@
 import { apiClient } from "../../client/api/apiClient";
 import { apiServices } from "../../client/services/servicesMap";
 import { WebShell } from "../../client/shell/WebShell";
-import { useShellHost } from "../host/useShellHost";
-import type { DesktopStatus } from "../status/desktopStatusContext";
+import type { DesktopShellHost } from "../host/useShellHost";
 import { RestartCoordinatorContext, type RestartCoordinator } from "../status/restartCoordinatorContext";
 
 // One fixed object for the window's whole life: a new services object would remount the
@@ -10,14 +9,12 @@ import { RestartCoordinatorContext, type RestartCoordinator } from "../status/re
 const DESKTOP_SERVICES = apiServices();
 
 export interface DesktopShellProps {
-  status: DesktopStatus;
+  host: DesktopShellHost;
   restarts: RestartCoordinator;
-  ready: boolean;
 }
 
 /** The signed-in product: the web client's shell, extended by the desktop layer. */
-export function DesktopShell({ status, restarts, ready }: DesktopShellProps) {
-  const host = useShellHost(status, { restarts, ready });
+export function DesktopShell({ host, restarts }: DesktopShellProps) {
   return (
     <RestartCoordinatorContext.Provider value={restarts}>
       <div className="app-web-shell">

@@ -54,14 +54,26 @@ export function CatalogCard({ entry, onChanged }: { entry: CatalogEntry; onChang
     };
   }, []);
 
+  // Polls overlap when the agent is slow: only the newest read is shown. A refused read
+  // is shown until a later read succeeds; the set-up goes on being checked meanwhile.
+  const setupRead = useRef(0);
+  const setupRefusal = useRef<string | null>(null);
   const fetchSetup = useCallback(async () => {
+    const mine = ++setupRead.current;
     const read = await settle(edgeCall("mcp.setup", { catalog_id: entry.id }), translate("desktop.tools.stateUnknown"));
-    if (!mounted.current) return;
-    if (read.kind === "refused") setError(read.message);
-    else if (read.kind === "success") setSetup(readSetup(read.reply));
+    if (!mounted.current || mine !== setupRead.current) return;
+    if (read.kind === "refused") {
+      setupRefusal.current = read.message;
+      setError(read.message);
+    } else if (read.kind === "success") {
+      const refusal = setupRefusal.current;
+      setupRefusal.current = null;
+      if (refusal !== null) setError((shown) => (shown === refusal ? null : shown));
+      setSetup(readSetup(read.reply));
+    }
   }, [entry.id, translate]);
 
-  const polling = phase === "setup" && setup !== null && !setup.connected;
+  const polling = phase === "setup" && setup?.connected !== true;
   useEffect(() => {
     if (!polling) return;
     const timer = setInterval(() => void fetchSetup(), SETUP_POLL_MS);

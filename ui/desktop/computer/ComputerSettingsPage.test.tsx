@@ -132,6 +132,28 @@ describe("local tools", () => {
     await act(async () => await vi.advanceTimersByTimeAsync(SETUP_POLL_MS * 3));
     expect(params("mcp.setup").length).toBe(polls);
   });
+
+  test("a catalog card keeps checking its set-up after a refused read, and shows only the newest read", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    bridge.op("mcp.catalog", () => ({
+      ok: true,
+      entries: [{ id: "browser", title: "Browser", blurb: "Uses your browser.", available: true, added: true }],
+    }));
+    const reads: ((reply: unknown) => void)[] = [];
+    bridge.op("mcp.setup", () => new Promise((resolve) => reads.push(resolve)));
+    const step = (title: string) => ({ ok: true, connected: false, steps: [{ id: "s", title, done: false }] });
+    await show();
+    await act(async () => fireEvent.click(screen.getByLabelText("Set up Browser")));
+    await act(async () => reads[0]!({ ok: false, error: "The agent is busy." }));
+    expect(screen.getByRole("alert").textContent).toBe("The agent is busy.");
+    await act(async () => await vi.advanceTimersByTimeAsync(SETUP_POLL_MS * 2));
+    expect(reads).toHaveLength(3);
+    await act(async () => reads[2]!(step("Newest step")));
+    await act(async () => reads[1]!(step("Older step")));
+    expect(screen.getByText("Newest step")).toBeTruthy();
+    expect(screen.queryByText("Older step")).toBeNull();
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
 });
 
 describe("the configuration editor", () => {

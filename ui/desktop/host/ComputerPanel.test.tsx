@@ -68,3 +68,25 @@ test("the terminals list, and the notice with its dismiss button", () => {
   expect(screen.getByLabelText("Working").parentElement!.textContent).toContain("Build/srv/w · Ada");
   expect(screen.getByRole("alert").textContent).toContain("The conversation didn't switch");
 });
+
+test("the voice modes are buttons, so Enter and Space choose them", () => {
+  render(panel({ voice: { enabled: true, active: true, muted: false, mode: "ptt" } }));
+  fireEvent.click(screen.getByRole("button", { name: /🎙/ }));
+  const items = screen.getAllByRole("menuitemradio");
+  expect(items.map((item) => [item.tagName, item.getAttribute("aria-checked")])).toEqual([
+    ["BUTTON", "false"],
+    ["BUTTON", "true"],
+    ["BUTTON", "false"],
+  ]);
+});
+
+test.each([
+  [{ ok: false, error: "That window is on another seat." }, "That window is on another seat."],
+  [{ ok: false }, "That terminal's window couldn't be found."],
+])("going to a terminal that refuses says why (%j)", async (reply, shown) => {
+  ipc.script("terminal_focus", () => reply);
+  render(panel({ terminals: [{ pid: 7, cwd: "/srv/w" }] }));
+  fireEvent.click(screen.getByRole("button", { name: "⌨ 1 terminal" }));
+  await act(async () => fireEvent.click(screen.getByRole("button", { name: "Go to terminal" })));
+  expect(screen.getByRole("alert").textContent).toBe(shown);
+});

@@ -124,8 +124,10 @@ export function ComputerPanel({ connected, status, voiceTo, notice, dismiss }: P
           {menu === "voice" && (
             <ul role="menu">
               {(["muted", "ptt", "always"] as const).map((choice) => (
-                <li key={choice} role="menuitemradio" aria-checked={choice === mode} tabIndex={0} onClick={() => choose(choice)}>
-                  {t(MODE_KEYS[choice])}
+                <li key={choice} role="none">
+                  <button type="button" role="menuitemradio" aria-checked={choice === mode} onClick={() => choose(choice)}>
+                    {t(MODE_KEYS[choice])}
+                  </button>
                 </li>
               ))}
             </ul>
@@ -154,7 +156,7 @@ export function ComputerPanel({ connected, status, voiceTo, notice, dismiss }: P
                     {terminal.agent !== "" && ` · ${terminal.agent}`}
                   </span>
                   {terminal.pid !== null && (
-                    <button type="button" onClick={() => void terminalFocus(terminal.pid!).catch(() => {})}>
+                    <button type="button" onClick={() => void run(() => terminalFocus(terminal.pid!), t("desktop.terminals.notFound"))}>
                       {t("desktop.computer.goToTerminal")}
                     </button>
                   )}

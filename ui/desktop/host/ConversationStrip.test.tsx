@@ -110,6 +110,44 @@ describe("the conversation strip", () => {
     expect(ipc.ops("mcp.servers")).toHaveLength(3);
   });
 
+  test("the tool poll pauses while the page is hidden and catches up when it shows", async () => {
+    vi.useFakeTimers();
+    let visibility: DocumentVisibilityState = "visible";
+    vi.spyOn(document, "visibilityState", "get").mockImplementation(() => visibility);
+    const setVisibility = (state: DocumentVisibilityState) => {
+      visibility = state;
+      document.dispatchEvent(new Event("visibilitychange"));
+    };
+    render(<ConversationStrip view={dm("s")} facts={facts()} />);
+    await flush();
+    expect(ipc.ops("mcp.servers")).toHaveLength(1);
+    act(() => setVisibility("hidden"));
+    await act(async () => vi.advanceTimersByTimeAsync(TOOL_POLL_MS * 4));
+    expect(ipc.ops("mcp.servers")).toHaveLength(1);
+    act(() => setVisibility("visible"));
+    await flush();
+    expect(ipc.ops("mcp.servers")).toHaveLength(2);
+    await act(async () => vi.advanceTimersByTimeAsync(TOOL_POLL_MS));
+    expect(ipc.ops("mcp.servers")).toHaveLength(3);
+  });
+
+  test("an older tool list answering after a newer one is not shown", async () => {
+    vi.useFakeTimers();
+    const answers: ((reply: unknown) => void)[] = [];
+    ipc.script("edge_call:mcp.servers", () => new Promise((resolve) => answers.push(resolve)));
+    ipc.script("edge_call:mcp.of", () => ({ ok: true, servers: [], conversations: [] }));
+    render(<ConversationStrip view={dm("s")} facts={facts([], ["s"])} />);
+    await flush();
+    await act(async () => vi.advanceTimersByTimeAsync(TOOL_POLL_MS));
+    expect(answers).toHaveLength(2);
+    const listing = (title: string) => ({ ok: true, servers: [{ name: "files", title, state: "ready" }] });
+    await act(async () => answers[1]!(listing("Newer files")));
+    await act(async () => answers[0]!(listing("Older files")));
+    fireEvent.click(document.querySelector(".app-strip-summary")!);
+    expect(buttons()).toContain("Lend Newer files");
+    expect(buttons()).not.toContain("Lend Older files");
+  });
+
   test("the hint shows until dismissed, and never without storage", () => {
     localStorage.clear();
     const { unmount } = render(<ConversationStrip view={dm("s")} facts={facts()} />);

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { isPlainObject } from "../../client/kit/isPlainObject";
+import { useVisiblePoll } from "../../client/kit/useVisiblePoll";
 import { edgeCall, folderAdd, folderPick, onEdgeEvent, type Reply } from "../desktopCommands";
 import { useDesktopTranslate } from "../i18n/useDesktopTranslate";
 import { subscribeWhileMounted } from "../canvas/useCanvas";
@@ -98,12 +99,15 @@ function Strip({ view, facts }: { view: Extract<ShellView, { kind: "unified" | "
     });
   }, [agentId, guarded]);
 
+  // Polls overlap when the agent is slow: only the newest request's answer is shown.
+  const toolsRequest = useRef(0);
   const refreshTools = useCallback(() => {
     const current: unknown = JSON.parse(holderText);
     if (current === null) return;
-    guarded(Promise.all([edgeCall("mcp.servers"), edgeCall("mcp.of", current)]), ([servers, of]) =>
-      setTools({ all: toolServers(servers), lent: lentServers(of), others: elsewhere(of) }),
-    );
+    const mine = ++toolsRequest.current;
+    guarded(Promise.all([edgeCall("mcp.servers"), edgeCall("mcp.of", current)]), ([servers, of]) => {
+      if (mine === toolsRequest.current) setTools({ all: toolServers(servers), lent: lentServers(of), others: elsewhere(of) });
+    });
   }, [holderText, guarded]);
 
   useEffect(() => {
@@ -117,11 +121,9 @@ function Strip({ view, facts }: { view: Extract<ShellView, { kind: "unified" | "
   }, [agentId, refreshLatest]);
 
   useEffect(() => {
-    if (holderText === "null") return;
-    refreshTools();
-    const timer = window.setInterval(refreshTools, TOOL_POLL_MS);
-    return () => window.clearInterval(timer);
+    if (holderText !== "null") refreshTools();
   }, [holderText, refreshTools]);
+  useVisiblePoll(refreshTools, TOOL_POLL_MS, holderText !== "null");
 
   const act = (call: () => Promise<Reply>, fallback: string) => {
     if (busy) return;

@@ -10,10 +10,8 @@ import { desktopCatalogInventory } from "../../testing/desktopInventory";
 // Namespaces whose texts are not written yet. Whoever writes one removes it
 // from this list; the check then holds it to the full inventory.
 const NOT_WRITTEN_YET = [
-  "mission",
   "agentEditor",
   "templates",
-  "teams",
   "teamCalendar",
   "mail",
 ];

@@ -4,8 +4,10 @@ import type { Approval } from "./demoData";
 import { HttpFailure, isPlainObject, parseJson, readBody, send, type Reply } from "./http";
 import type { RealtimeHub, ScriptedTurn } from "./realtime";
 import type { Recorder } from "./recorder";
+import { setDemoRole, setUsageEnabled } from "./ops/people";
 import type { Store } from "./store";
 import { steerWhatsApp } from "./ops/whatsapp";
+import { applyBridge } from "./ops/bridge";
 
 /** A scripted REST reply; every given field must match; the first matching rule wins. */
 export interface ReplyRule {
@@ -134,6 +136,10 @@ const ROUTES: Record<string, Route> = {
     const sessionId = typeof body.session_id === "string" ? body.session_id : undefined;
     return ok({ sent: state.hub.push(message as { type: string; payload?: Record<string, unknown> }, sessionId) });
   },
+  "POST /bridge": (state, body) => {
+    const frame = applyBridge(state.store, body.type, body.payload);
+    return ok({ sent: state.hub.push(frame) });
+  },
   "POST /drop": (state, body) => {
     const which = body.sockets ?? "realtime";
     if (which !== "realtime" && which !== "transcribe" && which !== "terminal" && which !== "all") {
@@ -188,6 +194,16 @@ const ROUTES: Record<string, Route> = {
     return ok();
   },
   "POST /whatsapp": (state, body) => ok(steerWhatsApp(state.store, body)),
+  "POST /usage": (state, body) => {
+    if (typeof body.enabled !== "boolean") throw new HttpFailure(400, "enabled must be true or false");
+    setUsageEnabled(state.store, body.enabled);
+    return ok();
+  },
+  "POST /role": (state, body) => {
+    if (body.role !== "admin" && body.role !== "member") throw new HttpFailure(400, 'role is "admin" or "member"');
+    setDemoRole(state.store, body.role);
+    return ok();
+  },
   "GET /received": (state) => ok({ requests: state.recorder.requests, frames: state.recorder.frames }),
   "POST /received/clear": (state) => {
     state.recorder.clear();

@@ -7,6 +7,8 @@ export interface User {
   id: string;
   display_name: string;
   email: string;
+  /** "admin" for an administrator; the control surface's role switch makes the demo person a member. */
+  role?: string;
 }
 
 export interface Agent {
@@ -137,7 +139,7 @@ export interface ThreadNotified {
 }
 
 /** The person the demo is signed in as, and the API key and cookie that name them. */
-export const DEMO_USER: User = { id: "user-ana", display_name: "Ana Rivera", email: "ana@example.org" };
+export const DEMO_USER: User = { id: "user-ana", display_name: "Ana Rivera", email: "ana@example.org", role: "admin" };
 export const DEMO_API_KEY = "ovra-demo-key";
 export const DEMO_SESSION_COOKIE = "ovra_session";
 
@@ -298,7 +300,7 @@ export function demoData(now = Date.now()): DemoData {
   ];
 
   return {
-    user: DEMO_USER,
+    user: { ...DEMO_USER },
     agents,
     sessions,
     messages,

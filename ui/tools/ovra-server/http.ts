@@ -128,3 +128,19 @@ export function multipartParts(contentType: string | undefined, body: Buffer, fi
   }
   return parts;
 }
+
+/**
+ * A file offered for saving: its bytes as they are, named after the last part of its
+ * path (the name travels percent-encoded, so any character survives the header).
+ */
+export function fileDownload(path: string, bytes: Buffer): Reply {
+  const name = path.split("/").pop() || "download";
+  return {
+    status: 200,
+    bytes,
+    headers: {
+      "Content-Type": "application/octet-stream",
+      "Content-Disposition": `attachment; filename*=UTF-8''${encodeURIComponent(name)}`,
+    },
+  };
+}

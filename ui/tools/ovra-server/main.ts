@@ -1,3 +1,4 @@
+import { demoBridgeStep } from "./ops/bridge";
 import { startOvraServer } from "./server";
 
 // Runs the stand-in server from the command line. Prints one JSON line on standard output
@@ -33,7 +34,12 @@ const server = await startOvraServer(options);
 process.stdout.write(`${JSON.stringify({ origin: server.origin, control: server.control })}\n`);
 process.stderr.write(`ovra-server: serving on ${server.origin}, control on ${server.control}\n`);
 
+// Run from the command line the server is the demo's: its agents keep working, so the
+// live view is seen moving. Tests start it in process and push their own changes.
+const demoClock = setInterval(() => server.hub.push(demoBridgeStep(server.store)), 4000);
+
 const stop = () => {
+  clearInterval(demoClock);
   void server.close().finally(() => process.exit(0));
 };
 process.on("SIGINT", stop);

@@ -3,6 +3,7 @@ import type { Message, StoredBlock } from "./demoData";
 import { isPlainObject } from "./http";
 import type { Recorder } from "./recorder";
 import type { Store } from "./store";
+import { bridgeSnapshot } from "./ops/bridge";
 
 /** One chunk of a scripted turn: a "stream_chunk" payload type with its parts. */
 export interface ScriptedChunk {
@@ -177,6 +178,7 @@ export class RealtimeHub {
         this.sendTo(follower, "pong", {});
         return;
       case "bridge_subscribe":
+        this.sendTo(follower, "bridge_snapshot", bridgeSnapshot(this.store));
         return;
       case "subscribe_session":
         if (!this.followable(sessionId)) return missing(sessionId);

@@ -25,7 +25,11 @@ describe("reply shapes", () => {
 
   test("every JSON operation the server serves has an example", () => {
     // Binary and multipart replies are checked by the speech and upload tests.
-    const elsewhere = new Set(["synthesizeStream", "transcribeRaw", "uploadFiles", "fetchSessionMedia", "previewVoice", "uploadChannelFiles", "uploadAgentHomeFiles", "uploadHomeFiles", "downloadDeliverable", "fetchChannelMedia", "getMessagePrompt"]);
+    const elsewhere = new Set([
+      "synthesizeStream", "transcribeRaw", "uploadFiles", "fetchSessionMedia", "previewVoice", "uploadChannelFiles",
+      "uploadAgentHomeFiles", "uploadHomeFiles", "downloadDeliverable", "fetchChannelMedia", "getMessagePrompt",
+      "downloadFile", "downloadChannelFile", "downloadAgentHomeFile",
+    ]);
     const unchecked = Object.keys(handlers).filter((operation) => !elsewhere.has(operation) && !(operation in REPLY_EXAMPLES));
     expect(unchecked).toEqual([]);
   });

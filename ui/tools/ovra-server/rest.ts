@@ -1,16 +1,18 @@
 import type { IncomingHttpHeaders } from "node:http";
 import type { Approval, Message, Session } from "./demoData";
-import { HttpFailure, isPlainObject, multipartPart, objectBody, ok, text, type Reply } from "./http";
+import { fileDownload, HttpFailure, isPlainObject, multipartPart, objectBody, ok, text, type Reply } from "./http";
 import { viewHandlers } from "./ops/views";
 import { conversationHandlers } from "./ops/conversation";
 import { panelHandlers } from "./ops/panel";
 import { heardText, speechFrames } from "./speech";
 import type { Store } from "./store";
+import { peopleHandlers } from "./ops/people";
 import { mcpHandlers } from "./ops/mcp";
 import { settingsHandlers } from "./ops/settings";
 import { shellHandlers, shellInboxRows } from "./ops/shell";
 import { whatsappHandlers } from "./ops/whatsapp";
 import { workflowHandlers } from "./ops/workflows";
+import { teamHandlers } from "./ops/teams";
 
 /** One REST call as a handler sees it. */
 export interface Call {
@@ -194,6 +196,12 @@ export const handlers: Record<string, Handler> = {
     // A demo picture without bytes of its own shows as one transparent pixel.
     return { status: 200, bytes: picture && bytes.length === 0 ? PIXEL : bytes, headers: { "Content-Type": picture ? "image/png" : "application/octet-stream" } };
   },
+  downloadFile: (call) => {
+    const { path } = workspacePath(call);
+    const bytes = call.store.readFile(call.params.session!, path);
+    if (!bytes) throw new HttpFailure(404, "No such file");
+    return fileDownload(path, bytes);
+  },
   uploadFiles: (call) => {
     const session = call.store.session(call.params.session!);
     const part = multipartPart(call.headers["content-type"], call.raw, "files");
@@ -286,6 +294,8 @@ export const handlers: Record<string, Handler> = {
           title: session.title,
           agent_id: session.agent_id,
           snippet: last?.content.slice(0, 120) ?? "",
+          // What wrote the last message when the platform did (a note, not anyone's words).
+          snippet_source: typeof last?.metadata?.source === "string" ? last.metadata.source : null,
           last_active: session.last_active,
           unread_count: unread,
           first_unread_message_id: unread ? last!.id : null,
@@ -352,10 +362,12 @@ export const handlers: Record<string, Handler> = {
   ...viewHandlers({ historyPage }),
   ...conversationHandlers,
   ...settingsHandlers,
+  ...peopleHandlers,
   ...mcpHandlers,
   ...shellHandlers,
   ...whatsappHandlers,
   ...workflowHandlers,
+  ...teamHandlers,
 };
 
 function processRow(process: Call["store"]["data"]["processes"][number]) {

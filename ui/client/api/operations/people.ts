@@ -12,7 +12,10 @@ export const peopleOperations = {
   })),
   retryPersonSetup: op("retryPersonSetup", (userId: Id) => ({ parameters: [userId] })),
   listSystemCredentials: op("listSystemCredentials", () => ({})),
-  putSystemCredential: op("putSystemCredential", (name: Id, value: string) => ({ parameters: [name], body: { value } })),
+  putSystemCredential: op("putSystemCredential", (name: Id, value: string, service?: string) => ({
+    parameters: [name],
+    body: service === undefined ? { value } : { value, service },
+  })),
   deleteSystemCredential: op("deleteSystemCredential", (name: Id) => ({ parameters: [name] })),
   getUsagePrices: op("getUsagePrices", () => ({})),
   putUsageModelPrice: op("putUsageModelPrice", (providerId: Id, model: Id, price: Body) => ({

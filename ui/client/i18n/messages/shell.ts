@@ -34,7 +34,7 @@ export const shell: NamespaceTexts = {
   allMessagesRow: { en: "◆ All messages", es: "◆ Todos los mensajes" },
   unified: { en: "All messages with {name}", es: "Todos los mensajes con {name}" },
   betweenAgents: { en: "Between agents", es: "Entre agentes" },
-  learnedWhere: { en: "Learned in {where}", es: "Aprendido en {where}" },
+  learnedWhere: { en: "Where {title} learned it", es: "Donde {title} lo aprendió" },
   selectConversation: { en: "Select a conversation", es: "Elige una conversación" },
   "fallback.agent": { en: "Agent", es: "Agente" },
   "fallback.channel": { en: "Channel", es: "Canal" },

@@ -72,3 +72,22 @@ describe("uploads to a channel's folder and an agent's home", () => {
     expect((await call("GET", "/home/files/dir?path=notes")).status).toBe(404);
   });
 });
+
+describe("downloads", () => {
+  test.each([
+    ["a workspace file", "/sessions/session-build/upload", "/sessions/session-build/workspace", {}],
+    ["a channel file", "/channels/channel-launch/files/upload", "/channels/channel-launch/files", {}],
+    ["an agent's home file", "/home/files/upload", "/home/files", { "X-Ovra-Agent": "agent-forge" }],
+  ])("%s comes back byte for byte, named for saving", async (_name, uploadPath, folder, headers) => {
+    const content = "naïve ✓ bytes\n";
+    const uploaded = await upload(uploadPath, [["näme.txt", content]], headers);
+    expect(uploaded.status).toBe(200);
+    const path: string = uploaded.body.uploaded[0].path;
+    const response = await fetch(`${stand.server.origin}/api${folder}/download?path=${encodeURIComponent(path)}`, { headers });
+    expect(response.status).toBe(200);
+    expect(Buffer.from(await response.arrayBuffer()).toString("utf8")).toBe(content);
+    expect(response.headers.get("content-disposition")).toBe("attachment; filename*=UTF-8''n%C3%A4me.txt");
+    const missing = await fetch(`${stand.server.origin}/api${folder}/download?path=gone.txt`, { headers });
+    expect(missing.status).toBe(404);
+  });
+});

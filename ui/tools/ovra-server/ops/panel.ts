@@ -2,7 +2,7 @@
 // making folders in a workspace, a channel's folder, and an agent's home with uploads.
 // Channel folders and homes share the store's file map under keys of their own
 // ("channel:<id>", "home:<agent>"), so a reset brings back their demo files too.
-import { HttpFailure, isPlainObject, multipartParts, ok } from "../http";
+import { fileDownload, HttpFailure, isPlainObject, multipartParts, ok } from "../http";
 import type { Call, Handler } from "../rest";
 
 type Files = Record<string, string>;
@@ -72,6 +72,12 @@ function readFile(files: Files, path: string) {
   return ok({ path, content: Buffer.from(content, "latin1").toString("utf8") });
 }
 
+function downloadOf(files: Files, path: string) {
+  const content = files[path];
+  if (content === undefined) throw new HttpFailure(404, "No such file");
+  return fileDownload(path, Buffer.from(content, "latin1"));
+}
+
 /** Removes a file, or a folder with everything in it. */
 function removePath(files: Files, path: string) {
   const inside = Object.keys(files).filter((file) => file === path || file.startsWith(`${path}/`));
@@ -118,12 +124,14 @@ export const panelHandlers: Record<string, Handler> = {
     return ok(listFolder(files, cleanPath(call.query.get("path"), false)));
   },
   getChannelFileContent: (call) => readFile(filesAt(call, channelKey(call)), cleanPath(call.query.get("path"), true)),
+  downloadChannelFile: (call) => downloadOf(filesAt(call, channelKey(call)), cleanPath(call.query.get("path"), true)),
   deleteChannelFile: (call) => removePath(filesAt(call, channelKey(call)), cleanPath(call.query.get("path"), true)),
   createChannelDirectory: (call) => makeFolder(call, filesAt(call, channelKey(call))),
   uploadChannelFiles: (call) => upload(call, filesAt(call, channelKey(call))),
 
   getAgentHomeDir: (call) => ok(listFolder(filesAt(call, homeKey(call)), cleanPath(call.query.get("path"), false))),
   getAgentHomeFileContent: (call) => readFile(filesAt(call, homeKey(call)), cleanPath(call.query.get("path"), true)),
+  downloadAgentHomeFile: (call) => downloadOf(filesAt(call, homeKey(call)), cleanPath(call.query.get("path"), true)),
   uploadAgentHomeFiles: (call) => upload(call, filesAt(call, homeKey(call))),
   // The person's own home upload shares the route; the agent header is what tells them apart.
   uploadHomeFiles: (call) => upload(call, filesAt(call, homeKey(call))),

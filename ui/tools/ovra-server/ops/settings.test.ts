@@ -1,8 +1,10 @@
 // @vitest-environment node
-import { describe, expect, test } from "vitest";
+import { beforeEach, describe, expect, test } from "vitest";
 import { useStandInServer } from "../testing/standInServer";
 
 const stand = useStandInServer();
+// The demo person starts as an administrator; these are the rules for everyone else.
+beforeEach(() => stand.server.controls.role("member"));
 
 async function call(method: string, path: string, body?: unknown) {
   const init: RequestInit = { method, headers: { "Content-Type": "application/json" } };
@@ -119,4 +121,26 @@ test("an improvement reverts once, and one without a commit not at all", async (
   expect((await call("POST", "/improvements/improvement-tram/revert")).body.status).toBe("reverted");
   expect((await call("POST", "/improvements/improvement-tram/revert")).status).toBe(409);
   expect((await call("POST", "/improvements/improvement-old/revert")).status).toBe(409);
+});
+
+describe("shared provider keys", () => {
+  test("are for administrators only, keep their service, and never give their value back", async () => {
+    expect((await call("GET", "/admin/credentials")).status).toBe(403);
+    const user = stand.server.store.data.user as { role?: string };
+    const role = user.role;
+    user.role = "admin";
+    try {
+      const added = await call("PUT", "/admin/credentials/mail-relay", { value: "relay-secret-1", service: "Mail" });
+      expect(added.status).toBe(200);
+      await call("PUT", "/admin/credentials/mail-relay", { value: "relay-secret-2" });
+      const listed = await call("GET", "/admin/credentials");
+      expect(listed.text).not.toContain("relay-secret");
+      expect(listed.body.credentials).toContainEqual({ name: "mail-relay", service: "Mail", used_by: [] });
+      expect((await call("PUT", "/admin/credentials/mail-relay", { value: "" })).status).toBe(422);
+      expect((await call("DELETE", "/admin/credentials/mail-relay")).status).toBe(204);
+      expect((await call("DELETE", "/admin/credentials/mail-relay")).status).toBe(404);
+    } finally {
+      user.role = role;
+    }
+  });
 });

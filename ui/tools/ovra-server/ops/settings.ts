@@ -10,8 +10,8 @@ import type { Store } from "../store";
 // memory beside the demo account and starts over with it.
 //
 // Secrets go in and never come out: a stored credential's value and a service's key are
-// kept only to say that one is set. The demo person is no administrator, so the
-// administrators' shared provider keys are not served here.
+// kept only to say that one is set. Providers, computers, usage and the shared provider
+// keys are served beside people and prices (people.ts).
 
 const LANGUAGES = ["en", "es"] as const;
 const SERVICE_KINDS = ["stt", "tts", "search"] as const;
@@ -69,13 +69,10 @@ interface SettingsState {
   voices: Record<(typeof LANGUAGES)[number], { id: string; label: string }[]>;
   voiceDefaults: Record<(typeof LANGUAGES)[number], string>;
   profiles: { id: string; name: string; computers: string[] }[];
-  computers: { id: string; name: string }[];
   adapters: Adapter[];
   services: Service[];
   /** Keys the person (or, shared, everyone) has pasted for services, by name; values stay here. */
   serviceKeys: { name: string; adapter: string; shared: boolean; secret: string }[];
-  providers: { id: string; name: string; models: string[]; shared: boolean; built_in: boolean; media: Record<string, string[]> }[];
-  decisionModels: { id: string; name: string; shared: boolean }[];
   improvements: Improvement[];
   nextId: number;
 }
@@ -93,6 +90,12 @@ const ADAPTERS: Adapter[] = [
 function initialState(): SettingsState {
   return {
     account: {
+      // The live view's chart: Ovra leads, Scout and Forge report to it.
+      mission_control_org_chart: JSON.stringify({
+        v: 1,
+        seats: { "agent-ovra": { reports_to: null, title: "Lead" }, "agent-scout": { reports_to: "agent-ovra", title: "Research" }, "agent-forge": { reports_to: "agent-ovra", title: "Builds" } },
+      }),
+      mission_control_view: "starmap",
       voice_provider_id: "",
       voice_model: "",
       voice_en: "",
@@ -115,6 +118,8 @@ function initialState(): SettingsState {
       instance_stt_service: "service-voice-stt",
       instance_tts_service: "service-voice-tts",
       instance_search_service: "",
+      usage_default_markup_bp: "1000",
+      decision_model: "",
     },
     credentials: [
       {
@@ -138,7 +143,6 @@ function initialState(): SettingsState {
     },
     voiceDefaults: { en: "en-aria", es: "es-lucia" },
     profiles: [{ id: "profile-ana", name: "Ana", computers: ["computer-desk", "computer-gone"] }],
-    computers: [{ id: "computer-desk", name: "Desk" }],
     adapters: ADAPTERS,
     services: [
       { id: "service-voice-stt", name: "Ovra dictation", kind: "stt", adapter: "ovra-voice-stt", shared: true, url: "", options: {}, key_name: "" },
@@ -146,11 +150,6 @@ function initialState(): SettingsState {
       { id: "service-searx", name: "My SearXNG", kind: "search", adapter: "searxng", shared: false, url: "https://searx.example.org", options: { language: "en-GB" }, key_name: "" },
     ],
     serviceKeys: [{ name: "brave (personal)", adapter: "brave-search", shared: false, secret: "brave_demo_key" }],
-    providers: [
-      { id: "provider-local", name: "Local", models: ["llama3:8b", "qwen2.5-vl"], shared: true, built_in: false, media: { "qwen2.5-vl": ["image"] } },
-      { id: "provider-built-in", name: "Ovra", models: ["ovra-default"], shared: true, built_in: true, media: {} },
-    ],
-    decisionModels: [{ id: "router-small", name: "Small router", shared: true }],
     improvements: [
       {
         id: "improvement-tram",
@@ -205,6 +204,11 @@ function requireAdmin(call: Call): void {
   if (!isAdmin(call)) throw new HttpFailure(403, "Only an administrator can do that");
 }
 
+/** One field of the account's settings as stored (text). */
+export function accountValue(store: Store, key: string): string | undefined {
+  return stateOf(store).account[key];
+}
+
 function accountSettings(call: Call): Record<string, string> {
   return { ...call.store.data.settings, ...stateOf(call.store).account };
 }
@@ -212,6 +216,12 @@ function accountSettings(call: Call): Record<string, string> {
 /** The rule each writable account field follows; anything else is refused. */
 function checkSetting(call: Call, key: string, value: unknown): string {
   const state = stateOf(call.store);
+  if (key === "usage_default_markup_bp") {
+    // The one number among the account's fields: basis points, as every amount of usage.
+    requireAdmin(call);
+    if (typeof value !== "number" || !Number.isSafeInteger(value) || value < 0 || value > 1_000_000) throw new HttpFailure(422, "usage_default_markup_bp must be whole basis points");
+    return String(value);
+  }
   if (typeof value !== "string") throw new HttpFailure(422, `${key} must be text`);
   if (key === "language" || key === "instance_language") {
     if (!(LANGUAGES as readonly string[]).includes(value)) throw new HttpFailure(422, `${key} must be "en" or "es"`);
@@ -232,6 +242,14 @@ function checkSetting(call: Call, key: string, value: unknown): string {
     if (value !== "true" && value !== "false") throw new HttpFailure(422, 'prompt_capture_default must be "true" or "false"');
     return value;
   }
+  if (key === "mission_control_org_chart") {
+    if (value.length > 64 * 1024) throw new HttpFailure(422, "mission_control_org_chart is too long");
+    return value;
+  }
+  if (key === "mission_control_view") {
+    if (value !== "org" && value !== "starmap") throw new HttpFailure(422, 'mission_control_view must be "org" or "starmap"');
+    return value;
+  }
   if (key === "prompt_capture_retention_days") {
     requireAdmin(call);
     if (!/^\d+$/.test(value) || Number(value) > 365) throw new HttpFailure(422, "prompt_capture_retention_days must be whole days from 0 to 365");
@@ -245,6 +263,7 @@ function checkSetting(call: Call, key: string, value: unknown): string {
     if (service && kind[1] && !service.shared) throw new HttpFailure(422, "The instance default must be a shared service");
     return value;
   }
+  if (key === "decision_model") return value; // the person's own choice, "" for the instance default
   if (key in state.account) {
     // Model choices (provider id and model name, written in pairs) and the decision model:
     // the voice conversation model and background work are chosen for everyone.
@@ -390,7 +409,6 @@ export const settingsHandlers: Record<string, Handler> = {
     }
     return ok(accountSettings(call));
   },
-  getMyUsage: () => ok({ enabled: false }),
 
   listCredentials: (call) => ok({ credentials: stateOf(call.store).credentials.map(credentialRow) }),
   storeCredential: (call) => {
@@ -444,7 +462,6 @@ export const settingsHandlers: Record<string, Handler> = {
     return { status: 200, bytes: silentWav(4000), headers: { "Content-Type": "audio/wav" } };
   },
 
-  listEdgeComputers: (call) => ok({ computers: stateOf(call.store).computers }),
   listVoiceProfiles: (call) => ok({ profiles: stateOf(call.store).profiles }),
   renameVoiceProfile: (call) => {
     const profile = stateOf(call.store).profiles.find((candidate) => candidate.id === call.params.profile);
@@ -513,8 +530,6 @@ export const settingsHandlers: Record<string, Handler> = {
     return gone;
   },
 
-  listProviders: (call) => ok({ providers: stateOf(call.store).providers }),
-  listDecisionModels: (call) => ok({ models: stateOf(call.store).decisionModels }),
 
   listImprovements: (call) => ok({ proposals: stateOf(call.store).improvements }),
   revertImprovement: (call) => {

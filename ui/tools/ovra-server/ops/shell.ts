@@ -1,9 +1,10 @@
 // What the shell's frame reads beyond conversations: the inbox's notices and team
-// invitations, the person's teams, new channel threads and agent-to-agent conversations.
+// invitations, and new channel threads; the teams themselves are in teams.ts.
 // Kept beside the demo account it belongs to, so a reset of the store starts them afresh.
 import type { DemoData } from "../demoData";
 import { HttpFailure, isPlainObject, ok } from "../http";
 import type { Call, Handler } from "../rest";
+import { joinTeam } from "./teams";
 
 export interface Notice {
   notice_id: string;
@@ -26,20 +27,9 @@ export interface Invitation {
   last_active: string;
 }
 
-export interface Team {
-  id: string;
-  name: string;
-  role: string;
-  agents: unknown[];
-  channels: { id: string; name: string }[];
-}
-
 interface ShellData {
   notices: Notice[];
   invitations: Invitation[];
-  teams: Team[];
-  /** The threads of each team channel, keyed "team/channel". */
-  teamThreads: Record<string, { id: string; title: string }[]>;
   nextThread: number;
 }
 
@@ -71,12 +61,6 @@ function shellDemo(now = Date.now()): ShellData {
         last_active: at(60),
       },
     ],
-    teams: [
-      { id: "team-crew", name: "Crew", role: "owner", agents: [], channels: [{ id: "team-channel-deck", name: "deck" }] },
-      // Owned and still empty: the rail marks it to be set up.
-      { id: "team-night", name: "Night Shift", role: "owner", agents: [], channels: [] },
-    ],
-    teamThreads: { "team-crew/team-channel-deck": [{ id: "team-thread-rota", title: "Rota" }] },
     nextThread: 1,
   };
 }
@@ -96,12 +80,6 @@ function extras(call: Call): ShellData {
 export function shellInboxRows(call: Call): (Invitation | Notice)[] {
   const data = extras(call);
   return [...data.invitations, ...data.notices];
-}
-
-function teamThreadsOf(call: Call) {
-  const threads = extras(call).teamThreads[`${call.params.team}/${call.params.channel}`];
-  if (!threads) throw new HttpFailure(404, "No such team channel");
-  return threads;
 }
 
 function titleOf(call: Call): string {
@@ -131,9 +109,7 @@ export const shellHandlers: Record<string, Handler> = {
     const invitation = data.invitations.find((candidate) => candidate.invitation_id === call.params.invitation);
     if (!invitation) throw new HttpFailure(404, "This invitation is no longer open.");
     data.invitations = data.invitations.filter((candidate) => candidate !== invitation);
-    // The team comes with one channel, as a team that has been set up does.
-    data.teams.push({ id: invitation.team_id, name: invitation.team_name, role: "member", agents: [], channels: [{ id: "team-channel-hall", name: "hall" }] });
-    data.teamThreads[`${invitation.team_id}/team-channel-hall`] = [{ id: "team-thread-welcome", title: "Welcome" }];
+    joinTeam(call, invitation.team_id, invitation.team_name);
     return ok({ team_id: invitation.team_id, team_name: invitation.team_name });
   },
   declineInvitation: (call) => {
@@ -143,17 +119,9 @@ export const shellHandlers: Record<string, Handler> = {
     if (data.invitations.length === before) throw new HttpFailure(404, "This invitation is no longer open.");
     return ok({ declined: true });
   },
-  listMyTeams: (call) => ok(extras(call).teams),
   createThread: (call) => {
     const threads = threadsOf(call);
     const thread = { id: `thread-new-${extras(call).nextThread++}`, title: titleOf(call) };
-    threads.push(thread);
-    return { status: 201, body: thread };
-  },
-  "teamChannels.threads": (call) => ok(teamThreadsOf(call)),
-  "teamChannels.createThread": (call) => {
-    const threads = teamThreadsOf(call);
-    const thread = { id: `team-thread-new-${extras(call).nextThread++}`, title: titleOf(call) };
     threads.push(thread);
     return { status: 201, body: thread };
   },

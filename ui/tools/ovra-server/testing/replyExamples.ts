@@ -1,4 +1,6 @@
+import { TEAM_EXAMPLES } from "./teamExamples";
 import type { Message } from "../demoData";
+import { PEOPLE_EXAMPLES } from "./peopleExamples";
 import { MCP_EXAMPLES } from "./mcpExamples";
 import { accountSettings, SETTINGS_EXAMPLES } from "./settingsExamples";
 import { WHATSAPP_EXAMPLES } from "./whatsappExamples";
@@ -57,7 +59,7 @@ const pulse = { enabled: true, cadence_minutes: 60, probe: { type: "command", va
 const entry = { name: "README.md", path: "README.md", is_dir: false };
 
 export const REPLY_EXAMPLES: Record<string, ExampleCall> = {
-  getMe: { method: "GET", path: "/me", example: { id: "user-ana", display_name: "Ana Rivera", email: "ana@example.org" } },
+  getMe: { method: "GET", path: "/me", example: { id: "user-ana", display_name: "Ana Rivera", email: "ana@example.org", "role?": "" } },
   listAgents: { method: "GET", path: "/agents", example: [agent] },
   getAgent: { method: "GET", path: "/agents/agent-forge", example: agent },
   getUnifiedDmFeed: {
@@ -116,6 +118,7 @@ export const REPLY_EXAMPLES: Record<string, ExampleCall> = {
         "title?": "",
         "agent_id?": "",
         "snippet?": "",
+        "snippet_source?": null,
         "unread_count?": 1,
         "first_unread_message_id?": null,
         "notice_id?": "",
@@ -168,19 +171,11 @@ export const REPLY_EXAMPLES: Record<string, ExampleCall> = {
   updateSettings: { method: "PATCH", path: "/settings", body: { language: "es", voice_speed: "0.6" }, example: accountSettings },
   ...SETTINGS_EXAMPLES,
   ...WHATSAPP_EXAMPLES,
+  ...PEOPLE_EXAMPLES,
   ...MCP_EXAMPLES,
   dismissNotice: { method: "POST", path: "/inbox/notices/notice-backup/dismiss", example: { dismissed: true } },
   joinInvitation: { method: "POST", path: "/inbox/invitations/invite-north/join", example: { team_id: "team-north", team_name: "North Studio" } },
   declineInvitation: { method: "POST", path: "/inbox/invitations/invite-north/decline", example: { declined: true } },
-  listMyTeams: { method: "GET", path: "/teams", example: [{ id: "team-crew", name: "Crew", role: "owner", agents: [null], channels: [{ id: "", name: "" }] }] },
-  "teamChannels.threads": { method: "GET", path: "/teams/team-crew/channels/team-channel-deck/threads", example: [{ id: "team-thread-rota", title: "Rota" }] },
-  "teamChannels.createThread": {
-    method: "POST",
-    path: "/teams/team-crew/channels/team-channel-deck/threads",
-    body: { title: "Shifts" },
-    status: 201,
-    example: { id: "team-thread-new-1", title: "Shifts" },
-  },
   createThread: { method: "POST", path: "/channels/channel-launch/threads", body: { title: "Press kit" }, status: 201, example: { id: "thread-new-1", title: "Press kit" } },
   getTTSConfig: { method: "GET", path: "/tts/config", example: { tts_enabled: true } },
   deleteFile: { method: "DELETE", path: "/sessions/session-build/workspace?path=src", example: { deleted: "" } },
@@ -192,6 +187,7 @@ export const REPLY_EXAMPLES: Record<string, ExampleCall> = {
   getAgentHomeDir: { method: "GET", path: "/home/files/dir", example: [entry] },
   getAgentHomeFileContent: { method: "GET", path: "/home/files/content?path=preferences.md", example: { path: "", content: "" } },
   getTranscribeConfig: { method: "GET", path: "/transcribe/config", example: { stt_enabled: true } },
+  ...TEAM_EXAMPLES,
 };
 
 /** The reply of the multipart uploads to a channel's folder and an agent's home (checked by their own tests). */

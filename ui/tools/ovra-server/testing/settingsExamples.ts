@@ -2,6 +2,9 @@ import type { ExampleCall } from "./replyExamples";
 
 // Example replies of the settings dialog's operations (see replyExamples.ts for the form).
 
+/** What the server answers to someone who may not do what they asked. */
+const refusal = { detail: "Only an administrator can do that" };
+
 /** Every account field the dialog reads, all text. */
 export const accountSettings = Object.fromEntries(
   [
@@ -29,6 +32,10 @@ export const accountSettings = Object.fromEntries(
     "instance_stt_service",
     "instance_tts_service",
     "instance_search_service",
+    "mission_control_org_chart",
+    "mission_control_view",
+    "usage_default_markup_bp",
+    "decision_model",
   ].map((field) => [field, ""]),
 );
 
@@ -40,7 +47,6 @@ const profile = { id: "", name: "", computers: [""] };
 const improvement = { id: "", type: "", status: "", week: "", title: "", target: "", rationale: "", decided_by: "", decided_at: "", commit: "" };
 
 export const SETTINGS_EXAMPLES: Record<string, ExampleCall> = {
-  getMyUsage: { method: "GET", path: "/usage/me", example: { enabled: false } },
   listCredentials: { method: "GET", path: "/credentials", example: { credentials: [credential] } },
   storeCredential: {
     method: "POST",
@@ -54,8 +60,10 @@ export const SETTINGS_EXAMPLES: Record<string, ExampleCall> = {
   setCredentialGrants: { method: "PUT", path: "/credentials/github/grants", body: { agent_ids: ["agent-ovra"] }, example: { granted_agents: [""] } },
   verifyCredential: { method: "POST", path: "/credentials/github/verify", example: { status: "ok" } },
   deleteCredential: { method: "DELETE", path: "/credentials/github", status: 204, example: undefined },
+  // The shared provider keys are an administrator's, and the demo person is none; the
+  // stand-in's own tests make the person one to read the keys themselves.
+  listSystemCredentials: { method: "GET", path: "/admin/credentials", status: 403, example: refusal },
   getTTSVoices: { method: "GET", path: "/tts/voices", example: { en: [voice], es: [voice], defaults: { en: "", es: "" } } },
-  listEdgeComputers: { method: "GET", path: "/edge/computers", example: { computers: [{ id: "", name: "" }] } },
   listVoiceProfiles: { method: "GET", path: "/voice/profiles", example: { profiles: [profile] } },
   renameVoiceProfile: { method: "PATCH", path: "/voice/profiles/profile-ana", body: { name: " Ana R. " }, example: profile },
   deleteVoiceProfile: { method: "DELETE", path: "/voice/profiles/profile-ana", status: 204, example: undefined },
@@ -75,12 +83,6 @@ export const SETTINGS_EXAMPLES: Record<string, ExampleCall> = {
   },
   updateService: { method: "PATCH", path: "/services/service-searx", body: { name: "Searx", options: { language: "" } }, example: service },
   deleteService: { method: "DELETE", path: "/services/service-searx", status: 204, example: undefined },
-  listProviders: {
-    method: "GET",
-    path: "/providers",
-    example: { providers: [{ id: "", name: "", models: [""], shared: true, built_in: false, media: {} }] },
-  },
-  listDecisionModels: { method: "GET", path: "/decision-models", example: { models: [{ id: "", name: "", shared: true }] } },
   listImprovements: { method: "GET", path: "/improvements", example: { proposals: [improvement] } },
   revertImprovement: { method: "POST", path: "/improvements/improvement-tram/revert", example: improvement },
 };

@@ -25,6 +25,8 @@ export class ControlClient {
   drop = async (sockets: "realtime" | "transcribe" | "terminal" | "all" = "realtime") =>
     (await this.call<{ dropped: number }>("POST", "/drop", { sockets })).dropped;
   refuse = (code: number | null, reason?: string) => this.call("POST", "/refuse", { code, reason });
+  usage = (enabled: boolean) => this.call("POST", "/usage", { enabled });
+  role = (role: "admin" | "member") => this.call("POST", "/role", { role });
   auth = (settings: { anonymous?: boolean; session?: "valid" | "expired"; refresh?: "ok" | "refused" | "error" }) =>
     this.call<{ cookie: string }>("POST", "/auth", settings);
   received = () =>
