@@ -86,15 +86,19 @@ def app_with_server(app, token_delay_ms=0):
 
 
 @contextlib.contextmanager
-def signed_in_app(app):
+def signed_in_app(app, path_first=None):
     """The real window signed in with the demo key, through a configured stand-in agent whose
     upstream is the stand-in Ovra server: yields (server, agent, session) once the page has
-    loaded again with the key."""
+    loaded again with the key. `path_first` goes first on the window's PATH (a recording
+    `xdg-open` standing in for the browser)."""
     server = OvraServer()
     agent = None
     try:
         agent = StubAgent(extra_args=["--upstream", server.url], configured=True)
-        with app_session(app, env=agent.environment()) as session:
+        env = agent.environment()
+        if path_first:
+            env["PATH"] = path_first + ":" + env.get("PATH", os.environ.get("PATH", "/usr/bin:/bin"))
+        with app_session(app, env=env) as session:
             session.execute("localStorage.setItem('ovra_api_key', 'ovra-demo-key');")
             session.command("POST", "/refresh", {})
             yield server, agent, session

@@ -3,6 +3,7 @@ import { approvals } from "./messages/approvals";
 import { common } from "./messages/common";
 import { connect } from "./messages/connect";
 import { connection } from "./messages/connection";
+import { mail } from "./messages/mail";
 import { conversation } from "./messages/conversation";
 import { mission } from "./messages/mission";
 import { panel } from "./messages/panel";
@@ -13,4 +14,4 @@ import { tools } from "./messages/tools";
 import { whatsapp } from "./messages/whatsapp";
 
 /** The web client's own catalogs; the desktop layer's texts arrive as extra messages. */
-export const webCatalogs = buildCatalogs({ common, connection, conversation, panel, shell, tools, approvals, settings, teams, connect, mission, whatsapp });
+export const webCatalogs = buildCatalogs({ common, connection, conversation, panel, shell, tools, approvals, settings, teams, connect, mission, mail, whatsapp });

@@ -4,7 +4,11 @@ import { SessionChangedError } from "../api/errors";
 import { useTranslate } from "../i18n/useTranslate";
 import { Button, Tabs } from "../kit";
 import { useRequestGuard } from "../kit/useRequestGuard";
-import { hostOf, readAgents, readServers, shownName, type ToolServer } from "./records";
+import { UnconfirmedChange } from "../kit/UnconfirmedChange";
+import { ConnectionFlow } from "../connect/ConnectionFlow";
+import { announceSystemMade, finishFilesSignIn, serverFits, SYSTEM_MADE_EVENT, type FilesSignIn } from "../connect/filesSignIn";
+import { readPendingConnect, sessionStore, type Connection, type SignInProvider } from "../connect/pendingConnect";
+import { hostOf, readAgents, readServer, readServers, shownName, type ToolServer } from "./records";
 import { ToolActivityLog } from "./ToolActivityLog";
 import { ToolServerPage } from "./ToolServerPage";
 import { ToolServerSetup } from "./ToolServerSetup";
@@ -21,7 +25,37 @@ type View =
   | { name: "activity" }
   | { name: "setup" }
   | { name: "wizard"; server: ToolServer; step: 3 | 4 }
-  | { name: "system"; server: ToolServer; confirmed: boolean };
+  | { name: "system"; server: ToolServer; confirmed: boolean }
+  | { name: "signin"; signIn: FilesSignIn & { provider: SignInProvider }; server?: ToolServer }
+  | { name: "unconfirmed"; signIn: FilesSignIn; connection: Connection | undefined; before?: ToolServer };
+
+const FILE_TILES = [
+  { provider: "google", toolkit: "googledrive", name: "connect.apps.drive", desc: "connect.apps.driveDesc" },
+  { provider: "microsoft", toolkit: "one_drive", name: "connect.apps.oneDrive", desc: "connect.apps.oneDriveDesc" },
+] as const;
+
+/** The files sign-in a reload interrupted, when it was this tab's. */
+function resumedView(): View {
+  const pending = readPendingConnect(sessionStore(), Date.now());
+  if (pending?.surface !== "files" || (pending.toolkit !== "googledrive" && pending.toolkit !== "one_drive")) return { name: "list" };
+  return { name: "signin", signIn: { provider: pending.provider, toolkit: pending.toolkit, replaces: pending.replaces ?? null } };
+}
+
+/** The files sign-in that gives a files system back its lost access, or null when it needs none. */
+function relinkOf(server: ToolServer): (FilesSignIn & { provider: SignInProvider }) | null {
+  const connection = server.connection;
+  if (server.auth_kind !== "composio" || connection?.status !== "needs_reconnect") return null;
+  const tile = FILE_TILES.find((candidate) => server.url === `composio:${candidate.toolkit}` && candidate.provider === connection.provider);
+  return tile ? { provider: tile.provider, toolkit: tile.toolkit, replaces: connection.id } : null;
+}
+
+/** The file tiles this server offers: a toolkit only when its connection service is set up. */
+function offeredTiles(answer: unknown): (typeof FILE_TILES)[number][] {
+  if (typeof answer !== "object" || answer === null) return [];
+  const { available, providers } = answer as { available?: unknown; providers?: Record<string, unknown> };
+  if (available !== true || typeof providers !== "object" || providers === null) return [];
+  return FILE_TILES.filter((tile) => Array.isArray(providers[tile.provider]) && (providers[tile.provider] as unknown[]).includes(tile.toolkit));
+}
 
 type Load = { state: "loading" } | { state: "failed" } | { state: "shown"; servers: ToolServer[] };
 
@@ -39,7 +73,8 @@ function statusKey(server: ToolServer): string {
 export function ToolServerSettings({ agents: rawAgents, agentsStatus, retryAgents }: ToolServerSettingsProps) {
   const t = useTranslate();
   const agents = useMemo(() => readAgents(rawAgents), [rawAgents]);
-  const [view, setView] = useState<View>({ name: "list" });
+  const [view, setView] = useState<View>(resumedView);
+  const [tiles, setTiles] = useState<(typeof FILE_TILES)[number][]>([]);
   const [load, setLoad] = useState<Load>({ state: "loading" });
   const guard = useRequestGuard();
 
@@ -57,6 +92,17 @@ export function ToolServerSettings({ agents: rawAgents, agentsStatus, retryAgent
     void reload();
   }, [reload]);
 
+  useEffect(() => {
+    let live = true;
+    apiClient.connectionProviders().then(
+      (answer) => live && setTiles(offeredTiles(answer)),
+      () => live && setTiles([]),
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
+
   const servers = load.state === "shown" ? load.servers : [];
   const replace = useCallback(
     (server: ToolServer) =>
@@ -67,11 +113,70 @@ export function ToolServerSettings({ agents: rawAgents, agentsStatus, retryAgent
       ),
     [],
   );
+  // A files system made or reconnected by a sign-in, whichever screen finished it.
+  useEffect(() => {
+    const made = (event: Event) => {
+      const { server, reconnected } = (event as CustomEvent<{ server: ToolServer; reconnected: boolean }>).detail;
+      replace(server);
+      setView(reconnected ? { name: "system", server, confirmed: true } : { name: "wizard", server, step: 4 });
+    };
+    window.addEventListener(SYSTEM_MADE_EVENT, made);
+    return () => window.removeEventListener(SYSTEM_MADE_EVENT, made);
+  }, [replace]);
+
   const toList = () => {
     setView({ name: "list" });
     void reload();
   };
 
+  if (view.name === "signin") {
+    const { signIn, server } = view;
+    const tile = FILE_TILES.find((candidate) => candidate.toolkit === signIn.toolkit)!;
+    const address = server?.connection?.address ?? "";
+    return (
+      <ConnectionFlow
+        provider={signIn.provider}
+        steps={[{ toolkit: signIn.toolkit, label: t("connect.files") }]}
+        replaces={signIn.replaces ?? null}
+        surface="files"
+        start={(body) => apiClient.startConnection(body) as Promise<Record<string, unknown>>}
+        check={(attempt) => apiClient.checkConnection(attempt) as Promise<Record<string, unknown>>}
+        title={signIn.replaces ? t("connect.reconnectTitle", { address: address || t(tile.name) }) : undefined}
+        lead={signIn.replaces ? t("connect.lost", { address }) : undefined}
+        back={{ label: t("common.back"), onClick: () => (server ? setView({ name: "system", server, confirmed: false }) : toList()) }}
+        onDone={(connections) => {
+          void finishFilesSignIn(connections, signIn, apiClient).then((outcome) => {
+            if (outcome.kind === "made") announceSystemMade(window, outcome.server, outcome.reconnected);
+            else setView({ name: "unconfirmed", signIn, connection: connections[0], before: server });
+          });
+        }}
+      />
+    );
+  }
+  if (view.name === "unconfirmed") {
+    const { signIn, connection, before } = view;
+    // Only looks: lists the systems on the new sign-in and re-reads the one that fits.
+    const check = async () => {
+      if (!connection) return false;
+      const using = readServers(await apiClient.listMcpServers()).filter((server) => server.connection_id === connection.id);
+      const [found] = using;
+      if (using.length !== 1 || !serverFits(found!, connection, signIn.toolkit, before?.id)) return false;
+      const again = readServer(await apiClient.getMcpServer(found!.id));
+      if (!serverFits(again, connection, signIn.toolkit, found!.id) || again.connection?.status !== "active" || again.status !== "connected") return false;
+      replace(again);
+      setView({ name: "system", server: again, confirmed: true });
+      return true;
+    };
+    return (
+      <section className="tool-servers">
+        <h3>{t("settings.tab.connected")}</h3>
+        <UnconfirmedChange check={check} onConfirmed={() => {}} />
+        <Button variant="quiet" onClick={toList}>
+          {t("common.back")}
+        </Button>
+      </section>
+    );
+  }
   if (view.name === "setup") {
     return (
       <ToolServerSetup
@@ -157,15 +262,38 @@ export function ToolServerSettings({ agents: rawAgents, agentsStatus, retryAgent
                     <span className="tool-servers__name">{shownName(server)}</span>
                     {server.auth_kind !== "composio" ? <span className="tool-servers__host">{hostOf(server.url)}</span> : null}
                     <span className="tool-servers__status">{t(statusKey(server), { count: server.recheck_count })}</span>
-                    <Button aria-label={`${t("connect.apps.manage")} ${shownName(server)}`} onClick={() => setView({ name: "system", server, confirmed: false })}>
-                      {t("connect.apps.manage")}
-                    </Button>
+                    {relinkOf(server) ? (
+                      <Button
+                        variant="primary"
+                        aria-label={`${t("connect.reconnect")} ${shownName(server)}`}
+                        onClick={() => setView({ name: "signin", signIn: relinkOf(server)!, server })}
+                      >
+                        {t("connect.reconnect")}
+                      </Button>
+                    ) : (
+                      <Button aria-label={`${t("connect.apps.manage")} ${shownName(server)}`} onClick={() => setView({ name: "system", server, confirmed: false })}>
+                        {t("connect.apps.manage")}
+                      </Button>
+                    )}
                   </li>
                 ))}
               </ul>
             </>
           ) : null}
           <h3>{t(showTabs ? "connect.apps.another" : "connect.setup.title")}</h3>
+          {tiles.map((tile) => (
+            <div key={tile.toolkit} className="tool-servers__tile">
+              <strong>{t(tile.name)}</strong>
+              <p>{t(tile.desc)}</p>
+              <Button
+                variant="primary"
+                aria-label={t("connect.apps.open", { name: t(tile.name) })}
+                onClick={() => setView({ name: "signin", signIn: { provider: tile.provider, toolkit: tile.toolkit, replaces: null } })}
+              >
+                {t("connect.setup.title")}
+              </Button>
+            </div>
+          ))}
           <div className="tool-servers__tile">
             <strong>{t("connect.apps.other")}</strong>
             <p>{t("connect.apps.otherDesc")}</p>

@@ -4,10 +4,9 @@ import { edgeCall, edgeSession, folderPick } from "../desktopCommands";
 import { useDesktopTranslate } from "../i18n/useDesktopTranslate";
 import { translateDesktop } from "../i18n/translateDesktop";
 import { useCanvas, type PaneMessage, type PaneTab } from "../canvas/useCanvas";
-import { ComputerSettingsPage } from "../computer/ComputerSettingsPage";
+import { computerSettingsTab } from "../computer/computerSettingsTab";
 import { useVoiceEnrolment } from "../computer/useVoiceEnrolment";
 import { VoiceEnrolmentBanner } from "../computer/VoiceEnrolmentBanner";
-import { VoiceEnrolmentContext } from "../computer/voiceEnrolmentContext";
 import type { DesktopStatus } from "../status/desktopStatusContext";
 import type { RestartCoordinator } from "../status/restartCoordinatorContext";
 import { ComputerDetails } from "./ComputerDetails";
@@ -113,17 +112,7 @@ export function useShellHost(
   );
 
   const settingsTabs = useMemo<SettingsTab[]>(
-    () => [
-      {
-        id: "computer",
-        label: t("desktop.computer.title"),
-        render: () => (
-          <VoiceEnrolmentContext.Provider value={enrolment}>
-            <ComputerSettingsPage restarts={restarts} />
-          </VoiceEnrolmentContext.Provider>
-        ),
-      },
-    ],
+    () => [computerSettingsTab(t("desktop.computer.title"), restarts, enrolment)],
     [t, enrolment, restarts],
   );
 

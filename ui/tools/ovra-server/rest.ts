@@ -6,6 +6,7 @@ import { conversationHandlers } from "./ops/conversation";
 import { panelHandlers } from "./ops/panel";
 import { heardText, speechFrames } from "./speech";
 import type { Store } from "./store";
+import { connectionHandlers } from "./ops/connections";
 import { peopleHandlers } from "./ops/people";
 import { mcpHandlers } from "./ops/mcp";
 import { settingsHandlers } from "./ops/settings";
@@ -364,6 +365,7 @@ export const handlers: Record<string, Handler> = {
   ...settingsHandlers,
   ...peopleHandlers,
   ...mcpHandlers,
+  ...connectionHandlers,
   ...shellHandlers,
   ...whatsappHandlers,
   ...workflowHandlers,

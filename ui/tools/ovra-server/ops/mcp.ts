@@ -2,6 +2,7 @@ import type { DemoData } from "../demoData";
 import { HttpFailure, objectBody, ok, type Reply } from "../http";
 import type { Call, Handler } from "../rest";
 import type { Store } from "../store";
+import { signInConnection } from "./connections";
 
 // The server's tool systems: remote tool servers reached by address and the file systems
 // built from a sign-in, their tools and kinds, which agents may use them, and the log of
@@ -528,6 +529,41 @@ export const mcpHandlers: Record<string, Handler> = {
       call_failures: 0,
       updated_at: now,
       hints: true,
+      tools,
+      counts: countsOf(tools),
+    };
+    state.servers.push(server);
+    return { status: 201, body: serverRow(state, server) };
+  },
+  createFilesFromConnection: (call) => {
+    const state = stateOf(call.store);
+    const connection = signInConnection(call.store, objectBody(call).connection_id);
+    if (!connection) throw new HttpFailure(404, "Connection not found");
+    if (connection.toolkit !== "googledrive" && connection.toolkit !== "one_drive") throw new HttpFailure(422, "This sign-in does not include files.");
+    if (connection.status !== "active") throw new HttpFailure(409, "Sign in again to use this account's files.");
+    // One files system per sign-in: asking again answers the same system.
+    const existing = state.servers.find((server) => server.connection?.id === connection.id);
+    if (existing) return ok(serverRow(state, existing));
+    const now = writeTime(state);
+    const tools = driveTools();
+    const server: Server = {
+      id: `srv-new-${state.nextId++}`,
+      name: `${connection.toolkit === "googledrive" ? "Google Drive" : "OneDrive"} — ${connection.address}`,
+      url: `composio:${connection.toolkit}`,
+      auth_kind: "composio",
+      connection: { id: connection.id, provider: connection.provider, address: connection.address, status: connection.status },
+      header_name: null,
+      header_credential_id: null,
+      enabled: true,
+      status: "connected",
+      checked_at: now,
+      last_error: null,
+      last_error_at: null,
+      call_error: false,
+      call_error_at: null,
+      call_failures: 0,
+      updated_at: now,
+      hints: false,
       tools,
       counts: countsOf(tools),
     };

@@ -2,7 +2,7 @@ import type { ExampleCall } from "./replyExamples";
 
 // Example replies of the tool systems' operations (see replyExamples.ts for the form).
 
-const server = {
+export const MCP_SERVER_EXAMPLE = {
   id: "",
   owner_user_id: "",
   name: "",
@@ -25,6 +25,7 @@ const server = {
   recheck_count: 0,
   updated_at: "",
 };
+const server = MCP_SERVER_EXAMPLE;
 const tool = { name: "", "title?": "", description: "", kind: "", source: "", sorted: true, flagged: true, "recheck?": "", "off_reason?": "", "why?": "" };
 const tools = { tools: [tool], counts: { read: 0, change: 0, irreversible: 0 }, all_sorted: true, hints: true };
 const grant = { server_id: "", agent_id: "", read: "", change: "", irreversible: "", created_at: "", updated_at: "", held_back: null };

@@ -1,5 +1,6 @@
 import { TEAM_EXAMPLES } from "./teamExamples";
 import type { Message } from "../demoData";
+import { CONNECT_EXAMPLES } from "./connectExamples";
 import { PEOPLE_EXAMPLES } from "./peopleExamples";
 import { MCP_EXAMPLES } from "./mcpExamples";
 import { accountSettings, SETTINGS_EXAMPLES } from "./settingsExamples";
@@ -173,6 +174,7 @@ export const REPLY_EXAMPLES: Record<string, ExampleCall> = {
   ...WHATSAPP_EXAMPLES,
   ...PEOPLE_EXAMPLES,
   ...MCP_EXAMPLES,
+  ...CONNECT_EXAMPLES,
   dismissNotice: { method: "POST", path: "/inbox/notices/notice-backup/dismiss", example: { dismissed: true } },
   joinInvitation: { method: "POST", path: "/inbox/invitations/invite-north/join", example: { team_id: "team-north", team_name: "North Studio" } },
   declineInvitation: { method: "POST", path: "/inbox/invitations/invite-north/decline", example: { declined: true } },

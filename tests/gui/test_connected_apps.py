@@ -1,0 +1,65 @@
+"""Outside sign-ins in the real window: the shipped page, signed in against the stand-in
+server through the stand-in agent, with a recording `xdg-open` first on PATH standing in
+for the person's browser. The window never opens a popup, so the sign-in goes through the
+flow's link, which the window hands to the browser."""
+import json
+import os
+import shutil
+import tempfile
+import time
+import unittest
+
+from ovra_server import signed_in_app
+from test_settings import choose_tab, open_settings
+from test_tool_servers import click_text
+
+APP = os.environ["OVRA_APP"]
+
+
+class ConnectedApps(unittest.TestCase):
+    def setUp(self):
+        self.browser_dir = tempfile.mkdtemp(prefix="ovra-browser-", dir="/tmp")
+        self.opened_path = os.path.join(self.browser_dir, "opened")
+        script = os.path.join(self.browser_dir, "xdg-open")
+        with open(script, "w") as f:
+            f.write("#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" + self.opened_path + "'\n")
+        os.chmod(script, 0o755)
+
+    def tearDown(self):
+        shutil.rmtree(self.browser_dir, ignore_errors=True)
+
+    def opened(self, count, timeout=10):
+        deadline = time.monotonic() + timeout
+        while True:
+            lines = []
+            if os.path.exists(self.opened_path):
+                with open(self.opened_path) as f:
+                    lines = f.read().splitlines()
+            if len(lines) >= count or time.monotonic() > deadline:
+                return lines
+            time.sleep(0.1)
+
+    def test_a_drive_sign_in_hands_the_browser_its_https_address_and_makes_the_system(self):
+        with signed_in_app(APP, path_first=self.browser_dir) as (server, _agent, s):
+            open_settings(s)
+            choose_tab(s, "Connected apps")
+            s.wait_for("return document.querySelector('button[aria-label=\"Connect Google Drive\"]') !== null", timeout=20)
+            s.execute("document.querySelector('button[aria-label=\"Connect Google Drive\"]').click();")
+            click_text(s, ".connect-flow button", "Open Google sign-in")
+            # No popup in this window: the flow offers its link and keeps waiting.
+            s.wait_for("return document.querySelector('.connect-flow__link')?.href.startsWith('https://') === true", timeout=20)
+            href = s.execute("return document.querySelector('.connect-flow__link').href")
+            link = s.execute("return document.querySelector('.connect-flow__link')")
+            s.command("POST", f"/element/{next(iter(link.values()))}/click", {})
+            self.assertEqual(self.opened(1), ["1|" + href])
+            self.assertEqual(s.url(), "ovra://localhost/index.html")
+
+            # The stand-in's check turns active and the new system goes on to its setup.
+            s.wait_for("return document.querySelector('[aria-label=\"Setup steps\"]') !== null", timeout=30)
+            made = [r for r in server.received()["requests"] if r["operation"] == "createFilesFromConnection"]
+            self.assertEqual(len(made), 1)
+            self.assertFalse(s.execute("return document.body.textContent.includes('The sign-in window was closed')"))
+
+
+if __name__ == "__main__":
+    unittest.main()
