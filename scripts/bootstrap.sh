@@ -11,6 +11,8 @@ packages=(
   libbrotli-dev libssl-dev libcurl4-openssl-dev libicu-dev libgtest-dev libgmock-dev
   libayatana-appindicator3-1 webkit2gtk-driver
   xvfb xauth dbus dbus-x11 at-spi2-core xdotool chromium openssl python3 python3-dbus python3-gi gir1.2-atspi-2.0
+  # Emoji in people's text, avatars and the quoted texts draw in colour, not as empty boxes.
+  fonts-noto-color-emoji
 )
 # The pinned Node comes from the npm registry through whatever npm the machine has (any old
 # one will do); only when neither is there does Debian's own npm come first.

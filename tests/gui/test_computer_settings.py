@@ -56,8 +56,9 @@ class ComputerSettings(unittest.TestCase):
         in_dialog = self._testMethodName.startswith("test_the_settings_dialog")
         self.session.execute("window.__OVRA_TEST_IN_DIALOG__ = arguments[0];", in_dialog)
         self.session.execute(self.view)
-        self.session.wait_for("return document.querySelector("
-                              "'#computer[data-connected=true][data-status=true] .app-settings-page') !== null",
+        # The settings dialog draws at the end of the page, outside the harness's element.
+        self.session.wait_for("return document.querySelector('#computer[data-connected=true][data-status=true]') !== null"
+                              " && document.querySelector('.app-settings-page') !== null",
                               timeout=30)
         self.before = len(self.agent.recorded())
 

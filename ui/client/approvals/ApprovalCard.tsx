@@ -19,6 +19,7 @@ import {
   type ShownValue,
 } from "./cardFields";
 import type { ApprovalChoice, ApprovalRecord } from "./types";
+import { Button } from "../kit";
 
 const text = (value: unknown): string | undefined => (typeof value === "string" && value !== "" ? value : undefined);
 
@@ -55,12 +56,12 @@ export function DecisionButtons({ busy, onDecide }: { busy: boolean; onDecide: (
   const t = useTranslate();
   return (
     <div className="approval-card__actions">
-      <button type="button" className="approval-card__reject" disabled={busy} onClick={() => onDecide("reject")}>
+      <Button className="approval-card__reject" disabled={busy} onClick={() => onDecide("reject")}>
         {t("approvals.reject")}
-      </button>
-      <button type="button" className="approval-card__approve" disabled={busy} onClick={() => onDecide("approve")}>
+      </Button>
+      <Button className="approval-card__approve" disabled={busy} onClick={() => onDecide("approve")}>
         {t("approvals.approve")}
-      </button>
+      </Button>
     </div>
   );
 }
@@ -165,8 +166,7 @@ function Attachment({ actionId, index, name, size }: { actionId: string; index: 
       <span className="approval-card__file-name">{name}</span>
       {sizeText !== "" ? <span className="approval-card__file-size"> {sizeText}</span> : null}
       {!image && files !== undefined ? (
-        <button
-          type="button"
+        <Button
           aria-label={t("approvals.file.downloadNamed", { name })}
           onClick={() => {
             setFailure(null);
@@ -174,7 +174,7 @@ function Attachment({ actionId, index, name, size }: { actionId: string; index: 
           }}
         >
           {t("approvals.file.download")}
-        </button>
+        </Button>
       ) : null}
       {preview?.failure !== undefined ? <span role="alert">{t(preview.failure)}</span> : null}
       {failure !== null ? <span role="alert">{t(failure)}</span> : null}
@@ -235,9 +235,9 @@ function ToolDescription({ system, description, t }: { system: string; descripti
       <h4>{t("approvals.call.describes", { system })}</h4>
       <p className={long && !open ? "approval-card__description is-folded" : "approval-card__description"}>{description}</p>
       {long ? (
-        <button type="button" aria-expanded={open} onClick={() => setOpen(!open)}>
+        <Button aria-expanded={open} onClick={() => setOpen(!open)}>
           {t(open ? "approvals.showLess" : "approvals.showAll")}
-        </button>
+        </Button>
       ) : null}
     </section>
   );

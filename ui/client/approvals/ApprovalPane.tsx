@@ -9,6 +9,7 @@ import type { ApprovalInboxItem, ApprovalsService } from "./types";
 import { useApprovalTracker } from "./useApprovalTracker";
 import { useWhatsappLabels } from "./useWhatsappLabels";
 import { whatsappAccount, whatsappLine } from "./whatsappLine";
+import { Button } from "../kit";
 
 export interface ApprovalPaneProps {
   item: ApprovalInboxItem;
@@ -46,9 +47,9 @@ export function ApprovalPane({ item, service, agentName, realtimeConnected, onCh
     <section className="approval-pane" data-approval={item.action_id} data-phase={tracker.phase ?? ""}>
       <header className="approval-pane__header">
         {onBack !== undefined ? (
-          <button type="button" onClick={onBack}>
+          <Button onClick={onBack}>
             {t("approvals.back")}
-          </button>
+          </Button>
         ) : null}
         <h2 className="approval-pane__title">{card?.description || t("approvals.title")}</h2>
         <p className="approval-pane__subtitle">{subtitle}</p>

@@ -1,5 +1,6 @@
 import { useTranslate } from "../i18n/useTranslate";
 import type { ApprovalTracker } from "./useApprovalTracker";
+import { Button } from "../kit";
 
 /** What is known about the decision, with the only actions that are safe: read again, or repeat the same decision. */
 export function ApprovalStatusLine({ tracker }: { tracker: ApprovalTracker }) {
@@ -20,15 +21,15 @@ export function ApprovalStatusLine({ tracker }: { tracker: ApprovalTracker }) {
       ) : null}
       <div className="approval-status__actions">
         {status.check !== null ? (
-          <button type="button" className="approval-status__check" disabled={status.check.disabled} onClick={tracker.check}>
+          <Button className="approval-status__check" disabled={status.check.disabled} onClick={tracker.check}>
             {t("approvals.check")}
-          </button>
+          </Button>
         ) : null}
         {status.openInbox ? <p className="approval-status__inbox">{t("approvals.openInbox")}</p> : null}
         {status.retry !== null ? (
-          <button type="button" className="approval-status__retry" onClick={tracker.retry}>
+          <Button className="approval-status__retry" onClick={tracker.retry}>
             {t("approvals.retrySame", { choice: choiceWord(status.retry) })}
-          </button>
+          </Button>
         ) : null}
       </div>
     </div>

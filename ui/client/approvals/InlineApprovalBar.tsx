@@ -12,6 +12,7 @@ import type { ApprovalInboxItem, ApprovalsService } from "./types";
 import { useApprovalTracker } from "./useApprovalTracker";
 import { useWhatsappLabels } from "./useWhatsappLabels";
 import { whatsappAccount, whatsappLine } from "./whatsappLine";
+import { Button } from "../kit";
 
 /** One of the desktop's own approvals, answered through the host rather than the server. */
 export interface HostApprovalItem {
@@ -104,23 +105,23 @@ function HostRow({ host }: { host: HostApprovalItem }) {
       {host.tag !== undefined ? <span className="approval-bar__tag">{host.tag}</span> : null}
       {host.agent !== undefined ? <span className="approval-bar__agent">{host.agent}</span> : null}
       {host.detail !== undefined ? (
-        <button type="button" aria-expanded={open} onClick={() => setOpen(!open)}>
+        <Button aria-expanded={open} onClick={() => setOpen(!open)}>
           {t(open ? "approvals.less" : "approvals.details")}
-        </button>
+        </Button>
       ) : null}
       {open && host.detail !== undefined ? <p className="approval-bar__detail">{host.detail}</p> : null}
       <div className="approval-bar__actions">
-        <button type="button" disabled={busy} onClick={() => void answer("deny")}>
+        <Button disabled={busy} onClick={() => void answer("deny")}>
           {t("approvals.host.deny")}
-        </button>
+        </Button>
         {host.alwaysOffered ? (
-          <button type="button" disabled={busy} onClick={() => void answer("always")}>
+          <Button disabled={busy} onClick={() => void answer("always")}>
             {t("approvals.host.always")}
-          </button>
+          </Button>
         ) : null}
-        <button type="button" disabled={busy} onClick={() => void answer("allow")}>
+        <Button disabled={busy} onClick={() => void answer("allow")}>
           {t("approvals.host.allow")}
-        </button>
+        </Button>
       </div>
       {error !== null ? <p role="alert">{error}</p> : null}
     </section>
@@ -180,9 +181,9 @@ function ApprovalBarRow({ row, sameAsAbove, scope, service, realtimeConnected, o
           {sameAsAbove ? <p className="approval-bar__repeat">{t("approvals.bar.repeat")}</p> : null}
           {repeats !== undefined ? <p className="approval-bar__repeats">{repeats}</p> : null}
           {note !== undefined ? <p className="approval-bar__note">{note}</p> : null}
-          <button type="button" aria-expanded={open} onClick={() => setOpen(!open)}>
+          <Button aria-expanded={open} onClick={() => setOpen(!open)}>
             {t(open ? "approvals.less" : "approvals.details")}
-          </button>
+          </Button>
           {open ? <ApprovalCard card={card} decidable={false} busy={tracker.busy} onDecide={() => {}} /> : null}
           {decidable ? <DecisionButtons busy={tracker.busy} onDecide={(choice) => tracker.settle(row.id, choice)} /> : null}
         </>
@@ -196,8 +197,7 @@ function ApprovalBarRow({ row, sameAsAbove, scope, service, realtimeConnected, o
         ) : null}
         {line !== null ? <p className="approval-bar__whatsapp">{line}</p> : null}
         {dismissable ? (
-          <button
-            type="button"
+          <Button
             className="approval-bar__dismiss"
             onClick={() => {
               onDismissed();
@@ -205,7 +205,7 @@ function ApprovalBarRow({ row, sameAsAbove, scope, service, realtimeConnected, o
             }}
           >
             {t("approvals.bar.dismiss")}
-          </button>
+          </Button>
         ) : null}
       </div>
     </section>

@@ -4,6 +4,7 @@ import { useTranslate } from "../i18n/useTranslate";
 import { captureGeneration } from "../kit/generationGuard";
 import { cancelFailureNote, SEND_STATE_TEXT, sendStateOf, type SendState } from "./scheduledSend";
 import { TimedOut, withinTime } from "./timeLimit";
+import { Button } from "../kit";
 
 /**
  * The approved message's send: looked up when shown, cancellable while it waits.
@@ -63,14 +64,14 @@ export function ScheduledSend({ id }: { id: string }) {
       {note !== null ? <p className="approval-send__note" role="alert">{t(note)}</p> : null}
       <div className="approval-send__actions">
         {state === "pending" ? (
-          <button type="button" disabled={busy} onClick={() => void cancel()}>
+          <Button disabled={busy} onClick={() => void cancel()}>
             {t("approvals.draft.cancel")}
-          </button>
+          </Button>
         ) : null}
         {state === "pending" || state === "unknown" ? (
-          <button type="button" disabled={busy} onClick={() => void lookUp()}>
+          <Button disabled={busy} onClick={() => void lookUp()}>
             {t("approvals.send.check")}
-          </button>
+          </Button>
         ) : null}
       </div>
     </div>

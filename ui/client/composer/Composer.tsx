@@ -7,6 +7,7 @@ import { applyTranscript, NO_BASE, type DictationBase } from "./dictationText";
 import { mentionAt, type MentionCandidate } from "./mentions";
 import { QueuedChipView } from "./QueuedChipView";
 import type { ComposerDraft } from "./useDraft";
+import { Button, IconAttach, IconButton, IconChevronUp, IconClose, IconMicrophone, TextArea } from "../kit";
 
 export const ATTACHMENT_ACCEPT =
   "image/png,image/jpeg,image/webp,image/gif,image/bmp,image/tiff,image/heic,image/heif,application/pdf,.pdf,video/mp4,.mp4";
@@ -231,15 +232,15 @@ export function Composer(props: ComposerProps) {
     if (queueable && hasText && files.length === 0) {
       return (
         <span className="shell-composer__action">
-          <button type="button" className="kit-btn shell-composer__send" title={t("shell.composer.queueHint")} onClick={() => void submit()}>
+          <Button className="shell-composer__send" title={t("shell.composer.queueHint")} onClick={() => void submit()}>
             {t("shell.composer.queue")}
-          </button>
-          <button type="button" className="kit-btn shell-composer__more" aria-label={t("shell.composer.moreQueue")} aria-expanded={menu === "queue"} onClick={() => setMenu(menu === "queue" ? null : "queue")} />
+          </Button>
+          <IconButton icon={IconChevronUp} className="shell-composer__more" label={t("shell.composer.moreQueue")} aria-expanded={menu === "queue"} onClick={() => setMenu(menu === "queue" ? null : "queue")} />
           {menu === "queue" && (
             <span className="shell-composer__menu" role="menu">
-              <button type="button" role="menuitem" onClick={() => (setMenu(null), void submit("next"))}>
+              <Button role="menuitem" onClick={() => (setMenu(null), void submit("next"))}>
                 {t("shell.composer.interject")}
-              </button>
+              </Button>
             </span>
           )}
         </span>
@@ -248,24 +249,24 @@ export function Composer(props: ComposerProps) {
     if (busy && !sendNow && onStop) {
       return (
         <span className="shell-composer__action">
-          <button type="button" className="kit-btn shell-composer__stop" title={t("shell.composer.stopKeepTitle")} onClick={() => onStop("keep")}>
+          <Button className="shell-composer__stop" title={t("shell.composer.stopKeepTitle")} onClick={() => onStop("keep")}>
             {t("shell.composer.stopKeep")}
-          </button>
-          <button type="button" className="kit-btn shell-composer__more" aria-label={t("shell.composer.moreStop")} aria-expanded={menu === "stop"} onClick={() => setMenu(menu === "stop" ? null : "stop")} />
+          </Button>
+          <IconButton icon={IconChevronUp} className="shell-composer__more" label={t("shell.composer.moreStop")} aria-expanded={menu === "stop"} onClick={() => setMenu(menu === "stop" ? null : "stop")} />
           {menu === "stop" && (
             <span className="shell-composer__menu" role="menu">
-              <button type="button" role="menuitem" onClick={() => (setMenu(null), onStop("discard"))}>
+              <Button role="menuitem" onClick={() => (setMenu(null), onStop("discard"))}>
                 {t("shell.composer.stopDiscard")}
-              </button>
+              </Button>
             </span>
           )}
         </span>
       );
     }
     return (
-      <button type="button" className="kit-btn shell-composer__send" disabled={blocked || (!hasText && files.length === 0)} onClick={() => void submit()}>
+      <Button className="shell-composer__send" disabled={blocked || (!hasText && files.length === 0)} onClick={() => void submit()}>
         {t("shell.composer.send")}
-      </button>
+      </Button>
     );
   })();
 
@@ -293,13 +294,9 @@ export function Composer(props: ComposerProps) {
           {files.map((file, index) => (
             <li key={`${file.name}-${index}`} className="kit-attachment-chip">
               <span>{file.name}</span>
-              <button
-                type="button"
-                aria-label={t("shell.composer.remove", { name: file.name })}
-                onClick={() => draft.setFiles(files.filter((_, at) => at !== index))}
-              >
-                ×
-              </button>
+              <IconButton icon={IconClose}
+                label={t("shell.composer.remove", { name: file.name })}
+                onClick={() => draft.setFiles(files.filter((_, at) => at !== index))} />
             </li>
           ))}
         </ul>
@@ -307,7 +304,7 @@ export function Composer(props: ComposerProps) {
       <div className="shell-composer__row">
         {attachmentsEnabled && (
           <>
-            <button type="button" className="kit-btn shell-composer__attach" aria-label={t("shell.composer.attach")} title={t("shell.composer.attachHint")} onClick={() => picker.current?.click()} />
+            <IconButton icon={IconAttach} className="shell-composer__attach" label={t("shell.composer.attach")} title={t("shell.composer.attachHint")} onClick={() => picker.current?.click()} />
             <input
               ref={picker}
               type="file"
@@ -321,7 +318,7 @@ export function Composer(props: ComposerProps) {
             />
           </>
         )}
-        <textarea
+        <TextArea
           ref={box}
           className={`shell-composer__input kit-dictation kit-dictation-${dictationPhase}${dictationPhase === "settled" ? " is-settling" : ""}`}
           rows={1}
@@ -344,10 +341,9 @@ export function Composer(props: ComposerProps) {
           </ul>
         )}
         {dictation.isSupported && (
-          <button
-            type="button"
-            className={`kit-btn shell-composer__mic${dictation.isRecording ? " is-live" : ""}`}
-            aria-label={micLabel}
+          <IconButton icon={IconMicrophone}
+            className={`shell-composer__mic${dictation.isRecording ? " is-live" : ""}`}
+            label={micLabel}
             title={micLabel}
             disabled={dictation.isProcessing}
             onClick={() => (dictation.isRecording ? dictation.stopRecording() : dictation.startRecording())}

@@ -1,6 +1,7 @@
 import { useState } from "react";
 import type { QueuedChip, QueueWhen } from "../conversation/types";
 import { useTranslate } from "../i18n/useTranslate";
+import { Button, IconButton, IconClose, Select, TextField } from "../kit";
 
 /** The message waiting to land: its text (edited in place), when it lands, and cancel. */
 export function QueuedChipView({
@@ -24,11 +25,11 @@ export function QueuedChipView({
       title={t(chip.when === "next" ? "shell.composer.queuedNext" : "shell.composer.queuedOnComplete")}
     >
       {editing === null ? (
-        <button type="button" className="shell-queued__text" title={t("shell.composer.clickToEdit")} onClick={() => setEditing(chip.text)}>
+        <Button className="shell-queued__text" title={t("shell.composer.clickToEdit")} onClick={() => setEditing(chip.text)}>
           {chip.text}
-        </button>
+        </Button>
       ) : (
-        <input
+        <TextField
           className="shell-queued__edit"
           autoFocus
           value={editing}
@@ -40,7 +41,7 @@ export function QueuedChipView({
           }}
         />
       )}
-      <select
+      <Select
         className="shell-queued__when"
         aria-label={t("shell.composer.whenLands")}
         value={chip.when}
@@ -48,10 +49,8 @@ export function QueuedChipView({
       >
         <option value="on_complete">{t("shell.composer.afterFinishes")}</option>
         <option value="next">{t("shell.composer.afterStep")}</option>
-      </select>
-      <button type="button" className="shell-queued__cancel" aria-label={t("shell.composer.cancelQueued")} onClick={onCancel}>
-        ×
-      </button>
+      </Select>
+      <IconButton icon={IconClose} className="shell-queued__cancel" label={t("shell.composer.cancelQueued")} onClick={onCancel} />
     </div>
   );
 }

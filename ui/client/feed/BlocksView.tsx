@@ -4,6 +4,7 @@ import { groupBlocks, type ToolBlock } from "./blockGroups";
 import { MarkdownView } from "./MarkdownView";
 import { ToolCallView } from "./ToolCallView";
 import { inputFragment } from "./toolText";
+import { ItemButton } from "../kit";
 
 interface ToolRowProps {
   block: ToolBlock;
@@ -17,11 +18,11 @@ const ToolCallRow = memo(function ToolCallRow({ block, running, loadFull }: Tool
   const [open, setOpen] = useState(false);
   return (
     <div className={`tool-call${open ? " is-open" : ""}`} data-tool={block.name}>
-      <button type="button" className="tool-call__head" aria-expanded={open} title={open ? t("tools.hideDetails") : t("tools.showDetails")} onClick={() => setOpen(!open)}>
+      <ItemButton className="tool-call__head" aria-expanded={open} title={open ? t("tools.hideDetails") : t("tools.showDetails")} onClick={() => setOpen(!open)}>
         {running ? <span className="kit-spinner" aria-hidden="true" /> : null}
         <span className="tool-call__name">{block.name}</span>
         {!open && block.type === "tool_call" ? <span className="tool-call__fragment">{inputFragment(block.input)}</span> : null}
-      </button>
+      </ItemButton>
       {open ? <ToolCallView block={block} loadFull={loadFull} /> : null}
     </div>
   );
@@ -35,9 +36,9 @@ function ToolGroup({ blocks, streaming, loadFull }: { blocks: ToolBlock[]; strea
   const shown = expanded ? blocks : blocks.slice(-1);
   return (
     <div className="tool-group">
-      <button type="button" className="tool-group__head" aria-expanded={expanded} onClick={() => setExpanded(!expanded)}>
+      <ItemButton className="tool-group__head" aria-expanded={expanded} onClick={() => setExpanded(!expanded)}>
         {t("tools.calls", { count: blocks.length })} · {expanded ? t("tools.collapse") : t("tools.expand")}
-      </button>
+      </ItemButton>
       {shown.map((block) => (
         <ToolCallRow key={block.id} block={block} running={running(block)} loadFull={loadFull} />
       ))}

@@ -3,6 +3,7 @@ import { useTranslate } from "../i18n/useTranslate";
 import { useLazyModule } from "../kit/lazyModule";
 import { loadHighlighter } from "./loaders";
 import { clipLines } from "./toolText";
+import { Button } from "../kit";
 
 interface CodeBlockProps {
   code: string;
@@ -30,9 +31,9 @@ export const CodeBlock = memo(function CodeBlock({ code, language, labelled = fa
         <code className={coloured ? `hljs language-${language}` : undefined}>{coloured ?? clipped.text}</code>
       </pre>
       {long ? (
-        <button type="button" className="block-code__more" onClick={() => setOpen(!open)}>
+        <Button className="block-code__more" onClick={() => setOpen(!open)}>
           {open ? t("tools.showLess") : t("tools.showMore", { count: clipLines(code).hidden })}
-        </button>
+        </Button>
       ) : null}
     </div>
   );

@@ -20,6 +20,7 @@ import { StreamingRow, type StreamingTurn } from "./StreamingRow";
 import type { FeedRow, ViewMode } from "./types";
 import { useFollowEnd } from "./useFollowEnd";
 import { useOncePerFrame } from "./useOncePerFrame";
+import { Button, IconBack, IconButton, IconClose, IconMore, Menu, MenuItem } from "../kit";
 
 export interface StreamingState extends StreamingTurn {
   pendingStop: StopMode | null;
@@ -89,29 +90,17 @@ const turnChangeIsUrgent = (drawn: StreamingState | null, next: StreamingState |
 
 function HeaderMenu(props: ConversationLayoutProps & { logging: PromptLogging; openIncident: () => void }) {
   const t = useTranslate();
-  const [open, setOpen] = useState(false);
   const { logging } = props;
-  const item = (label: string, action: () => void) => (
-    <button type="button" role="menuitem" className="kit-menu__item" onClick={() => (setOpen(false), action())}>
-      {label}
-    </button>
-  );
+  const item = (label: string, action: () => void) => <MenuItem onSelect={action}>{label}</MenuItem>;
   return (
-    <div className="kit-menu">
-      <button type="button" className="kit-btn" aria-haspopup="menu" aria-expanded={open} aria-label={t("conversation.header.more")} onClick={() => setOpen(!open)}>
-        ⋯
-      </button>
-      {open ? (
-        <div className="kit-menu__list" role="menu">
-          {logging.available ? item(logging.enabled ? t("conversation.menu.stopLogging") : t("conversation.menu.startLogging"), () => logging.setEnabled(!logging.enabled)) : null}
-          {logging.available && logging.count > 0 ? item(t("conversation.menu.clearLogs", { count: logging.count }), logging.clear) : null}
-          {item(t("conversation.menu.reportIncident"), props.openIncident)}
-          {props.onAgentSettings ? item(t("conversation.menu.agentSettings"), props.onAgentSettings) : null}
-          {props.onRename ? item(t("conversation.menu.rename"), props.onRename) : null}
-          {props.onDelete ? item(t("common.delete"), props.onDelete) : null}
-        </div>
-      ) : null}
-    </div>
+    <Menu label={t("conversation.header.more")} icon={IconMore} align="end">
+      {logging.available ? item(logging.enabled ? t("conversation.menu.stopLogging") : t("conversation.menu.startLogging"), () => logging.setEnabled(!logging.enabled)) : null}
+      {logging.available && logging.count > 0 ? item(t("conversation.menu.clearLogs", { count: logging.count }), logging.clear) : null}
+      {item(t("conversation.menu.reportIncident"), props.openIncident)}
+      {props.onAgentSettings ? item(t("conversation.menu.agentSettings"), props.onAgentSettings) : null}
+      {props.onRename ? item(t("conversation.menu.rename"), props.onRename) : null}
+      {props.onDelete ? item(t("common.delete"), props.onDelete) : null}
+    </Menu>
   );
 }
 
@@ -122,9 +111,7 @@ function Header(props: ConversationLayoutProps & { total: { input: number; outpu
   return (
     <header className="shell-conversation__header">
       {props.onBack ? (
-        <button type="button" className="kit-btn shell-conversation__back" onClick={props.onBack} aria-label={t("common.back")}>
-          ←
-        </button>
+        <IconButton icon={IconBack} className="shell-conversation__back" onClick={props.onBack} label={t("common.back")} />
       ) : null}
       <div className="shell-conversation__titles">
         <h2 className="shell-conversation__title">{props.title}</h2>
@@ -133,24 +120,24 @@ function Header(props: ConversationLayoutProps & { total: { input: number; outpu
       <div className="shell-conversation__actions">
         {props.voice ? <VoiceToggle active={props.voice.active} onStart={props.voice.onToggle} onStop={props.voice.onToggle} /> : null}
         {props.autoReadAloud ? (
-          <button type="button" className={`kit-btn${props.autoReadAloud.on ? " is-active" : ""}`} onClick={props.autoReadAloud.onToggle} title={t("conversation.header.readAloudToggle")}>
+          <Button className={`${props.autoReadAloud.on ? " is-active" : ""}`} onClick={props.autoReadAloud.onToggle} title={t("conversation.header.readAloudToggle")}>
             {props.autoReadAloud.on ? t("conversation.header.readAloudOn") : t("conversation.header.readAloudOff")}
-          </button>
+          </Button>
         ) : null}
         {props.onTerminal ? (
-          <button type="button" className="kit-btn shell-terminal-toggle" onClick={props.onTerminal}>
+          <Button className="shell-terminal-toggle" onClick={props.onTerminal}>
             {t("conversation.header.terminalToggle")}
-          </button>
+          </Button>
         ) : null}
         {props.chatView ? (
-          <button type="button" className="kit-btn" data-view-mode={props.chatView.mode} onClick={props.chatView.onToggle}>
+          <Button data-view-mode={props.chatView.mode} onClick={props.chatView.onToggle}>
             {props.chatView.mode === "chat" ? t("conversation.header.toTranscript") : t("conversation.header.toChat")}
-          </button>
+          </Button>
         ) : null}
         {props.onToggleDetails ? (
-          <button type="button" className="kit-btn" onClick={props.onToggleDetails}>
+          <Button onClick={props.onToggleDetails}>
             {t("conversation.header.details")}
-          </button>
+          </Button>
         ) : null}
         {props.logging.enabled ? <span className="kit-badge" title={t("conversation.header.loggingOn")}>{t("conversation.header.logging")}</span> : null}
         {sum > 0 ? (
@@ -178,9 +165,9 @@ function StreamingBar({ streaming, stop }: { streaming: StreamingState; stop?: (
     <div className="shell-streaming-bar is-busy">
       <span className="shell-streaming-bar__author">{streaming.author.name}</span> <span>{line}</span>
       {stop && !streaming.pendingStop ? (
-        <button type="button" className="kit-btn" title={t("conversation.streaming.stopKeep")} onClick={() => stop("keep")}>
+        <Button title={t("conversation.streaming.stopKeep")} onClick={() => stop("keep")}>
           {t("common.stop")}
-        </button>
+        </Button>
       ) : null}
     </div>
   );
@@ -292,9 +279,7 @@ export const ConversationLayout = memo(function ConversationLayout(props: Conver
             <div className="shell-reply-strip">
               <span className="shell-reply-strip__label">{t("conversation.replying")}</span>
               <span className="shell-reply-strip__excerpt">{props.reply.excerpt}</span>
-              <button type="button" className="kit-btn" aria-label={t("conversation.cancelReplyEsc")} onClick={props.reply.onCancel}>
-                ×
-              </button>
+              <IconButton icon={IconClose} label={t("conversation.cancelReplyEsc")} onClick={props.reply.onCancel} />
             </div>
           ) : null}
           {props.composer}

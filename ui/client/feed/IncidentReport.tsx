@@ -3,6 +3,7 @@ import { useTranslate } from "../i18n/useTranslate";
 import { isPlainObject } from "../kit/isPlainObject";
 import { Modal } from "../kit/Modal";
 import { useService } from "../services/useServices";
+import { Button, TextArea } from "../kit";
 
 type Outcome = { kind: "saved"; path: string; withPrompt: boolean } | { kind: "failed"; message: string } | null;
 
@@ -36,11 +37,11 @@ export function IncidentReport({ sessionId, onClose }: { sessionId: string; onCl
       <p className="incident-report__desc">{t("conversation.incident.desc")}</p>
       <label className="incident-report__field">
         {t("conversation.incident.whatWrong")}
-        <textarea value={note} placeholder={t("conversation.incident.whatWrongHint")} onChange={(event) => setNote(event.target.value)} />
+        <TextArea value={note} placeholder={t("conversation.incident.whatWrongHint")} onChange={(event) => setNote(event.target.value)} />
       </label>
       <label className="incident-report__field">
         {t("conversation.incident.expected")}
-        <textarea value={expected} placeholder={t("conversation.incident.expectedHint")} onChange={(event) => setExpected(event.target.value)} />
+        <TextArea value={expected} placeholder={t("conversation.incident.expectedHint")} onChange={(event) => setExpected(event.target.value)} />
       </label>
       {outcome?.kind === "saved" ? (
         <div className="incident-report__saved" role="status">
@@ -49,12 +50,12 @@ export function IncidentReport({ sessionId, onClose }: { sessionId: string; onCl
       ) : null}
       {outcome?.kind === "failed" ? <div className="incident-report__error" role="alert">{outcome.message}</div> : null}
       <div className="incident-report__actions">
-        <button type="button" className="kit-btn" onClick={onClose}>
+        <Button onClick={onClose}>
           {t("common.close")}
-        </button>
-        <button type="button" className="kit-btn kit-btn--primary" disabled={!filled || saving || outcome?.kind === "saved"} onClick={save}>
+        </Button>
+        <Button className="kit-btn--primary" disabled={!filled || saving || outcome?.kind === "saved"} onClick={save}>
           {t("conversation.incident.save")}
-        </button>
+        </Button>
       </div>
     </Modal>
   );

@@ -1,5 +1,6 @@
 import type { Element, ElementContent } from "hast";
 import { memo, useRef, type ReactNode } from "react";
+import { Checkbox } from "../kit";
 import { OUTSIDE_LINK, safeWebUrl } from "../kit/safeLink";
 import { CodeBlock } from "./CodeBlock";
 import { growingMarkdown, markdownElements, type Components, type GrowingMarkdown } from "./markdownTree";
@@ -46,6 +47,8 @@ const components: Partial<Components> = {
   img: ({ src, alt }) => <SafeImage src={typeof src === "string" ? src : undefined} alt={alt} />,
   pre: ({ node }) => <FencedBlock node={node} />,
   code: ({ children }) => <code className="markdown-content__inline-code">{children}</code>,
+  // A task list's boxes show what the text says; nobody ticks them here.
+  input: ({ type, checked }) => (type === "checkbox" ? <Checkbox checked={checked === true} disabled readOnly /> : null),
 };
 
 /**

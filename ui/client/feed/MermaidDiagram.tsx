@@ -1,6 +1,7 @@
 import { memo, useEffect, useState } from "react";
 import { useTranslate } from "../i18n/useTranslate";
 import { loadMermaid } from "./loaders";
+import { Button } from "../kit";
 
 type DiagramState = { status: "loading" } | { status: "drawn"; svg: string } | { status: "unavailable" } | { status: "error"; message: string };
 
@@ -35,9 +36,9 @@ export const MermaidDiagram = memo(function MermaidDiagram({ source }: { source:
         {state.status === "unavailable" ? (
           <>
             {t("tools.diagram.unavailable")}{" "}
-            <button type="button" onClick={() => window.location.reload()}>
+            <Button onClick={() => window.location.reload()}>
               {t("common.reload")}
-            </button>
+            </Button>
           </>
         ) : state.message ? (
           t("tools.diagram.error", { error: state.message })

@@ -8,6 +8,7 @@ import { useFeedActions } from "./feedActions";
 import { MarkdownView } from "./MarkdownView";
 import { fallbackNote, whatsappNoteKey } from "./rowNotes";
 import type { FeedRow, RowAttachment } from "./types";
+import { Button } from "../kit";
 
 function ImageAttachment({ attachment }: { attachment: RowAttachment }) {
   const { loadMedia } = useFeedActions();
@@ -69,39 +70,38 @@ function TurnButtons({ row }: { row: FeedRow }) {
       {row.deliverables.length > 0 ? (
         <div className="block-deliverables">
           {row.deliverables.map((deliverable) => (
-            <button key={deliverable.id} type="button" className="kit-btn block-deliverable" title={t("conversation.download.title")} onClick={() => download(deliverable)}>
+            <Button key={deliverable.id} className="block-deliverable" title={t("conversation.download.title")} onClick={() => download(deliverable)}>
               {deliverable.filename}
               {deliverable.size !== null ? <span className="block-deliverable__size"> {deliverableSize(deliverable.size)}</span> : null}
-            </button>
+            </Button>
           ))}
         </div>
       ) : null}
       <div className="block-actions">
         {row.workSessionId && actions.openWorkSession ? (
-          <button type="button" className="kit-btn" onClick={() => actions.openWorkSession!(row.workSessionId!)}>
+          <Button onClick={() => actions.openWorkSession!(row.workSessionId!)}>
             {t("conversation.viewWorkSession")}
-          </button>
+          </Button>
         ) : null}
         {row.speakable && id !== null && actions.readAloud?.enabled ? (
-          <button
-            type="button"
-            className={`kit-btn block-read-aloud${actions.readAloud.playingId === String(id) ? " is-active" : ""}`}
+          <Button
+            className={`block-read-aloud${actions.readAloud.playingId === String(id) ? " is-active" : ""}`}
             onClick={() => actions.readAloud!.play(String(id), row.speakText)}
           >
             {t("conversation.readAloud")}
-          </button>
+          </Button>
         ) : null}
         {id !== null && actions.hasPrompt?.(id) ? (
-          <button type="button" className="kit-btn" title={t("conversation.inspectTitle")} onClick={() => actions.showPrompt?.(id)}>
+          <Button title={t("conversation.inspectTitle")} onClick={() => actions.showPrompt?.(id)}>
             {t("conversation.inspect")}
-          </button>
+          </Button>
         ) : null}
         {row.stopped && id !== null && actions.discard ? (
           <>
             <span className="block-note">{t("conversation.stoppedByYou")}</span>
-            <button type="button" className="kit-btn" title={t("conversation.discardTitle")} onClick={() => actions.discard!(id)}>
+            <Button title={t("conversation.discardTitle")} onClick={() => actions.discard!(id)}>
               {t("conversation.discard")}
-            </button>
+            </Button>
           </>
         ) : null}
         {row.awaitingReply && actions.reply ? (
@@ -127,9 +127,9 @@ function ReplyButton({ row }: { row: FeedRow }) {
     reply?.(row, inside ? selection!.toString().trim() : "");
   };
   return (
-    <button ref={button} type="button" className="kit-btn" title={t("conversation.replyTitle")} onClick={onClick}>
+    <Button ref={button}  title={t("conversation.replyTitle")} onClick={onClick}>
       {t("common.reply")}
-    </button>
+    </Button>
   );
 }
 
@@ -144,14 +144,14 @@ export const MessageRow = memo(function MessageRow({ row }: { row: FeedRow }) {
         <span className="shell-boundary__label">{boundary.label}</span>
         {boundary.corrected ? <span className="shell-boundary__corrected">{t("conversation.boundary.corrected")}</span> : null}
         {boundary.onUndo ? (
-          <button type="button" className="kit-btn" onClick={boundary.onUndo}>
+          <Button onClick={boundary.onUndo}>
             {t("conversation.boundary.undo")}
-          </button>
+          </Button>
         ) : null}
         {boundary.onOpen ? (
-          <button type="button" className="kit-btn" onClick={boundary.onOpen}>
+          <Button onClick={boundary.onOpen}>
             {t("conversation.boundary.openThread")}
-          </button>
+          </Button>
         ) : null}
       </div>
     );
@@ -184,9 +184,9 @@ export const MessageRow = memo(function MessageRow({ row }: { row: FeedRow }) {
       )}
       <div className="shell-row__body">
         {row.replyTo ? (
-          <button type="button" className="block-reply-quote" title={t("conversation.replyQuote")} onClick={() => actions.jumpTo?.(row.replyTo!.messageId)}>
+          <Button className="block-reply-quote" title={t("conversation.replyQuote")} onClick={() => actions.jumpTo?.(row.replyTo!.messageId)}>
             {row.replyTo.excerpt}
-          </button>
+          </Button>
         ) : null}
         <Attachments attachments={row.attachments} />
         {hasBlocks ? <BlocksView blocks={row.blocks} loadFull={loadFull} /> : row.content ? <MarkdownView content={row.content} /> : null}

@@ -3,6 +3,7 @@ import { useTranslate } from "../i18n/useTranslate";
 import { Modal } from "../kit/Modal";
 import { useService } from "../services/useServices";
 import { readPrompt, type CapturedPrompt } from "./promptText";
+import { Button } from "../kit";
 
 /** What the model was sent for one message; an empty note when nothing was captured or it cannot be read. */
 export function PromptViewer({ sessionId, messageId, onClose }: { sessionId: string; messageId: number; onClose: () => void }) {
@@ -52,14 +53,14 @@ export function PromptViewer({ sessionId, messageId, onClose }: { sessionId: str
               <pre>{JSON.stringify(prompt.tools, null, 2)}</pre>
             </details>
           ) : null}
-          <button type="button" className="kit-btn" onClick={() => void navigator.clipboard?.writeText(JSON.stringify(prompt.raw, null, 2))}>
+          <Button onClick={() => void navigator.clipboard?.writeText(JSON.stringify(prompt.raw, null, 2))}>
             {t("panel.prompt.copy")}
-          </button>
+          </Button>
         </>
       )}
-      <button type="button" className="kit-btn" onClick={onClose}>
+      <Button onClick={onClose}>
         {t("common.close")}
-      </button>
+      </Button>
     </Modal>
   );
 }

@@ -7,6 +7,8 @@ import type { ToolBlock } from "./blockGroups";
 import { CodeBlock } from "./CodeBlock";
 import { MarkdownView } from "./MarkdownView";
 import { languageOfPath, parseMaybeJson } from "./toolText";
+import { Button } from "../kit";
+import { exitCode } from "../kit/format";
 
 type Fields = Record<string, unknown>;
 
@@ -41,7 +43,7 @@ function BashView({ input, result, t }: { input: Fields; result: unknown; t: Tra
   const stdout = asText(out.stdout) ?? (typeof result === "string" ? result : "");
   const stderr = asText(out.stderr) ?? "";
   const error = asText(out.error) ?? "";
-  const code = asText(out.exit_code) ?? asText(out.exitCode);
+  const code = exitCode(out.exit_code) ?? exitCode(out.exitCode);
   return (
     <>
       <Section title={t("tools.command")}>
@@ -286,9 +288,9 @@ export const ToolCallView = memo(function ToolCallView({ block, loadFull }: Tool
     <div className="tool-details" data-tool={block.name}>
       {body}
       {block.truncated && full === undefined && loadFull ? (
-        <button type="button" className="tool-load-full" disabled={loading} onClick={fetchFull}>
+        <Button className="tool-load-full" disabled={loading} onClick={fetchFull}>
           {t("tools.loadFull")}
-        </button>
+        </Button>
       ) : null}
     </div>
   );

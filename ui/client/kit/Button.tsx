@@ -74,3 +74,24 @@ export const IconButton = forwardRef<HTMLButtonElement, IconButtonProps>(functio
 export function Actions({ children, align = "end", className }: { children: ReactNode; align?: "start" | "end" | "between"; className?: string }) {
   return <div className={classes("kit-actions", `kit-actions--${align}`, className)}>{children}</div>;
 }
+
+export interface ItemButtonProps extends ButtonHTMLAttributes<HTMLButtonElement> {
+  /** The row is the one shown or chosen ("is-selected"). */
+  selected?: boolean;
+  children?: ReactNode;
+}
+
+/**
+ * A whole row that acts as one button: a rail entry, a list row, a file. It draws only its
+ * hover, selection and focus; the screen's own class lays out what is inside.
+ */
+export const ItemButton = forwardRef<HTMLButtonElement, ItemButtonProps>(function ItemButton(
+  { selected, className, type = "button", children, ...rest },
+  ref,
+) {
+  return (
+    <button ref={ref} type={type} className={classes("kit-item", selected && "is-selected", className)} {...rest}>
+      {children}
+    </button>
+  );
+});

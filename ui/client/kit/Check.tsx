@@ -20,16 +20,18 @@ function changeHandler(onChange: CheckProps["onChange"], onCheckedChange: CheckP
 }
 
 function Frame({ kind, label, hint, frameClassName, disabled, children }: { kind: string; label?: ReactNode; hint?: ReactNode; frameClassName?: string; disabled?: boolean; children: ReactNode }) {
+  // Without a text of its own the control sits inside a label the screen draws.
+  const Outer = label === undefined && hint === undefined ? "span" : "label";
   return (
-    <label className={classes("kit-check", `kit-check--${kind}`, disabled && "is-disabled", frameClassName)}>
-      <span className="kit-check__control">{children}</span>
+    <Outer className={classes("kit-check", `kit-check--${kind}`, disabled && "is-disabled", frameClassName)}>
+      {children}
       {label !== undefined || hint !== undefined ? (
         <span className="kit-check__text">
           {label !== undefined ? <span className="kit-check__label">{label}</span> : null}
           {hint !== undefined ? <span className="kit-check__hint">{hint}</span> : null}
         </span>
       ) : null}
-    </label>
+    </Outer>
   );
 }
 

@@ -61,6 +61,20 @@ describe("a dialog", () => {
     expect(document.activeElement).toBe(save);
   });
 
+  test("starts in its body rather than on its close button, and wraps past what Tab cannot reach", () => {
+    render(
+      <Dialog title="Pick" closeLabel="Close" onClose={() => {}}>
+        <Button>First</Button>
+        <Button>Last</Button>
+        <Button tabIndex={-1}>Out of the tab order</Button>
+      </Dialog>,
+    );
+    expect(document.activeElement?.textContent).toBe("First");
+    screen.getByText("Last").focus();
+    fireEvent.keyDown(screen.getByText("Last"), { key: "Tab" });
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "Close" }));
+  });
+
   test.each([
     ["Escape", (dialog: HTMLElement) => fireEvent.keyDown(dialog.querySelector("input")!, { key: "Escape" })],
     ["the close button", () => fireEvent.click(screen.getByRole("button", { name: "Close" }))],

@@ -42,7 +42,9 @@ export function Dialog({
   closeOnBackdrop = true,
 }: DialogProps) {
   const box = useRef<HTMLDivElement>(null);
-  const trap = useFocusTrap(box);
+  const body = useRef<HTMLDivElement>(null);
+  // Focus starts in the body, at what the dialog is about, rather than on its close button.
+  const trap = useFocusTrap(box, body);
   const dialog = (
     <div
       className="kit-dialog-backdrop"
@@ -72,7 +74,9 @@ export function Dialog({
             {closeLabel ? <IconButton icon={IconClose} label={closeLabel} className="kit-dialog__close" onClick={onClose} /> : null}
           </header>
         )}
-        <div className={classes("kit-dialog__body", bodyClassName)}>{children}</div>
+        <div ref={body} className={classes("kit-dialog__body", bodyClassName)}>
+          {children}
+        </div>
         {footer ? <footer className="kit-dialog__footer">{footer}</footer> : null}
       </div>
     </div>

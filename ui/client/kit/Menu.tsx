@@ -113,6 +113,7 @@ export function Menu({
 
   const buttonProps = {
     ref: trigger,
+    id: `${id}button`,
     "aria-haspopup": "menu" as const,
     "aria-expanded": open,
     "aria-controls": open ? id : undefined,
@@ -139,7 +140,7 @@ export function Menu({
         className={classes("kit-menu__list", listClassName)}
         role="menu"
         id={id}
-        aria-label={label}
+        aria-labelledby={`${id}button`}
         onKeyDown={onListKey}
       >
         <MenuClose.Provider value={close}>{children}</MenuClose.Provider>
@@ -169,7 +170,7 @@ export function MenuItem({ onSelect, hint, icon: Icon, danger, checked, keepOpen
       role={checked === undefined ? "menuitem" : "menuitemradio"}
       aria-checked={checked}
       tabIndex={-1}
-      className={classes("kit-menu__item", danger && "kit-menu__item--danger", checked && "is-active", className)}
+      className={classes("kit-menu__item", Icon && "kit-menu__item--icon", danger && "kit-menu__item--danger", checked && "is-active", className)}
       onClick={() => {
         if (!keepOpen) close?.();
         onSelect();
@@ -177,10 +178,8 @@ export function MenuItem({ onSelect, hint, icon: Icon, danger, checked, keepOpen
       {...rest}
     >
       {Icon ? <Icon className="kit-icon" aria-hidden="true" focusable="false" /> : null}
-      <span className="kit-menu__text">
-        <span className="kit-menu__label">{children}</span>
-        {hint ? <span className="kit-menu__hint">{hint}</span> : null}
-      </span>
+      {children}
+      {hint ? <span className="kit-menu__hint">{hint}</span> : null}
     </button>
   );
 }

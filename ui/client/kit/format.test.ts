@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import type { TranslateValues } from "../i18n/types";
-import { deliverableSize, joinList, relativeTime, tokenCount, truncate } from "./format";
+import { deliverableSize, exitCode, joinList, relativeTime, tokenCount, truncate } from "./format";
 
 const t = (key: string, values?: TranslateValues) => (values ? `${key}:${values.count}` : key);
 
@@ -77,4 +77,20 @@ describe("joining a list", () => {
   ] as const)("%j in %s reads %j", (items, language, expected) => {
     expect(joinList(items, language)).toBe(expected);
   });
+});
+
+test.each<[unknown, number | null]>([
+  [0, 0],
+  [137, 137],
+  [-1, -1],
+  ["2", 2],
+  [" 0 ", 0],
+  [1.5, null],
+  ["", null],
+  ["boom", null],
+  [null, null],
+  [undefined, null],
+  [{ code: 1 }, null],
+])("the exit code of %j is %j", (value, expected) => {
+  expect(exitCode(value)).toBe(expected);
 });

@@ -69,3 +69,13 @@ export function joinList(items: readonly string[], language: Language): string {
   const and = language === "es" ? spanishAnd(last) : "and";
   return `${rest} ${and} ${last}`;
 }
+
+/**
+ * A process's exit code as a number when the reply says one: a whole number, or a text that
+ * is one (some tools report it as text). Anything else is not known.
+ */
+export function exitCode(value: unknown): number | null {
+  if (typeof value === "number") return Number.isInteger(value) ? value : null;
+  if (typeof value === "string" && /^-?\d{1,10}$/.test(value.trim())) return Number(value.trim());
+  return null;
+}

@@ -37,6 +37,7 @@ export {
   Settings as IconSettings,
   Sparkles as IconSparkles,
   Square as IconStop,
+  Star as IconStar,
   SquareTerminal as IconTerminal,
   Trash2 as IconDelete,
   Users as IconTeam,

@@ -19,7 +19,7 @@
  * that acts as a control is one of the icons below, never a character or an emoji. A button
  * that is neither one of these nor a menu item has no place on a screen.
  */
-export { Actions, Button, IconButton, type ButtonProps, type ButtonSize, type ButtonVariant, type IconButtonProps } from "./Button";
+export { Actions, Button, IconButton, ItemButton, type ItemButtonProps, type ButtonProps, type ButtonSize, type ButtonVariant, type IconButtonProps } from "./Button";
 export { Checkbox, Radio, Switch, type CheckProps } from "./Check";
 export { classes } from "./classes";
 export { Dialog, type DialogProps } from "./Dialog";

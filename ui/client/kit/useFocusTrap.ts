@@ -1,13 +1,17 @@
 import { useCallback, useEffect, type KeyboardEvent, type RefObject } from "react";
 
+// What Tab reaches: an element taken out of the tab order (tabindex -1, like the tabs that
+// are not shown and the items of a closed menu) is not among them.
 const FOCUSABLE = [
   "a[href]",
   "button:not([disabled])",
   "textarea:not([disabled])",
   "input:not([disabled]):not([type=hidden])",
   "select:not([disabled])",
-  '[tabindex]:not([tabindex="-1"])',
-].join(", ");
+  "[tabindex]",
+]
+  .map((selector) => `${selector}:not([tabindex="-1"])`)
+  .join(", ");
 
 /** The elements Tab may reach inside `root`, in document order. */
 export function focusables(root: HTMLElement): HTMLElement[] {
@@ -16,16 +20,17 @@ export function focusables(root: HTMLElement): HTMLElement[] {
 
 /**
  * Keeps keyboard focus inside `box` while it is mounted: focus moves in when it opens (to an
- * element marked `data-autofocus`, else the first one Tab reaches), Tab and Shift+Tab wrap
- * around, and focus goes back to where it was when it closes. Returns the key handler to
- * put on the box.
+ * element marked `data-autofocus`, else the first one Tab reaches inside `start`, when given,
+ * else inside the box), Tab and Shift+Tab wrap around, and focus goes back to where it was
+ * when it closes. Returns the key handler to put on the box.
  */
-export function useFocusTrap(box: RefObject<HTMLElement | null>): (event: KeyboardEvent) => void {
+export function useFocusTrap(box: RefObject<HTMLElement | null>, start?: RefObject<HTMLElement | null>): (event: KeyboardEvent) => void {
   useEffect(() => {
     const before = document.activeElement as HTMLElement | null;
     const root = box.current;
     if (root) {
-      const first = root.querySelector<HTMLElement>("[data-autofocus]") ?? focusables(root)[0] ?? root;
+      const inStart = start?.current ? focusables(start.current)[0] : undefined;
+      const first = root.querySelector<HTMLElement>("[data-autofocus]") ?? inStart ?? focusables(root)[0] ?? root;
       first.focus();
     }
     return () => before?.focus?.();

@@ -10,6 +10,7 @@ import { OrgChartEditor } from "./OrgChartEditor";
 import { OrgChartView } from "./OrgChartView";
 import { useActivityStore, useClock, type ActivityStore } from "./useActivityModel";
 import type { OrgChartState } from "./useOrgChart";
+import { ItemButton } from "../kit";
 
 /** Where a click on the live view leads: the conversation a piece of work happens in. */
 export interface LiveTarget {
@@ -171,8 +172,7 @@ function Ship({ activity, slot, names, now, onOpen }: { activity: Activity; slot
       data-slot={slot}
     >
       {handedOver ? (
-        <button
-          type="button"
+        <ItemButton
           className="live-ship__station"
           data-origin={handedOver}
           title={t("mission.handedBy", { agent: names.agent(activity.delegated_by) ?? t("mission.anotherAgent") })}
@@ -181,16 +181,16 @@ function Ship({ activity, slot, names, now, onOpen }: { activity: Activity; slot
         >
           <LiveAvatar agentId={activity.delegated_by!} name={names.agent(activity.delegated_by) ?? "?"} />
           <span className="live-ship__beam" aria-hidden="true" />
-        </button>
+        </ItemButton>
       ) : null}
-      <button type="button" className="live-ship__body" onClick={() => onOpen(activity)}>
+      <ItemButton className="live-ship__body" onClick={() => onOpen(activity)}>
         <LiveAvatar agentId={activity.agent_id} name={name} gear={live && activity.state === "tool"} />
         <span className="live-ship__name">{name}</span>
         <span className="live-ship__status">{statusText(activity, now, t)}</span>
         <span className="live-ship__where">{whereText(activity, names, t)}</span>
         <span className="live-ship__time">{time}</span>
         {tag ? <span className="live-ship__tag">{tag}</span> : null}
-      </button>
+      </ItemButton>
     </div>
   );
 }

@@ -9,6 +9,7 @@ import { Select } from "../kit/Select";
 import { LiveAvatar } from "./MissionView";
 import { directReports, EDITOR_LAYOUT, elbowPath, EMPTY_CHART, isBelow, layoutChart, pruneChart, putUnder, removeSeat, ROOT, SEAT_TITLE_MAX, setSeatTitle, type OrgChart } from "./orgChart";
 import type { OrgChartState } from "./useOrgChart";
+import { ItemButton } from "../kit";
 
 const NODE_LEFT = 80;
 const NODE_TOP = 24;
@@ -100,9 +101,8 @@ export function OrgChartEditor({ chart, agents, onDone }: { chart: OrgChartState
           {layout.nodes
             .filter((node) => node.id !== ROOT)
             .map((node) => (
-              <button
+              <ItemButton
                 key={node.id}
-                type="button"
                 draggable
                 className={classes("live-editor__seat", chosen === node.id && "is-selected", over === node.id && "is-over")}
                 style={{ left: node.x - NODE_LEFT, top: node.y - NODE_TOP }}
@@ -116,7 +116,7 @@ export function OrgChartEditor({ chart, agents, onDone }: { chart: OrgChartState
                 <LiveAvatar agentId={node.id} name={nameOf(node.id)} />
                 <span className="live-editor__seat-name">{nameOf(node.id)}</span>
                 <span className="live-editor__seat-title">{draft.get(node.id)?.title || t("mission.edit.noTitle")}</span>
-              </button>
+              </ItemButton>
             ))}
         </div>
         <aside className="live-editor__inspector">
@@ -153,9 +153,8 @@ export function OrgChartEditor({ chart, agents, onDone }: { chart: OrgChartState
         </p>
         <div className="live-editor__chips">
           {tray.map((agent) => (
-            <button
+            <ItemButton
               key={agent.id}
-              type="button"
               draggable
               className="live-editor__chip"
               data-chip={agent.id}
@@ -165,7 +164,7 @@ export function OrgChartEditor({ chart, agents, onDone }: { chart: OrgChartState
             >
               <LiveAvatar agentId={agent.id} name={agent.name} />
               {agent.name}
-            </button>
+            </ItemButton>
           ))}
         </div>
       </div>

@@ -9,6 +9,7 @@ import { podTitle, statusText, tagText, whereText, type Names } from "./liveText
 import type { LiveTarget } from "./MissionView";
 import { LiveAvatar } from "./MissionView";
 import { elbowPath, layoutChart, pruneChart, ROOT, VIEW_LAYOUT, type OrgChart } from "./orgChart";
+import { ItemButton } from "../kit";
 
 const NODE_LEFT = 90;
 const NODE_TOP = 28;
@@ -187,8 +188,7 @@ function ChartNode(props: {
   const elapsed = activity ? ` · ${live ? elapsedText(now - activity.state_started_at) : t("mission.ago", { time: elapsedText(now - activity.last_active) })}` : "";
   const oldest = queue.length ? Math.min(...queue.map((entry) => entry.since)) : 0;
   return (
-    <button
-      type="button"
+    <ItemButton
       className={classes("live-node", live && "is-live", activity && !live && "is-finished")}
       style={props.at}
       data-agent={agentId}
@@ -213,7 +213,7 @@ function ChartNode(props: {
           <span className="live-node__waiting">{t("mission.org.waitingOldest", { count: queue.length, time: waitText(now - oldest) })}</span>
         </span>
       ) : null}
-    </button>
+    </ItemButton>
   );
 }
 
@@ -250,8 +250,7 @@ function QueueBox(props: {
       <ol className="live-queue__rows">
         {queue.map((entry, index) => (
           <li key={`${entry.token}-${index}`}>
-            <button
-              type="button"
+            <ItemButton
               className="live-queue__row"
               disabled={!entry.session_id}
               aria-label={t("mission.org.openConversation")}
@@ -259,7 +258,7 @@ function QueueBox(props: {
             >
               {index === 0 ? <span className="live-queue__next">{t("mission.org.next")}</span> : null}
               <span>{podTitle(entry, now, names, t)}</span>
-            </button>
+            </ItemButton>
           </li>
         ))}
       </ol>

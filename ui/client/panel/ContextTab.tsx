@@ -1,6 +1,7 @@
 import { useLocale } from "../i18n/useLocale";
 import { useTranslate } from "../i18n/useTranslate";
 import type { ThreadContextState } from "./useThreadContext";
+import { Button, TextArea } from "../kit";
 
 /** Past this many characters the counter is marked; the server still takes the text. */
 export const INSTRUCTIONS_MAX = 20_000;
@@ -20,7 +21,7 @@ export function ContextTab({ context, filesTabName }: { context: ThreadContextSt
       <p className="panel-hint">{t("panel.ctx.hint")}</p>
       <label className="panel-field panel-field--column">
         <span>{t("panel.ctx.instructions")}</span>
-        <textarea
+        <TextArea
           className="panel-context__instructions"
           value={draft}
           rows={10}
@@ -32,9 +33,9 @@ export function ContextTab({ context, filesTabName }: { context: ThreadContextSt
         <span className={`panel-context__count${over ? " is-over" : ""}`}>
           {t("panel.ctx.count", { used: number.format(draft.length), max: number.format(INSTRUCTIONS_MAX) })}
         </span>
-        <button type="button" className="kit-btn panel-context__save" disabled={!changed || saveState === "saving"} onClick={context.saveInstructions}>
+        <Button className="panel-context__save" disabled={!changed || saveState === "saving"} onClick={context.saveInstructions}>
           {label}
-        </button>
+        </Button>
       </div>
       <h4 className="panel-context__heading">{t("panel.ctx.files")}</h4>
       {saved.files.length === 0 ? (
@@ -46,9 +47,9 @@ export function ContextTab({ context, filesTabName }: { context: ThreadContextSt
           {saved.files.map((path) => (
             <li key={path} className="panel-chip" data-path={path}>
               <span className="panel-chip__path">{path}</span>
-              <button type="button" className="kit-btn panel-chip__detach" aria-label={t("panel.ctx.detachLabel", { path })} onClick={() => context.toggleFile(path)}>
+              <Button className="panel-chip__detach" aria-label={t("panel.ctx.detachLabel", { path })} onClick={() => context.toggleFile(path)}>
                 {t("panel.ctx.detach")}
-              </button>
+              </Button>
             </li>
           ))}
         </ul>

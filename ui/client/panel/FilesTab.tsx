@@ -4,6 +4,7 @@ import { useTranslate } from "../i18n/useTranslate";
 import { useRequestGuard } from "../kit/useRequestGuard";
 import type { DirectoryEntry, FileSource } from "./fileSource";
 import { uploadFailure, uploadNotice, type UploadNotice } from "./panelFormatters";
+import { Button, IconButton, IconClose, IconDownload, IconStar, ItemButton } from "../kit";
 
 /** The context star of the rows: whether a file is attached to the thread's context, and the toggle. */
 export interface ContextStar {
@@ -97,18 +98,14 @@ export function FilesTab({ source, star = null }: FilesTabProps) {
     return (
       <div className="file-viewer" data-path={open.path}>
         <header className="file-viewer__header">
-          <button type="button" className="kit-btn file-viewer__back" onClick={() => setOpen(null)}>
+          <Button className="file-viewer__back" onClick={() => setOpen(null)}>
             ← {open.path}
-          </button>
-          <button
-            type="button"
-            className="kit-btn file-viewer__download"
+          </Button>
+          <IconButton icon={IconDownload}
+            className="file-viewer__download"
             title={t("panel.downloadFile")}
-            aria-label={t("panel.file.downloadLabel", { name: open.path })}
-            onClick={() => source.download(open.path).catch((error: unknown) => console.warn("The download failed:", error))}
-          >
-            ⤓
-          </button>
+            label={t("panel.file.downloadLabel", { name: open.path })}
+            onClick={() => source.download(open.path).catch((error: unknown) => console.warn("The download failed:", error))} />
         </header>
         {open.content === null ? (
           <p>{t("common.loading")}</p>
@@ -128,19 +125,19 @@ export function FilesTab({ source, star = null }: FilesTabProps) {
     <div className="files" ref={box}>
       <div className="files__actions">
         {source.makeDirectory ? (
-          <button type="button" className="kit-btn files__new-folder" onClick={newFolder}>
+          <Button className="files__new-folder" onClick={newFolder}>
             {t("panel.newFolder")}
-          </button>
+          </Button>
         ) : null}
-        <button type="button" className="kit-btn files__upload" disabled={uploading} onClick={() => picker.current?.click()}>
+        <Button className="files__upload" disabled={uploading} onClick={() => picker.current?.click()}>
           {t("panel.uploadFiles")}
-        </button>
+        </Button>
         <input ref={picker} type="file" multiple hidden className="files__picker" onChange={(event) => upload(event.target.files)} />
       </div>
       {notice ? (
-        <button type="button" className={`panel-notice files__notice${notice.error ? " is-error" : ""}`} title={t("panel.dismiss")} onClick={() => setNotice(null)}>
+        <Button className={`panel-notice files__notice${notice.error ? " is-error" : ""}`} title={t("panel.dismiss")} onClick={() => setNotice(null)}>
           {notice.text}
-        </button>
+        </Button>
       ) : null}
       {root === "loading" ? (
         <p className="files__note">{t("common.loading")}</p>
@@ -183,26 +180,22 @@ function FileRow({ entry, depth, source, star, onOpen, onDelete }: FileRowProps)
   return (
     <li className="files__row" data-path={entry.path}>
       <div className="files__line">
-        <button type="button" className="files__entry" style={{ paddingLeft: depth * 14 + 12 }} onClick={toggle}>
+        <ItemButton className="files__entry" style={{ paddingLeft: depth * 14 + 12 }} onClick={toggle}>
           {entry.is_dir ? (children ? "▾ " : "▸ ") : ""}
           {entry.name}
-        </button>
+        </ItemButton>
         {star && !entry.is_dir ? (
-          <button
-            type="button"
+          <IconButton
+            icon={IconStar}
             className={`files__star${attached ? " is-attached" : ""}`}
-            aria-pressed={attached}
-            aria-label={t(attached ? "panel.file.detachLabel" : "panel.file.attachLabel")}
+            pressed={attached}
+            label={t(attached ? "panel.file.detachLabel" : "panel.file.attachLabel")}
             title={t(attached ? "panel.file.detachTitle" : "panel.file.attachTitle")}
             onClick={() => star.toggle(entry.path)}
-          >
-            {attached ? "★" : "☆"}
-          </button>
+          />
         ) : null}
         {source.remove ? (
-          <button type="button" className="files__delete" aria-label={t("panel.file.deleteLabel", { name: entry.name })} onClick={() => onDelete(entry.path)}>
-            ×
-          </button>
+          <IconButton icon={IconClose} className="files__delete" label={t("panel.file.deleteLabel", { name: entry.name })} onClick={() => onDelete(entry.path)} />
         ) : null}
       </div>
       {children ? (

@@ -3,6 +3,7 @@ import type { ApiClient } from "../api/apiClient";
 import { useTranslate } from "../i18n/useTranslate";
 import { useRequestGuard } from "../kit/useRequestGuard";
 import { canRestoreDefault, isNotified, notifiedFrom, toggledNotified, type ThreadNotified } from "./notifiedList";
+import { Button } from "../kit";
 
 export interface PanelAgent {
   id: string;
@@ -69,17 +70,17 @@ export function NotifiedTab({ api, channelId, threadId, agents, onMembersChanged
               return (
                 <li key={id} className={`panel-notified__member${on ? " is-on" : ""}`} data-agent={id}>
                   <span>{nameOf(id)}</span>
-                  <button type="button" className="kit-btn" disabled={busy} aria-pressed={on} onClick={() => change(toggledNotified(state, id), "set")}>
+                  <Button disabled={busy} aria-pressed={on} onClick={() => change(toggledNotified(state, id), "set")}>
                     {on ? t("panel.members.mute") : t("panel.members.notify")}
-                  </button>
+                  </Button>
                 </li>
               );
             })}
           </ul>
           {canRestoreDefault(state) ? (
-            <button type="button" className="kit-btn panel-notified__restore" disabled={busy} onClick={() => change([], "clear")}>
+            <Button className="panel-notified__restore" disabled={busy} onClick={() => change([], "clear")}>
               {t("panel.members.restore")}
-            </button>
+            </Button>
           ) : null}
         </>
       )}

@@ -6,6 +6,7 @@ import { isPlainObject } from "../kit/isPlainObject";
 import { useRequestGuard } from "../kit/useRequestGuard";
 import { processState, type ProcessRow } from "./panelFormatters";
 import type { PanelTarget } from "./panelTabs";
+import { Button } from "../kit";
 import { useVisiblePoll } from "../kit/useVisiblePoll";
 
 export const PROCESS_POLL_MS = 10_000;
@@ -114,13 +115,13 @@ function ProcessItem({ api, row, now, onStopped }: { api: ApiClient; row: Proces
         <span className="processes__state">{processState(row, now, t)}</span>
       </div>
       <div className="processes__actions">
-        <button type="button" className="kit-btn processes__output-toggle" aria-expanded={output !== null} onClick={toggleOutput}>
+        <Button className="processes__output-toggle" aria-expanded={output !== null} onClick={toggleOutput}>
           {output === null ? t("panel.proc.output") : t("panel.proc.hideOutput")}
-        </button>
+        </Button>
         {row.status === "running" ? (
-          <button type="button" className="kit-btn processes__stop" disabled={stopping} onClick={stop}>
+          <Button className="processes__stop" disabled={stopping} onClick={stop}>
             {stopping ? t("panel.proc.stopping") : t("common.stop")}
-          </button>
+          </Button>
         ) : null}
       </div>
       {stopError ? (

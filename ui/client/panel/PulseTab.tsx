@@ -1,6 +1,7 @@
 import { useTranslate } from "../i18n/useTranslate";
 import { relativeTime } from "../kit/format";
 import type { ProbeType, PulseState } from "./usePulse";
+import { Button, Checkbox, Select, TextField } from "../kit";
 
 // What each kind of probe looks like, shown as the value's placeholder.
 const EXAMPLES: Record<ProbeType, string> = {
@@ -25,12 +26,12 @@ export function PulseTab({ pulse, channel }: { pulse: PulseState; channel: boole
     <div className="panel-pulse">
       <p className="panel-hint">{t(channel ? "panel.pulse.hintThread" : "panel.pulse.hintChat")}</p>
       <label className="panel-field">
-        <input type="checkbox" checked={draft.enabled} onChange={(event) => pulse.edit({ enabled: event.target.checked })} />
+        <Checkbox checked={draft.enabled} onChange={(event) => pulse.edit({ enabled: event.target.checked })} />
         <span>{t("panel.pulse.enabled")}</span>
       </label>
       <label className="panel-field">
         <span>{t("panel.pulse.every")}</span>
-        <input
+        <TextField
           type="number"
           className="panel-pulse__cadence"
           min={5}
@@ -42,14 +43,14 @@ export function PulseTab({ pulse, channel }: { pulse: PulseState; channel: boole
       </label>
       <label className="panel-field panel-field--column">
         <span>{t("panel.pulse.probe")}</span>
-        <select className="panel-pulse__probe" value={draft.probeType} onChange={(event) => pulse.edit({ probeType: event.target.value as ProbeType })}>
+        <Select className="panel-pulse__probe" value={draft.probeType} onChange={(event) => pulse.edit({ probeType: event.target.value as ProbeType })}>
           {(Object.keys(PROBE_LABELS) as ProbeType[]).map((type) => (
             <option key={type} value={type}>
               {t(PROBE_LABELS[type])}
             </option>
           ))}
-        </select>
-        <input
+        </Select>
+        <TextField
           type="text"
           className="panel-pulse__value"
           value={draft.probeValue}
@@ -59,7 +60,7 @@ export function PulseTab({ pulse, channel }: { pulse: PulseState; channel: boole
       </label>
       <label className="panel-field panel-field--column">
         <span>{t("panel.pulse.extract")}</span>
-        <input
+        <TextField
           type="text"
           className="panel-pulse__extract"
           value={draft.extract}
@@ -69,19 +70,19 @@ export function PulseTab({ pulse, channel }: { pulse: PulseState; channel: boole
       </label>
       <label className="panel-field panel-field--column">
         <span>{t("panel.pulse.post")}</span>
-        <select className="panel-pulse__post" value={draft.postOn} onChange={(event) => pulse.edit({ postOn: event.target.value as "change" | "always" })}>
+        <Select className="panel-pulse__post" value={draft.postOn} onChange={(event) => pulse.edit({ postOn: event.target.value as "change" | "always" })}>
           <option value="change">{t("panel.pulse.onChange")}</option>
           <option value="always">{t("panel.pulse.always")}</option>
-        </select>
+        </Select>
       </label>
       <div className="panel-pulse__row">
         <span className="panel-pulse__last">
           {pulse.lastRun ? t("panel.pulse.lastChecked", { when: relativeTime(pulse.lastRun, Date.now(), t) }) : t("panel.pulse.never")}
         </span>
         {changed || saveState === "saving" || saveState === "failed" ? (
-          <button type="button" className="kit-btn panel-pulse__save" disabled={saveState === "saving"} onClick={pulse.save}>
+          <Button className="panel-pulse__save" disabled={saveState === "saving"} onClick={pulse.save}>
             {saveState === "saving" ? t("common.saving") : t("common.save")}
-          </button>
+          </Button>
         ) : null}
       </div>
     </div>

@@ -15,6 +15,7 @@ import { useCompactRow } from "./useCompactRow";
 import { usePanelEdgeDrag } from "./usePanelEdgeDrag";
 import { usePulse } from "./usePulse";
 import { useThreadContext } from "./useThreadContext";
+import { Button, IconButton, IconClose, ItemButton } from "../kit";
 
 export interface SidePanelProps {
   api: ApiClient;
@@ -118,10 +119,10 @@ export function SidePanel(props: SidePanelProps) {
   const tabsCompact = useCompactRow(tabsRef, `${showsPane}|${tabs.map(labelOf).join("|")}`);
 
   const tabButton = (tab: string, label: string, marked: boolean, selected: boolean, onClick: () => void) => (
-    <button key={tab} type="button" role="tab" aria-selected={selected} data-tab={tab} className="side-panel__tab" onClick={onClick}>
+    <ItemButton key={tab} role="tab" aria-selected={selected} data-tab={tab} className="side-panel__tab" onClick={onClick}>
       {label}
       {marked ? <span className="side-panel__dot" title={t("panel.somethingNew")} aria-label={t("panel.somethingNew")} /> : null}
-    </button>
+    </ItemButton>
   );
   const detailsRow =
     tabs.length > 0 && !showsPane ? (
@@ -157,13 +158,11 @@ export function SidePanel(props: SidePanelProps) {
         {switcher ?? detailsRow}
         <div className="side-panel__controls">
           {narrow ? null : (
-            <button type="button" className="kit-btn side-panel__maximize" aria-label={t(maximized ? "panel.restoreLabel" : "panel.maximizeLabel")} aria-pressed={maximized} onClick={toggleMaximized}>
+            <Button className="side-panel__maximize" aria-label={t(maximized ? "panel.restoreLabel" : "panel.maximizeLabel")} aria-pressed={maximized} onClick={toggleMaximized}>
               {t(maximized ? "panel.restore" : "panel.maximize")}
-            </button>
+            </Button>
           )}
-          <button type="button" className="kit-btn side-panel__close" aria-label={t("common.close")} onClick={onClose}>
-            ×
-          </button>
+          <IconButton icon={IconClose} className="side-panel__close" label={t("common.close")} onClick={onClose} />
         </div>
       </header>
       {switcher ? detailsRow : null}

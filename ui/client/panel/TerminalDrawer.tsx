@@ -2,6 +2,7 @@ import { lazy, Suspense, useCallback, useRef, useState } from "react";
 import type { TerminalScope } from "../api/operations/speech";
 import { useTranslate } from "../i18n/useTranslate";
 import { clampTerminalHeight, readTerminalHeight, writeTerminalHeight } from "../shell/storedLayout";
+import { IconButton, IconClose } from "../kit";
 
 // The emulator and its view are a chunk of their own, fetched when a terminal first opens.
 const TerminalView = lazy(() => import("./TerminalView").then((module) => ({ default: module.TerminalView })));
@@ -49,9 +50,7 @@ export function TerminalDrawer({ scope, socketPath, onClose }: TerminalDrawerPro
       />
       <header className="terminal-drawer__header">
         <span>{t("panel.term.title")}</span>
-        <button type="button" className="kit-btn terminal-drawer__close" aria-label={t("panel.term.close")} onClick={onClose}>
-          ×
-        </button>
+        <IconButton icon={IconClose} className="terminal-drawer__close" label={t("panel.term.close")} onClick={onClose} />
       </header>
       <Suspense fallback={null}>
         <TerminalView scope={scope} socketPath={socketPath} />

@@ -46,6 +46,8 @@ describe("a process's state", () => {
     [{ status: "running", started_at: "not a time" }, "running under a minute"],
     [{ status: "exited", exit_code: 0 }, "finished, exit 0"],
     [{ status: "exited", exit_code: null }, "finished, exit ?"],
+    [{ status: "exited", exit_code: "2" }, "finished, exit 2"],
+    [{ status: "exited", exit_code: "segfault" }, "finished, exit ?"],
     [{ status: "stopped", end_reason: "task_ended" }, "stopped (task ended)"],
     [{ status: "stopped", end_reason: "user" }, "stopped (computer switched user)"],
     [{ status: "stopped", end_reason: "constructor" }, "stopped"],

@@ -4,6 +4,7 @@
 import { StorageFullError, UploadError } from "../api/errors";
 import { isPlainObject } from "../kit/isPlainObject";
 import type { TranslateFunction } from "../i18n/types";
+import { exitCode } from "../kit/format";
 
 /** "under a minute", "12 min", "2 h 5 min". */
 export function runningSince(startedAt: number, now: number, t: TranslateFunction): string {
@@ -20,7 +21,7 @@ export interface ProcessRow {
   where?: string;
   status?: string;
   started_at?: string | number | null;
-  exit_code?: number | null;
+  exit_code?: number | string | null;
   end_reason?: string | null;
 }
 
@@ -32,7 +33,7 @@ export function processState(row: ProcessRow, now: number, t: TranslateFunction)
     const started = row.started_at === null || row.started_at === undefined ? now : new Date(row.started_at).getTime();
     return t("panel.proc.running", { since: runningSince(Number.isFinite(started) ? started : now, now, t) });
   }
-  if (row.status === "exited") return t("panel.proc.finished", { code: row.exit_code ?? "?" });
+  if (row.status === "exited") return t("panel.proc.finished", { code: exitCode(row.exit_code) ?? "?" });
   if (row.end_reason && STOP_REASONS.has(row.end_reason)) return t("panel.proc.stopped", { reason: t(`panel.proc.reason.${row.end_reason}`) });
   return t("panel.proc.stoppedPlain");
 }

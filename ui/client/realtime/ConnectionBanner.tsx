@@ -1,5 +1,6 @@
 import { useEffect, useState, useSyncExternalStore } from "react";
 import { useTranslate } from "../i18n/useTranslate";
+import { Button } from "../kit";
 
 // How long a lost connection may last before the banner says so, and how long
 // the "back" notice stays: a blip of a second or two shows nothing at all.
@@ -75,9 +76,9 @@ export function ConnectionBanner({ connected, refused, setupFailed, onRetry }: C
         <span className="connection-banner__text">
           {t(online ? "connection.banner.lost" : "connection.banner.offline")}
         </span>
-        <button type="button" className="connection-banner__retry" onClick={onRetry}>
+        <Button className="connection-banner__retry" onClick={onRetry}>
           {t("connection.retryNow")}
-        </button>
+        </Button>
       </div>
     );
   }

@@ -3,6 +3,7 @@ import { apiClient } from "../api/apiClient";
 import { isPlainObject } from "../kit/isPlainObject";
 import { ModelPicker } from "./ModelPicker";
 import { errorText, useSettingsData } from "./settingsContext";
+import { Select } from "../kit";
 
 function DecisionModelPicker({ onFailure }: { onFailure: (message: string) => void }) {
   const { settings, updateSettings, isOpen } = useSettingsData();
@@ -34,14 +35,14 @@ function DecisionModelPicker({ onFailure }: { onFailure: (message: string) => vo
   return (
     <label>
       Decision model{" "}
-      <select value={chosen} onChange={(event) => void choose(event.target.value)}>
+      <Select value={chosen} onChange={(event) => void choose(event.target.value)}>
         <option value="">None (routing model only)</option>
         {models.map((model) => (
           <option key={model} value={model}>
             {model}
           </option>
         ))}
-      </select>
+      </Select>
     </label>
   );
 }

@@ -5,6 +5,7 @@ import { normaliseDomains } from "./allowedDomains";
 import { CREDENTIAL_TYPES, EMPTY_CREDENTIAL_FORM, encodeCredential, type CredentialForm, type CredentialType } from "./credentialForm";
 import { errorText, useSettingsData } from "./settingsContext";
 import { SharedKeys } from "./SharedKeys";
+import { Button, Checkbox, Select, TextField } from "../kit";
 
 const COLON_IN_USERNAME = "A user name can't contain “:”.";
 
@@ -64,46 +65,44 @@ function CredentialRow({ credential }: { credential: Record<string, unknown> }) 
       {typeof credential.service === "string" && credential.service !== "" && <span>{credential.service}</span>}
       {hosts.length > 0 && <span className="settings-hint">{hosts.join(", ")}</span>}
       <span className="settings-hint">{granted.length === 0 ? "All agents" : granted.map(agentName).join(", ")}</span>
-      <button type="button" onClick={() => void verify()}>
+      <Button onClick={() => void verify()}>
         Verify
-      </button>
+      </Button>
       {credential.credential_type !== "browser_login" && (
-        <button type="button" onClick={() => setEditingDomains(hosts.join(", "))}>
+        <Button onClick={() => setEditingDomains(hosts.join(", "))}>
           Allowed domains
-        </button>
+        </Button>
       )}
-      <button type="button" onClick={() => setEditingAccess(granted)}>
+      <Button onClick={() => setEditingAccess(granted)}>
         Agent access
-      </button>
-      <button type="button" onClick={remove}>
+      </Button>
+      <Button onClick={remove}>
         Delete
-      </button>
+      </Button>
       {editingDomains !== null && (
         <div>
-          <input aria-label={`Allowed domains for ${name}`} value={editingDomains} onChange={(event) => setEditingDomains(event.target.value)} />
+          <TextField aria-label={`Allowed domains for ${name}`} value={editingDomains} onChange={(event) => setEditingDomains(event.target.value)} />
           <span className="settings-hint">Clear the field to fall back to the hosts of services that already use it.</span>
-          <button type="button" onClick={() => saveDomains(editingDomains)}>
+          <Button onClick={() => saveDomains(editingDomains)}>
             Save domains
-          </button>
+          </Button>
         </div>
       )}
       {editingAccess !== null && (
         <div>
           {agents.map((agent) => (
-            <label key={agent.id}>
-              <input
-                type="checkbox"
-                checked={editingAccess.includes(agent.id)}
-                onChange={(event) =>
-                  setEditingAccess(event.target.checked ? [...editingAccess, agent.id] : editingAccess.filter((id) => id !== agent.id))
-                }
-              />
-              {agent.name}
-            </label>
+            <Checkbox
+              key={agent.id}
+              label={agent.name}
+              checked={editingAccess.includes(agent.id)}
+              onChange={(event) =>
+                setEditingAccess(event.target.checked ? [...editingAccess, agent.id] : editingAccess.filter((id) => id !== agent.id))
+              }
+            />
           ))}
-          <button type="button" onClick={() => saveAccess(editingAccess)}>
+          <Button onClick={() => saveAccess(editingAccess)}>
             Save access
-          </button>
+          </Button>
         </div>
       )}
     </li>
@@ -139,49 +138,49 @@ function AddCredential() {
     <form className="settings-credential-form" onSubmit={(event) => void submit(event)}>
       <h4>Add a credential</h4>
       <label>
-        Name <input value={form.name} onChange={(event) => set({ name: event.target.value })} />
+        Name <TextField value={form.name} onChange={(event) => set({ name: event.target.value })} />
       </label>
       <label>
         Type{" "}
-        <select value={form.type} onChange={(event) => set({ type: event.target.value as CredentialType })}>
+        <Select value={form.type} onChange={(event) => set({ type: event.target.value as CredentialType })}>
           {CREDENTIAL_TYPES.map(([id, label]) => (
             <option key={id} value={id}>
               {label}
             </option>
           ))}
-        </select>
+        </Select>
       </label>
       <label>
-        Service (optional) <input value={form.service} onChange={(event) => set({ service: event.target.value })} />
+        Service (optional) <TextField value={form.service} onChange={(event) => set({ service: event.target.value })} />
       </label>
       {paired ? (
         <>
           <label>
-            Username <input value={form.username} onChange={(event) => set({ username: event.target.value })} />
+            Username <TextField value={form.username} onChange={(event) => set({ username: event.target.value })} />
           </label>
           <label>
-            Password <input type="password" autoComplete="new-password" value={form.password} onChange={(event) => set({ password: event.target.value })} />
+            Password <TextField type="password" autoComplete="new-password" value={form.password} onChange={(event) => set({ password: event.target.value })} />
           </label>
           {form.type === "browser_login" && (
             <label>
-              Login origin <input value={form.origin} onChange={(event) => set({ origin: event.target.value })} />
+              Login origin <TextField value={form.origin} onChange={(event) => set({ origin: event.target.value })} />
             </label>
           )}
         </>
       ) : (
         <>
           <label>
-            Secret value <input type="password" autoComplete="off" value={form.value} onChange={(event) => set({ value: event.target.value })} />
+            Secret value <TextField type="password" autoComplete="off" value={form.value} onChange={(event) => set({ value: event.target.value })} />
           </label>
           <label>
-            Allowed domains (optional) <input value={form.domains} onChange={(event) => set({ domains: event.target.value })} />
+            Allowed domains (optional) <TextField value={form.domains} onChange={(event) => set({ domains: event.target.value })} />
           </label>
         </>
       )}
       {problem !== null && <p role="alert">{problem}</p>}
-      <button type="submit" disabled={!encoded.ok && encoded.problem === "missing"}>
+      <Button type="submit" disabled={!encoded.ok && encoded.problem === "missing"}>
         Add
-      </button>
+      </Button>
     </form>
   );
 }

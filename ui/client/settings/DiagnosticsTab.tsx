@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { retentionDays } from "./retentionDays";
 import { errorText, useSettingsData } from "./settingsContext";
+import { Switch, TextField } from "../kit";
 
 // The administrative and diagnostic sections show fixed English texts.
 export function DiagnosticsTab() {
@@ -29,14 +30,11 @@ export function DiagnosticsTab() {
   return (
     <section className="settings-section">
       <h3>Prompt Capture</h3>
-      <label>
-        <input type="checkbox" checked={capture} onChange={(event) => void saveCapture(event.target.checked)} />
-        Capture prompts by default in every conversation
-      </label>
+      <Switch label="Capture prompts by default in every conversation" checked={capture} onChange={(event) => void saveCapture(event.target.checked)} />
       {isAdmin && (
         <label>
           Delete snapshots older than{" "}
-          <input
+          <TextField
             type="number"
             min={0}
             max={365}

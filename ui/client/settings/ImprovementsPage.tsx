@@ -3,6 +3,7 @@ import { apiClient } from "../api/apiClient";
 import { isPlainObject } from "../kit/isPlainObject";
 import { useRequestGuard } from "../kit/useRequestGuard";
 import { byWeek, improvementType } from "./improvementWeeks";
+import { Button } from "../kit";
 
 type Entry = Record<string, unknown>;
 const text = (value: unknown) => (typeof value === "string" ? value : value === undefined || value === null ? "" : String(value));
@@ -74,11 +75,11 @@ export function ImprovementsPage() {
             <ul>
               {group.entries.map((entry) => (
                 <li key={text(entry.id)}>
-                  <button type="button" aria-current={entry === current ? "true" : undefined} onClick={() => setSelected(text(entry.id))}>
+                  <Button aria-current={entry === current ? "true" : undefined} onClick={() => setSelected(text(entry.id))}>
                     <span className="settings-pill">{improvementType(entry.type)}</span>{" "}
                     <span className="settings-pill">{entry.status === "reverted" ? "reverted" : "applied"}</span> {text(entry.title)}{" "}
                     {`→ ${text(entry.target)}`}
-                  </button>
+                  </Button>
                 </li>
               ))}
             </ul>
@@ -98,9 +99,9 @@ export function ImprovementsPage() {
         </p>
         {commit !== "" && <code>{commit.slice(0, 12)}</code>}
         {!reverted && commit !== "" && (
-          <button type="button" disabled={reverting} onClick={() => void revert()}>
+          <Button disabled={reverting} onClick={() => void revert()}>
             {reverting ? "Reverting…" : "Revert"}
-          </button>
+          </Button>
         )}
         {revertFailed && <p role="alert">Revert failed</p>}
       </article>

@@ -3,6 +3,7 @@ import type { Language } from "../i18n/types";
 import { useLanguage } from "../i18n/useLanguage";
 import { useTranslate } from "../i18n/useTranslate";
 import { useSettingsData } from "./settingsContext";
+import { Radio } from "../kit";
 
 const LANGUAGES: readonly Language[] = ["es", "en"];
 
@@ -11,10 +12,7 @@ function LanguageGroup({ name, value, onChoose }: { name: string; value: Languag
   return (
     <div role="radiogroup" aria-label={name}>
       {LANGUAGES.map((language) => (
-        <label key={language}>
-          <input type="radio" name={name} checked={value === language} onChange={() => onChoose(language)} />
-          {translate(`settings.language.${language}`)}
-        </label>
+        <Radio key={language} name={name} label={translate(`settings.language.${language}`)} checked={value === language} onChange={() => onChoose(language)} />
       ))}
     </div>
   );

@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { modelKey, modelOptions, splitModelKey, type ModelOptionFilter } from "./modelChoice";
 import { errorText, useSettingsData } from "./settingsContext";
+import { Select } from "../kit";
 
 interface ModelPickerProps {
   label: string;
@@ -37,7 +38,7 @@ export function ModelPicker({ label, providerField, modelField, emptyLabel, filt
   return (
     <label className="settings-model-picker">
       {label}{" "}
-      <select value={chosen} onChange={(event) => void choose(event.target.value)}>
+      <Select value={chosen} onChange={(event) => void choose(event.target.value)}>
         <option value="">{emptyLabel}</option>
         {options.map((option) => (
           <option key={option.key} value={option.key}>
@@ -45,7 +46,7 @@ export function ModelPicker({ label, providerField, modelField, emptyLabel, filt
           </option>
         ))}
         {gone && <option value={chosen}>{`${splitModelKey(chosen).model}${goneMark}`}</option>}
-      </select>
+      </Select>
     </label>
   );
 }

@@ -8,6 +8,7 @@ import {
   type NotificationDevice,
 } from "./notificationDevice";
 import { errorText, useSettingsData } from "./settingsContext";
+import { Button, Checkbox, TextField, Switch } from "../kit";
 
 const CATEGORIES = [
   ["chat", "settings.notif.chat"],
@@ -58,13 +59,10 @@ export function NotificationsTab({ device }: { device: NotificationDevice }) {
     <section className="settings-section">
       <h3>{translate("settings.notif.title")}</h3>
       <p className="settings-hint">{translate("settings.notif.desc")}</p>
-      <label>
-        <input type="checkbox" checked={!muted} onChange={(event) => void change({ ...choices, masterMuted: !event.target.checked })} />
-        {translate("settings.notif.enabled")}
-      </label>
-      <button type="button" disabled={muted} title={translate("settings.notif.testHint")} onClick={test}>
+      <Switch label={translate("settings.notif.enabled")} checked={!muted} onChange={(event) => void change({ ...choices, masterMuted: !event.target.checked })} />
+      <Button disabled={muted} title={translate("settings.notif.testHint")} onClick={test}>
         {translate("settings.notif.test")}
-      </button>
+      </Button>
       <table>
         <caption>{translate("settings.notif.byKind")}</caption>
         <thead>
@@ -83,8 +81,7 @@ export function NotificationsTab({ device }: { device: NotificationDevice }) {
               <th scope="row">{translate(label)}</th>
               {COLUMNS.map(([field, column]) => (
                 <td key={field}>
-                  <input
-                    type="checkbox"
+                  <Checkbox
                     aria-label={`${translate(label)}: ${translate(column)}`}
                     disabled={muted}
                     checked={choices.categories[kind][field]}
@@ -97,36 +94,23 @@ export function NotificationsTab({ device }: { device: NotificationDevice }) {
         </tbody>
       </table>
       <h4>{translate("settings.notif.visual")}</h4>
-      <label>
-        <input type="checkbox" disabled={muted} checked={choices.badgeEnabled} onChange={(event) => void change({ ...choices, badgeEnabled: event.target.checked })} />
-        {translate("settings.notif.badge")}
-      </label>
-      <label>
-        <input
-          type="checkbox"
+      <Switch label={translate("settings.notif.badge")} disabled={muted} checked={choices.badgeEnabled} onChange={(event) => void change({ ...choices, badgeEnabled: event.target.checked })} />
+      <Switch label={translate("settings.notif.flicker")}
           disabled={muted}
           checked={choices.titleFlickerEnabled}
-          onChange={(event) => void change({ ...choices, titleFlickerEnabled: event.target.checked })}
-        />
-        {translate("settings.notif.flicker")}
-      </label>
+          onChange={(event) => void change({ ...choices, titleFlickerEnabled: event.target.checked })} />
       <h4>{translate("settings.notif.quiet")}</h4>
-      <label>
-        <input
-          type="checkbox"
+      <Switch label={translate("settings.notif.quietToggle")}
           disabled={muted}
           checked={choices.quietHoursEnabled}
-          onChange={(event) => void change({ ...choices, quietHoursEnabled: event.target.checked })}
-        />
-        {translate("settings.notif.quietToggle")}
-      </label>
+          onChange={(event) => void change({ ...choices, quietHoursEnabled: event.target.checked })} />
       <label>
         {translate("settings.notif.from")}{" "}
-        <input type="time" disabled={muted} value={choices.quietStart} onChange={(event) => void change({ ...choices, quietStart: event.target.value })} />
+        <TextField type="time" disabled={muted} value={choices.quietStart} onChange={(event) => void change({ ...choices, quietStart: event.target.value })} />
       </label>
       <label>
         {translate("settings.notif.to")}{" "}
-        <input type="time" disabled={muted} value={choices.quietEnd} onChange={(event) => void change({ ...choices, quietEnd: event.target.value })} />
+        <TextField type="time" disabled={muted} value={choices.quietEnd} onChange={(event) => void change({ ...choices, quietEnd: event.target.value })} />
       </label>
     </section>
   );

@@ -4,6 +4,7 @@ import { isPlainObject } from "../kit/isPlainObject";
 import { serviceAddressToSend } from "./serviceAddress";
 import { hintExample, SERVICE_KINDS, vendorOffered, type ServiceKind } from "./serviceForm";
 import { errorText, useSettingsData } from "./settingsContext";
+import { Button, Checkbox, Select, TextField } from "../kit";
 
 type Row = Record<string, unknown>;
 const text = (value: unknown) => (typeof value === "string" ? value : "");
@@ -66,28 +67,26 @@ function ServiceForm({ draft, adapters, onDone }: { draft: Draft; adapters: Row[
   return (
     <div className="settings-service-form">
       <label>
-        Name <input value={form.name} onChange={(event) => set({ name: event.target.value })} />
+        Name <TextField value={form.name} onChange={(event) => set({ name: event.target.value })} />
       </label>
       <label>
         Vendor{" "}
-        <select value={form.adapter} disabled={editing} onChange={(event) => set({ adapter: event.target.value, key: editing ? KEEP_KEY : NEW_KEY })}>
+        <Select value={form.adapter} disabled={editing} onChange={(event) => set({ adapter: event.target.value, key: editing ? KEEP_KEY : NEW_KEY })}>
           <option value="">—</option>
           {offered.map((adapter) => (
             <option key={text(adapter.id)} value={text(adapter.id)}>
               {text(adapter.label) || text(adapter.id)}
             </option>
           ))}
-        </select>
+        </Select>
       </label>
       {isAdmin && (
-        <label>
-          <input type="checkbox" checked={form.shared} onChange={(event) => set({ shared: event.target.checked })} /> Shared with everyone
-        </label>
+        <Checkbox label="Shared with everyone" checked={form.shared} onChange={(event) => set({ shared: event.target.checked })} />
       )}
       {needsKey && (
         <label>
           Key{" "}
-          <select value={form.key} onChange={(event) => set({ key: event.target.value })}>
+          <Select value={form.key} onChange={(event) => set({ key: event.target.value })}>
             {editing && <option value={KEEP_KEY}>Keep the current key</option>}
             {keys.map((key) => (
               <option key={text(key.name)} value={text(key.name)}>
@@ -95,15 +94,15 @@ function ServiceForm({ draft, adapters, onDone }: { draft: Draft; adapters: Row[
               </option>
             ))}
             <option value={NEW_KEY}>Paste a new key</option>
-          </select>
+          </Select>
           {form.key === NEW_KEY && (
-            <input type="password" autoComplete="off" aria-label="New key" value={form.newKey} onChange={(event) => set({ newKey: event.target.value })} />
+            <TextField type="password" autoComplete="off" aria-label="New key" value={form.newKey} onChange={(event) => set({ newKey: event.target.value })} />
           )}
         </label>
       )}
       {(!needsKey || isAdmin) && form.adapter !== "" && (
         <label>
-          Address <input value={form.address} placeholder={defaultAddress} onChange={(event) => set({ address: event.target.value })} />
+          Address <TextField value={form.address} placeholder={defaultAddress} onChange={(event) => set({ address: event.target.value })} />
           {!isAdmin && <span className="settings-hint">Your own service must use a public address.</span>}
         </label>
       )}
@@ -112,7 +111,7 @@ function ServiceForm({ draft, adapters, onDone }: { draft: Draft; adapters: Row[
         return (
           <label key={name}>
             {text(option.label) || name}{" "}
-            <input
+            <TextField
               value={form.options[name] ?? ""}
               placeholder={hintExample(option.hint)}
               onChange={(event) => set({ options: { ...form.options, [name]: event.target.value } })}
@@ -121,12 +120,12 @@ function ServiceForm({ draft, adapters, onDone }: { draft: Draft; adapters: Row[
           </label>
         );
       })}
-      <button type="button" disabled={form.name.trim() === "" || form.adapter === ""} onClick={() => void save()}>
+      <Button disabled={form.name.trim() === "" || form.adapter === ""} onClick={() => void save()}>
         Save
-      </button>
-      <button type="button" onClick={onDone}>
+      </Button>
+      <Button onClick={onDone}>
         Cancel
-      </button>
+      </Button>
     </div>
   );
 }
@@ -147,14 +146,14 @@ function ChoicePicker({ field, label, first, services, revertTo }: { field: stri
   return (
     <label>
       {label}{" "}
-      <select value={chosen} onChange={(event) => void choose(event.target.value)}>
+      <Select value={chosen} onChange={(event) => void choose(event.target.value)}>
         <option value="">{first}</option>
         {services.map((service) => (
           <option key={text(service.id)} value={text(service.id)}>
             {text(service.name)}
           </option>
         ))}
-      </select>
+      </Select>
     </label>
   );
 }
@@ -207,8 +206,7 @@ export function ServicesTab() {
                     <span>{text(adapters.find((adapter) => adapter.id === service.adapter)?.label) || text(service.adapter)}</span>{" "}
                     {(isAdmin || !service.shared) && (
                       <>
-                        <button
-                          type="button"
+                        <Button
                           onClick={() =>
                             setEditing({
                               id: text(service.id),
@@ -224,10 +222,10 @@ export function ServicesTab() {
                           }
                         >
                           Edit
-                        </button>
-                        <button type="button" onClick={() => void remove(service)}>
+                        </Button>
+                        <Button onClick={() => void remove(service)}>
                           Delete
-                        </button>
+                        </Button>
                       </>
                     )}
                   </li>
@@ -257,12 +255,11 @@ export function ServicesTab() {
                 }}
               />
             ) : (
-              <button
-                type="button"
+              <Button
                 onClick={() => setEditing({ id: null, kind, name: "", adapter: "", shared: false, key: NEW_KEY, newKey: "", address: "", options: {} })}
               >
                 Add a service
-              </button>
+              </Button>
             )}
           </section>
         );

@@ -152,7 +152,7 @@ describe("notifications", () => {
 
     await act(async () => fireEvent.click(screen.getByLabelText("Notifications enabled")));
     const boxes = [...document.querySelectorAll<HTMLInputElement>(".settings-section input")];
-    expect(boxes.filter((box) => !box.disabled).map((box) => box.parentElement?.textContent)).toEqual(["Notifications enabled"]);
+    expect(boxes.filter((box) => !box.disabled).map((box) => box.closest("label")?.textContent)).toEqual(["Notifications enabled"]);
     window.removeEventListener("ovra-notification-prefs-changed", announced);
     vi.useRealTimers();
   });
@@ -200,7 +200,7 @@ describe("choices saved at once", () => {
     refuseSaves();
     await open();
     fireEvent.click(screen.getByText("Diagnostics"));
-    const box = screen.getByRole("checkbox", { name: /Capture prompts by default/ }) as HTMLInputElement;
+    const box = screen.getByRole("switch", { name: /Capture prompts by default/ }) as HTMLInputElement;
     expect(box.checked).toBe(false);
     await act(async () => void fireEvent.click(box));
     expect(box.checked).toBe(false);

@@ -1,5 +1,6 @@
 import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { apiClient } from "../api/apiClient";
+import { Button, Dialog, Tabs } from "../kit";
 import { isPlainObject } from "../kit/isPlainObject";
 import { useTranslate } from "../i18n/useTranslate";
 import { BackgroundTab } from "./BackgroundTab";
@@ -134,10 +135,6 @@ export function SettingsModal({
     // The audience is read as it is when the tab goes.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [gone]);
-  const navButtons = useRef(new Map<string, HTMLButtonElement>());
-  useEffect(() => {
-    navButtons.current.get(active)?.scrollIntoView?.({ block: "nearest", inline: "center" });
-  }, [active]);
 
   const [error, setError] = useState<string | null>(null);
   const reportError = useCallback((message: string) => {
@@ -251,45 +248,31 @@ export function SettingsModal({
   else body = (slots[shown as BuiltInTab] ?? DATA_TABS[shown as BuiltInTab])?.(data) ?? OWN_TABS[shown as BuiltInTab]?.() ?? null;
 
   return (
-    <div
+    <Dialog
+      title={translate("settings.title")}
+      closeLabel={translate("common.close")}
+      onClose={onClose}
+      size="large"
       className="settings-modal"
-      role="dialog"
-      aria-modal="true"
-      aria-label={translate("settings.title")}
-      onKeyDown={(event) => {
-        if (event.key === "Escape") onClose();
-      }}
+      bodyClassName="settings-modal__frame"
     >
-      <header className="settings-modal__header">
-        <h2>{translate("settings.title")}</h2>
-        <button type="button" aria-label={translate("common.close")} onClick={onClose}>
-          ×
-        </button>
-      </header>
-      <nav className="settings-modal__nav" aria-label={translate("settings.navLabel")}>
-        {tabs.map((tab) => (
-          <button
-            key={tab}
-            type="button"
-            ref={(button) => {
-              if (button) navButtons.current.set(tab, button);
-              else navButtons.current.delete(tab);
-            }}
-            className={tab === shown ? "settings-modal__tab is-active" : "settings-modal__tab"}
-            aria-current={tab === shown ? "page" : undefined}
-            onClick={() => choose(tab)}
-          >
-            {label(tab)}
-          </button>
-        ))}
-      </nav>
+      <Tabs
+        kind="nav"
+        orientation="vertical"
+        label={translate("settings.navLabel")}
+        tabs={tabs.map((tab) => ({ id: tab, label: label(tab) }))}
+        active={shown}
+        onChange={choose}
+        className="settings-modal__nav"
+        tabClassName="settings-modal__tab"
+      />
       <div className="settings-modal__content">
         {error !== null && (
           <div role="alert" className="settings-modal__error">
-            {error}{" "}
-            <button type="button" onClick={() => setError(null)}>
+            <span className="settings-modal__error-text">{error}</span>
+            <Button variant="quiet" size="small" onClick={() => setError(null)}>
               {translate("settings.dismiss")}
-            </button>
+            </Button>
           </div>
         )}
         <SettingsContext.Provider value={data}>
@@ -299,6 +282,6 @@ export function SettingsModal({
           </FailureBoundary>
         </SettingsContext.Provider>
       </div>
-    </div>
+    </Dialog>
   );
 }

@@ -2,6 +2,7 @@ import { useCallback, useEffect, useState } from "react";
 import { apiClient } from "../api/apiClient";
 import { isPlainObject } from "../kit/isPlainObject";
 import { errorText, useSettingsData } from "./settingsContext";
+import { Button, TextField } from "../kit";
 
 /** Keys that shared providers use on everyone's behalf: write-only, never read back. */
 export function SharedKeys() {
@@ -46,15 +47,14 @@ export function SharedKeys() {
             <li key={name}>
               <strong>{name}</strong> <span>{String(key.service ?? "")}</span>{" "}
               <span className="settings-hint">{users.length > 0 ? `used by ${users.join(", ")}` : "not used"}</span>
-              <input
+              <TextField
                 type="password"
                 autoComplete="off"
                 aria-label={`New value for ${name}`}
                 value={replacing[name] ?? ""}
                 onChange={(event) => setReplacing({ ...replacing, [name]: event.target.value })}
               />
-              <button
-                type="button"
+              <Button
                 disabled={!replacing[name]}
                 onClick={() =>
                   void act(() => apiClient.putSystemCredential(name, replacing[name]!)).then(
@@ -64,9 +64,8 @@ export function SharedKeys() {
                 }
               >
                 Replace
-              </button>
-              <button
-                type="button"
+              </Button>
+              <Button
                 onClick={() => {
                   if (window.confirm(`Delete shared key "${name}"? Shared providers that use it will stop working.`)) {
                     void act(() => apiClient.deleteSystemCredential(name));
@@ -74,22 +73,21 @@ export function SharedKeys() {
                 }}
               >
                 Delete
-              </button>
+              </Button>
             </li>
           );
         })}
       </ul>
       <label>
-        Key name <input value={added.name} onChange={(event) => setAdded({ ...added, name: event.target.value })} />
+        Key name <TextField value={added.name} onChange={(event) => setAdded({ ...added, name: event.target.value })} />
       </label>
       <label>
-        Value <input type="password" autoComplete="off" value={added.value} onChange={(event) => setAdded({ ...added, value: event.target.value })} />
+        Value <TextField type="password" autoComplete="off" value={added.value} onChange={(event) => setAdded({ ...added, value: event.target.value })} />
       </label>
       <label>
-        Service (optional) <input value={added.service} onChange={(event) => setAdded({ ...added, service: event.target.value })} />
+        Service (optional) <TextField value={added.service} onChange={(event) => setAdded({ ...added, service: event.target.value })} />
       </label>
-      <button
-        type="button"
+      <Button
         disabled={added.name.trim() === "" || added.value === ""}
         onClick={() =>
           void act(() =>
@@ -98,7 +96,7 @@ export function SharedKeys() {
         }
       >
         Add shared key
-      </button>
+      </Button>
     </section>
   );
 }

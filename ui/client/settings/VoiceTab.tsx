@@ -6,6 +6,7 @@ import { ModelPicker } from "./ModelPicker";
 import { PreviewPlayer } from "./previewPlayer";
 import { errorText, useSettingsData } from "./settingsContext";
 import { SPEED_MAX, SPEED_MIN, SPEED_STEP, speedText, storedSpeed } from "./voiceSpeed";
+import { Button, IconButton, IconClose, Select, TextField } from "../kit";
 
 const LANGUAGES = ["en", "es"] as const;
 const MOST_NAME_CHARACTERS = 40;
@@ -83,18 +84,18 @@ function Voices() {
           <div key={language} className="settings-voice">
             <label>
               {translate(`settings.voices.lang.${language}`)}{" "}
-              <select value={offered ? stored : ""} onChange={(event) => void choose(language, event.target.value)}>
+              <Select value={offered ? stored : ""} onChange={(event) => void choose(language, event.target.value)}>
                 <option value="">{translate("settings.voices.default")}</option>
                 {options.map((option) => (
                   <option key={option.id} value={option.id}>
                     {option.label}
                   </option>
                 ))}
-              </select>
+              </Select>
             </label>{" "}
-            <button type="button" title={translate(`settings.voices.previewHint.${language}`)} onClick={() => void preview(language)}>
+            <Button title={translate(`settings.voices.previewHint.${language}`)} onClick={() => void preview(language)}>
               {translate("settings.voices.preview")}
-            </button>
+            </Button>
             {!offered && (
               <p className="settings-hint">
                 {translate("settings.voices.notOffered", {
@@ -169,9 +170,9 @@ function VoiceProfiles() {
       {failed ? (
         <p role="alert">
           {translate("settings.voiceProfiles.loadFailed")}{" "}
-          <button type="button" onClick={() => void load()}>
+          <Button onClick={() => void load()}>
             {translate("settings.voiceProfiles.retry")}
-          </button>
+          </Button>
         </p>
       ) : profiles !== null && profiles.length === 0 ? (
         <p className="settings-hint">{translate("settings.voiceProfiles.none")}</p>
@@ -184,7 +185,7 @@ function VoiceProfiles() {
             return (
               <li key={id}>
                 {renaming?.id === id ? (
-                  <input
+                  <TextField
                     aria-label={translate("settings.voiceProfiles.newName")}
                     maxLength={MOST_NAME_CHARACTERS}
                     value={renaming.name}
@@ -205,20 +206,16 @@ function VoiceProfiles() {
                     computers: held.length > 0 ? held.join(", ") : translate("settings.voiceProfiles.noComputers"),
                   })}
                 </span>{" "}
-                <button type="button" aria-label={translate("settings.voiceProfiles.renameName", { name })} onClick={() => setRenaming({ id, name })}>
+                <Button aria-label={translate("settings.voiceProfiles.renameName", { name })} onClick={() => setRenaming({ id, name })}>
                   {translate("settings.voiceProfiles.rename")}
-                </button>
-                <button
-                  type="button"
-                  aria-label={translate("settings.voiceProfiles.deleteName", { name })}
+                </Button>
+                <IconButton icon={IconClose}
+                  label={translate("settings.voiceProfiles.deleteName", { name })}
                   onClick={() => {
                     if (window.confirm(translate("settings.voiceProfiles.confirmDelete", { name }))) {
                       void act(() => apiClient.deleteVoiceProfile(id), "settings.voiceProfiles.deleteFailed");
                     }
-                  }}
-                >
-                  ×
-                </button>
+                  }} />
               </li>
             );
           })}

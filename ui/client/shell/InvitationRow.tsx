@@ -2,6 +2,7 @@ import { useState } from "react";
 import { useLocale } from "../i18n/useLocale";
 import { useTranslate } from "../i18n/useTranslate";
 import { initials } from "./shellRows";
+import { Button } from "../kit";
 
 const text = (value: unknown) => (typeof value === "string" ? value : "");
 
@@ -35,12 +36,12 @@ export function InvitationRow({ row, onAnswer }: { row: Readonly<Record<string, 
         <span className="shell-row__title">{t("teams.inbox.invitation.title", { inviter: inviter || t("shell.fallback.person"), team })}</span>
         <span className="shell-row__snippet">{t("teams.inbox.invitation.body", { date })}</span>
         <span className="shell-row__answers">
-          <button type="button" className="kit-btn kit-btn--primary" disabled={busy} data-answer="join" onClick={() => void answer("join")}>
+          <Button className="kit-btn--primary" disabled={busy} data-answer="join" onClick={() => void answer("join")}>
             {t("teams.inbox.invitation.join")}
-          </button>
-          <button type="button" className="kit-btn" disabled={busy} data-answer="decline" onClick={() => void answer("decline")}>
+          </Button>
+          <Button disabled={busy} data-answer="decline" onClick={() => void answer("decline")}>
             {t("teams.inbox.invitation.decline")}
-          </button>
+          </Button>
         </span>
         {error ? <span role="alert" className="shell-row__error">{error}</span> : null}
       </span>

@@ -2,7 +2,6 @@ import { useState, type ReactNode } from "react";
 import type { Agent, Session, Thread } from "../api/types";
 import { useTranslate } from "../i18n/useTranslate";
 import { relativeTime, truncate } from "../kit/format";
-import { Button } from "../kit/Button";
 import { NewConversationMenu, type NewConversationChoice } from "./NewConversationMenu";
 import { InvitationRow } from "./InvitationRow";
 import type { HostApprovalItem } from "./shellHost";
@@ -10,6 +9,7 @@ import { memoryMarkText, sessionTitle } from "./shellNavigation";
 import { agentSummary, directEntries, inboxRowKind, orderInbox } from "./shellRows";
 import type { ShellSection } from "./shellSections";
 import type { InboxRow, ShellLists } from "./useShellLists";
+import { Button, IconBell, ItemButton } from "../kit";
 import { useLanguage } from "../i18n/useLanguage";
 import { rowSnippet } from "./rowSnippet";
 
@@ -66,8 +66,7 @@ function ListRow({ look, selected, onClick, data }: { look: RowLook; selected: b
   const t = useTranslate();
   const now = Date.now();
   return (
-    <button
-      type="button"
+    <ItemButton
       className={`shell-row${selected ? " is-selected" : ""}${look.urgent ? " is-urgent" : ""}`}
       data-row={look.id}
       {...data}
@@ -79,9 +78,7 @@ function ListRow({ look, selected, onClick, data }: { look: RowLook; selected: b
       <span className="shell-row__body">
         <span className="shell-row__title">
           {look.mentions ? (
-            <span className="shell-row__bell" aria-hidden="true">
-              🔔
-            </span>
+            <IconBell className="kit-icon shell-row__bell" aria-hidden="true" />
           ) : null}
           {look.title}
         </span>
@@ -99,7 +96,7 @@ function ListRow({ look, selected, onClick, data }: { look: RowLook; selected: b
           </span>
         ) : null}
       </span>
-    </button>
+    </ItemButton>
   );
 }
 
@@ -158,9 +155,9 @@ export function ShellListPane(props: ShellListPaneProps) {
           {lists.inboxStale ? (
             <div className="shell-list__stale" role="status">
               <p>{t("teams.inbox.invitation.saved")}</p>
-              <button type="button" className="kit-btn" onClick={props.onRefreshInbox}>
+              <Button onClick={props.onRefreshInbox}>
                 {t("teams.inbox.invitation.refresh")}
-              </button>
+              </Button>
             </div>
           ) : null}
           {hostItems.map((item) => (
@@ -303,7 +300,7 @@ export function ShellListPane(props: ShellListPaneProps) {
     case "channels": {
       title = t("shell.nav.channels");
       actions = props.onEditChannel ? (
-        <Button variant="secondary" size="small" className="shell-list__new-channel" onClick={() => props.onEditChannel?.("new")}>
+        <Button className="shell-list__new-channel" onClick={() => props.onEditChannel?.("new")}>
           {t("shell.newChannel")}
         </Button>
       ) : null;
@@ -327,9 +324,9 @@ export function ShellListPane(props: ShellListPaneProps) {
       const team = lists.teams.find((candidate) => candidate.id === section.teamId);
       title = t("shell.teamChannels");
       actions = props.onTeamChannelDialog ? (
-        <button type="button" className="kit-btn shell-list__new-team-channel" onClick={() => props.onTeamChannelDialog?.(section.teamId)}>
+        <Button className="shell-list__new-team-channel" onClick={() => props.onTeamChannelDialog?.(section.teamId)}>
           {t("shell.newInternalChannel")}
-        </button>
+        </Button>
       ) : null;
       const channels = (Array.isArray(team?.channels) ? team.channels : []).filter(
         (channel): channel is { id: string; name?: string } => channel !== null && typeof channel === "object" && typeof (channel as { id?: unknown }).id === "string",
@@ -355,18 +352,18 @@ export function ShellListPane(props: ShellListPaneProps) {
       actions = (
         <>
           {section.kind === "channel" && props.onEditChannel ? (
-            <Button variant="secondary" size="small" className="shell-list__edit-channel" onClick={() => props.onEditChannel?.(section.channelId)}>
+            <Button className="shell-list__edit-channel" onClick={() => props.onEditChannel?.(section.channelId)}>
               {t("shell.editChannel")}
             </Button>
           ) : null}
           {section.kind === "team_channel" && props.onTeamChannelDialog ? (
-            <button type="button" className="kit-btn shell-list__edit-team-channel" onClick={() => props.onTeamChannelDialog?.(section.teamId, section.channelId)}>
+            <Button className="shell-list__edit-team-channel" onClick={() => props.onTeamChannelDialog?.(section.teamId, section.channelId)}>
               {t("shell.editChannel")}
-            </button>
+            </Button>
           ) : null}
-          <button type="button" className="kit-btn shell-list__new-thread" onClick={() => props.onNewThread(section.channelId)}>
+          <Button className="shell-list__new-thread" onClick={() => props.onNewThread(section.channelId)}>
             {t("shell.newThread")}
-          </button>
+          </Button>
         </>
       );
       rows = props.threads.length === 0 ? empty(t("shell.empty.threads")) : props.threads.map((thread) => (
@@ -394,13 +391,13 @@ export function ShellListPane(props: ShellListPaneProps) {
         <div className="shell-list__actions">
           {props.openActions ? (
             <>
-              <button type="button" className="kit-btn shell-list__rename" onClick={props.openActions.onRename}>
+              <Button className="shell-list__rename" onClick={props.openActions.onRename}>
                 {t("shell.prompt.rename")}
-              </button>
+              </Button>
               {props.openActions.onDelete ? (
-                <button type="button" className="kit-btn shell-list__delete" onClick={props.openActions.onDelete}>
+                <Button className="shell-list__delete" onClick={props.openActions.onDelete}>
                   {t("common.delete")}
-                </button>
+                </Button>
               ) : null}
             </>
           ) : null}
@@ -431,7 +428,7 @@ function HostApprovalRow({ item, answer, onOpen }: { item: HostApprovalItem; ans
   };
   return (
     <div className="shell-row shell-row--host" data-host-approval={item.id}>
-      <button type="button" className="shell-row__open" onClick={onOpen}>
+      <ItemButton className="shell-row__open" onClick={onOpen}>
         <span className="shell-row__avatar" aria-hidden="true">
           {firstLetter(item.agentName)}
         </span>
@@ -440,19 +437,19 @@ function HostApprovalRow({ item, answer, onOpen }: { item: HostApprovalItem; ans
           <span className="shell-row__snippet">{item.detail ?? item.agentName}</span>
         </span>
         <span className="shell-row__tag">{item.tag}</span>
-      </button>
+      </ItemButton>
       <div className="shell-row__answers">
-        <button type="button" className="kit-btn" disabled={busy} onClick={() => void choose("deny")}>
+        <Button disabled={busy} onClick={() => void choose("deny")}>
           {t("approvals.host.deny")}
-        </button>
+        </Button>
         {item.canAlways ? (
-          <button type="button" className="kit-btn" disabled={busy} onClick={() => void choose("always")}>
+          <Button disabled={busy} onClick={() => void choose("always")}>
             {t("approvals.host.always")}
-          </button>
+          </Button>
         ) : null}
-        <button type="button" className="kit-btn" disabled={busy} onClick={() => void choose("allow")}>
+        <Button disabled={busy} onClick={() => void choose("allow")}>
           {t("approvals.host.allow")}
-        </button>
+        </Button>
       </div>
       {error ? <p role="alert">{error}</p> : null}
     </div>

@@ -1,6 +1,7 @@
 import type { ReactNode } from "react";
 import type { Agent, Channel } from "../api/types";
 import { useTranslate } from "../i18n/useTranslate";
+import { IconSettings, ItemButton } from "../kit";
 import { sectionKey, type ShellSection, type StudioKey } from "./shellSections";
 import { teamAgentsOf } from "./shellNavigation";
 import type { Team } from "./useShellLists";
@@ -42,24 +43,25 @@ export function ShellRail({ section, agents, channels, teams, working, unreadTot
   const entry = (target: ShellSection, label: ReactNode, options: { className?: string; data?: Record<string, string> } = {}) => {
     const key = sectionKey(target);
     return (
-      <button
+      <ItemButton
         key={key}
-        type="button"
-        className={`${options.className ?? "shell-rail__entry"}${selected === key ? " is-selected" : ""}`}
+        className={options.className ?? "shell-rail__entry"}
+        selected={selected === key}
         aria-current={selected === key ? "page" : undefined}
         {...options.data}
         onClick={() => onSection(target)}
       >
         {label}
-      </button>
+      </ItemButton>
     );
   };
   return (
     <nav className="shell-rail" aria-label={t("shell.menu")}>
       <BrandMark name={t("common.brand")} />
-      <button type="button" className="shell-rail__entry shell-rail__search" data-section="search" onClick={() => onSection({ kind: "inbox" })}>
+      <div className="shell-rail__scroll">
+      <ItemButton className="shell-rail__entry shell-rail__search" data-section="search" onClick={() => onSection({ kind: "inbox" })}>
         {t("shell.nav.search")}
-      </button>
+      </ItemButton>
       {entry(
         { kind: "inbox" },
         <>
@@ -98,9 +100,7 @@ export function ShellRail({ section, agents, channels, teams, working, unreadTot
             {needsSetUp(team) ? (
               <span className="shell-rail__setup-dot" data-setup="true" aria-hidden="true" />
             ) : (
-              <span className="shell-rail__gear" aria-hidden="true">
-                ⚙
-              </span>
+              <IconSettings className="kit-icon shell-rail__gear" aria-hidden="true" />
             )}
           </div>
           {teamAgents(team).length > 0 ? <div className="shell-rail__label">{t("shell.nav.teamAgents")}</div> : null}
@@ -117,10 +117,14 @@ export function ShellRail({ section, agents, channels, teams, working, unreadTot
       {(["workflows", "improvements"] as StudioKey[]).map((key) =>
         entry({ kind: "studio", key }, t(`shell.nav.${key}`), { data: { "data-section": key } }),
       )}
-      <button type="button" className="shell-rail__entry" data-section="settings" onClick={onSettings}>
-        {t("shell.nav.settings")}
-      </button>
-      {footer}
+      </div>
+      <div className="shell-rail__footer">
+        <ItemButton className="shell-rail__entry" data-section="settings" onClick={onSettings}>
+          <IconSettings className="kit-icon" aria-hidden="true" />
+          {t("shell.nav.settings")}
+        </ItemButton>
+        {footer}
+      </div>
     </nav>
   );
 }

@@ -41,6 +41,7 @@ import { useShellActions, type SettingsRequest } from "./useShellActions";
 import { useWideLayout } from "./useWideLayout";
 import { paneAfter, type PaneState } from "./paneState";
 import type { ShellTarget } from "./shellTargets";
+import { Button, IconBack, IconButton, IconHideSidebar, IconMenu, IconShowSidebar, ItemButton } from "../kit";
 import { MissionView, WorkingStrip, type LiveTarget } from "../live/MissionView";
 import { useActivityModel } from "../live/useActivityModel";
 import { useOrgChart } from "../live/useOrgChart";
@@ -310,9 +311,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
     main = renderTarget(target, context) ?? (
       <div className="shell-target shell-target--placeholder" data-kind={target.kind} data-target-id={selectedIdOf(target) ?? ""}>
         <header className="shell-conversation__header">
-          <button type="button" className="kit-btn" onClick={back} aria-label={t("common.back")}>
-            ←
-          </button>
+          <IconButton icon={IconBack} onClick={back} label={t("common.back")} />
           <h2 className="shell-conversation__title">{target.title}</h2>
           {target.subtitle ? <p className="shell-conversation__subtitle">{target.subtitle}</p> : null}
         </header>
@@ -440,12 +439,12 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
       {wide ? (
         <div className="shell-frame" {...frameData}>
           <div className="shell-bar">
-            <button type="button" className="kit-btn shell-bar__rail" onClick={() => setRailCollapsed((value) => !value)}>
+            <Button variant="quiet" size="small" icon={railCollapsed ? IconShowSidebar : IconHideSidebar} className="shell-bar__rail" onClick={() => setRailCollapsed((value) => !value)}>
               {railCollapsed ? t("shell.sidebar.show") : t("shell.sidebar.hide")}
-            </button>
-            <button type="button" className="kit-btn shell-bar__list" onClick={() => setListCollapsed((value) => !value)}>
+            </Button>
+            <Button variant="quiet" size="small" className="shell-bar__list" onClick={() => setListCollapsed((value) => !value)}>
               {listCollapsed ? t("shell.list.show") : t("shell.list.hide")}
-            </button>
+            </Button>
           </div>
           {railCollapsed ? null : rail}
           {listCollapsed || listHidden ? null : listPane}
@@ -455,25 +454,24 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
       ) : (
         <div className="shell-frame shell-frame--narrow" {...frameData}>
           <div className="shell-bar">
-            <button type="button" className="kit-btn shell-bar__menu" aria-expanded={drawerOpen} onClick={() => setDrawerOpen((shown) => !shown)}>
+            <Button variant="quiet" size="small" icon={IconMenu} className="shell-bar__menu" aria-expanded={drawerOpen} onClick={() => setDrawerOpen((shown) => !shown)}>
               {t("shell.menu")}
-            </button>
+            </Button>
           </div>
           {drawerOpen ? <div className="shell-drawer">{rail}</div> : null}
           {target || section.kind === "studio" ? <main className="shell-main">{main}</main> : listPane}
           {sidePanel ? <div className="shell-panel-overlay">{sidePanel}</div> : null}
           <nav className="shell-tabs">
             {(["inbox", "channels", "direct", "agents"] as const).map((kind) => (
-              <button
+              <ItemButton
                 key={kind}
-                type="button"
                 className={`shell-tabs__tab${section.kind === kind ? " is-selected" : ""}`}
                 data-tab={kind}
                 onClick={() => chooseSection({ kind })}
               >
                 {t(`shell.nav.${kind}`)}
                 {kind === "inbox" && total > 0 ? <span className="shell-tabs__dot" aria-hidden="true" /> : null}
-              </button>
+              </ItemButton>
             ))}
           </nav>
         </div>

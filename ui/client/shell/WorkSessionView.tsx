@@ -5,6 +5,7 @@ import { useTranslate } from "../i18n/useTranslate";
 import { ShellConversation, useAuthors, useChatViewOffered, useFeedRows, useLineWithDictation } from "./conversationParts";
 import type { TargetContext, TargetOf } from "./shellTargets";
 import { workTranscriptRows } from "./workRows";
+import { Button } from "../kit";
 
 /** The transcript of work an agent does on an assignment; writing steers the work. */
 export function WorkSessionView({ target, context }: { target: TargetOf<"work">; context: TargetContext }) {
@@ -74,9 +75,9 @@ export function WorkSessionView({ target, context }: { target: TargetOf<"work">;
           <footer className="shell-work-footer">
             {metadata.reported_error ? <p className="shell-work-footer__error">{t("conversation.ws.couldNotFinish", { error: metadata.reported_error })}</p> : null}
             {reportBack ? (
-              <button type="button" className="kit-btn" title={t("conversation.ws.reportedBackTitle")} onClick={() => context.openSession(reportBack)}>
+              <Button title={t("conversation.ws.reportedBackTitle")} onClick={() => context.openSession(reportBack)}>
                 {metadata.report_back_title ? t("conversation.ws.reportedBackTo", { title: metadata.report_back_title }) : t("conversation.ws.reportedBack")}
-              </button>
+              </Button>
             ) : null}
           </footer>
         ) : null

@@ -23,6 +23,7 @@ import { useLanguage } from "../i18n/useLanguage";
 import { useTranslate } from "../i18n/useTranslate";
 import type { FeedAuthor, FeedRow, ViewMode } from "../feed/types";
 import { identityOf, type ComposerQueue, type ComposerSlotProps, type ShellTarget, type ShownIdentity, type TargetContext } from "./shellTargets";
+import { Button } from "../kit";
 
 /** An agent as the feed names it; an agent nobody knows is the product. */
 export function feedAuthor(agent: Pick<Agent, "id" | "name"> | null | undefined, brand: string): FeedAuthor {
@@ -90,9 +91,9 @@ export function hostChrome(context: Pick<TargetContext, "host">, identity: Shown
         {/* The host's texts can carry what an agent wrote: plain text, never markup. */}
         <span className="shell-held-notice__label">{held.label}</span>
         {held.actionLabel && held.onAction ? (
-          <button type="button" className="kit-btn shell-held-notice__action" onClick={held.onAction}>
+          <Button className="shell-held-notice__action" onClick={held.onAction}>
             {held.actionLabel}
-          </button>
+          </Button>
         ) : null}
       </>
     ) : null,
@@ -126,9 +127,9 @@ export function TerminalBelow({ context }: { context: TargetContext }) {
   return (
     <>
       {offered && context.toggleTerminal ? (
-        <button type="button" className="kit-btn shell-terminal-toggle" onClick={context.toggleTerminal}>
+        <Button className="shell-terminal-toggle" onClick={context.toggleTerminal}>
           {t("panel.term.title")}
-        </button>
+        </Button>
       ) : null}
       {context.terminal}
     </>

@@ -10,6 +10,7 @@ import { TeamHeader } from "./TeamHeader";
 import { TeamSessionView } from "./TeamSessionView";
 import { serverText } from "./teamRules";
 import { useTeamPeople } from "./useTeamPeople";
+import { ItemButton } from "../kit";
 
 interface Topic {
   slug: string;
@@ -134,10 +135,10 @@ export function AgentWideView({ api, teamId, agentId, onBack }: { api: ApiClient
         {topics?.length === 0 ? <p className="team-view__note">{t("conversation.agentWide.empty")}</p> : null}
         {topics?.map((topic) => (
           <section key={topic.slug} className="team-topic" data-topic={topic.slug}>
-            <button type="button" className="team-topic__title" disabled={busy} aria-expanded={open?.slug === topic.slug} onClick={() => toggle(topic)}>
+            <ItemButton className="team-topic__title" disabled={busy} aria-expanded={open?.slug === topic.slug} onClick={() => toggle(topic)}>
               <strong>{topic.title}</strong> <span className="team-topic__slug">{topic.slug}</span>{" "}
               {topic.updated_at ? <span className="team-topic__time">{relativeTime(topic.updated_at, Date.now(), t)}</span> : null}
-            </button>
+            </ItemButton>
             {topic.source ? (
               <Button size="small" variant="quiet" disabled={busy} onClick={() => setSource(topic)}>
                 {topic.source.counterpart_kind === "contact"

@@ -7,10 +7,11 @@ import { isPlainObject } from "../kit/isPlainObject";
 import { useRequestGuard } from "../kit/useRequestGuard";
 import type { ShellTarget } from "../shell/shellTargets";
 import { counterpartName, reachOf } from "./teamRules";
+import { ItemButton } from "../kit";
 
 function Row({ id, avatar, title, snippet, meta, tag, external, selected, onClick }: { id: string; avatar: string; title: string; snippet: string; meta?: string; tag?: string; external?: boolean; selected: boolean; onClick: () => void }) {
   return (
-    <button type="button" className={classes("shell-row", selected && "is-selected")} data-row={id} onClick={onClick}>
+    <ItemButton className={classes("shell-row", selected && "is-selected")} data-row={id} onClick={onClick}>
       <span className="shell-row__avatar" aria-hidden="true">
         {avatar}
       </span>
@@ -22,7 +23,7 @@ function Row({ id, avatar, title, snippet, meta, tag, external, selected, onClic
         {meta ? <span className="shell-row__time">{meta}</span> : null}
         {tag ? <span className={classes("shell-row__tag", external && "is-external")}>{tag}</span> : null}
       </span>
-    </button>
+    </ItemButton>
   );
 }
 

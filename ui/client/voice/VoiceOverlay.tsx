@@ -1,5 +1,6 @@
 import { useTranslate } from "../i18n/useTranslate";
 import type { VoiceState } from "./voiceDetector";
+import { Button } from "../kit";
 
 const LABELS: Record<VoiceState, string> = {
   IDLE: "panel.voice.starting",
@@ -24,8 +25,7 @@ export function VoiceOverlay({ state, transcript, onBargeIn, onEnd }: VoiceOverl
   return (
     <div className={`voicebar voicebar--${state.toLowerCase().replace("_", "-")}`} role="status">
       {speaking ? (
-        <button
-          type="button"
+        <Button
           className="voicebar__orb is-interruptible"
           aria-label={t("panel.voice.interrupt")}
           title={t("panel.voice.hint")}
@@ -36,9 +36,9 @@ export function VoiceOverlay({ state, transcript, onBargeIn, onEnd }: VoiceOverl
       )}
       <span className="voicebar__state">{label}</span>
       <span className="voicebar__transcript">{transcript}</span>
-      <button type="button" className="voicebar__end" aria-label={t("panel.voice.endLabel")} onClick={onEnd}>
+      <Button className="voicebar__end" aria-label={t("panel.voice.endLabel")} onClick={onEnd}>
         {t("panel.voice.end")}
-      </button>
+      </Button>
     </div>
   );
 }

@@ -1,6 +1,7 @@
 import { useId, useState, type FormEvent } from "react";
 import { useDesktopTranslate } from "../i18n/useDesktopTranslate";
 import { serverOrigin } from "./serverOrigin";
+import { Button, TextField } from "../../client/kit";
 
 export interface ReviewedAddress {
   organization: string;
@@ -27,7 +28,7 @@ export function AddressForm({ initial, onReview }: { initial: string; onReview: 
   return (
     <form className="installer-address-form" noValidate onSubmit={submit}>
       <label htmlFor={`${id}-address`}>{translate("desktop.install.address")}</label>
-      <input
+      <TextField
         id={`${id}-address`}
         type="url"
         value={text}
@@ -44,7 +45,7 @@ export function AddressForm({ initial, onReview }: { initial: string; onReview: 
       />
       <p id={`${id}-help`}>{translate("desktop.install.manualHelp")}</p>
       {invalid && <p role="alert">{translate("desktop.install.invalid")}</p>}
-      <button type="submit">{translate("desktop.install.review")}</button>
+      <Button type="submit">{translate("desktop.install.review")}</Button>
     </form>
   );
 }

@@ -4,6 +4,7 @@ import { useLanguage } from "../../client/i18n/useLanguage";
 import { onEdgeEvent, type Unlisten } from "../desktopCommands";
 import { useDesktopTranslate } from "../i18n/useDesktopTranslate";
 import { busyList } from "../status/busyList";
+import { Button } from "../../client/kit";
 
 /**
  * Why the window did not close: the native close check found work running (or could not
@@ -38,9 +39,9 @@ export function CloseHeldNotice() {
   return (
     <div role="alert" className="app-notices app-close-notice app-pane-notice">
       {text}{" "}
-      <button type="button" className="app-notice-action" onClick={() => setBusy([])}>
+      <Button className="app-notice-action" onClick={() => setBusy([])}>
         {translate("desktop.close.dismiss")}
-      </button>
+      </Button>
     </div>
   );
 }

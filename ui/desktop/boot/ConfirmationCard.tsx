@@ -1,5 +1,6 @@
 import { useEffect, useId, useRef, useState } from "react";
 import { useDesktopTranslate } from "../i18n/useDesktopTranslate";
+import { Button } from "../../client/kit";
 
 type CardState = "ready" | "busy" | "done";
 
@@ -63,19 +64,18 @@ export function ConfirmationCard({ organization, address, onContinue, onEdit }: 
         </dd>
       </dl>
       <p id={`${id}-mismatch`}>{translate("desktop.install.mismatch")}</p>
-      <button type="button" disabled={busy} onClick={onEdit}>
+      <Button disabled={busy} onClick={onEdit}>
         {translate("desktop.install.edit")}
-      </button>
-      <button
+      </Button>
+      <Button
         ref={continueButton}
-        type="button"
-        className="is-primary"
+        variant="primary"
         aria-describedby={described.join(" ")}
         aria-disabled={busy || undefined}
         onClick={() => void proceed()}
       >
         {translate("desktop.install.continue")}
-      </button>
+      </Button>
       <p role="status">{busy ? translate("desktop.install.busy") : ""}</p>
     </div>
   );

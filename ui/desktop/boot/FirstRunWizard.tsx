@@ -7,6 +7,7 @@ import { useDesktopStatusContext } from "../status/desktopStatusContext";
 import { RestartStateLine } from "../status/RestartStateLine";
 import { useRestartCoordinatorContext } from "../status/restartCoordinatorContext";
 import { serverOrigin } from "./serverOrigin";
+import { Button, Checkbox, Radio, TextField } from "../../client/kit";
 
 export const SHARE_KEYS = ["computer_enabled", "desktop_enabled", "voice_enabled", "inference_enabled"] as const;
 /** How long a started agent may take to connect before the agent step warns. */
@@ -151,9 +152,9 @@ export function FirstRunWizard({ onDone, canCorrect, onRetire }: FirstRunWizardP
       body = (
         <>
           <p>Ovra's agent isn't running on this computer.</p>
-          <button type="button" disabled={busy} onClick={() => void startAgent()}>
+          <Button disabled={busy} onClick={() => void startAgent()}>
             Start the agent
-          </button>
+          </Button>
         </>
       );
       break;
@@ -230,9 +231,9 @@ export function FirstRunWizard({ onDone, canCorrect, onRetire }: FirstRunWizardP
         <>
           <p>{translate("desktop.firstrun.done")}</p>
           <RestartStateLine state={restarts.state} onApplyNow={restarts.applyNow} />
-          <button type="button" className="is-primary" onClick={onDone}>
+          <Button variant="primary" onClick={onDone}>
             {translate("desktop.firstrun.start")}
-          </button>
+          </Button>
         </>
       );
       break;
@@ -278,34 +279,26 @@ function SignInForm({ busy, onSubmit }: { busy: boolean; onSubmit: (params: Sign
     <form className="app-sign-in" onSubmit={submit}>
       <fieldset className="app-sign-in-method">
         <legend>{translate("desktop.install.signInMethod")}</legend>
-        <label>
-          <input type="radio" name="sign-in-method" checked={method === "code"} onChange={() => setMethod("code")} />
-          {translate("desktop.install.code")}
-        </label>
-        <label>
-          <input
-            type="radio"
+        <Radio label={translate("desktop.install.code")} name="sign-in-method" checked={method === "code"} onChange={() => setMethod("code")} />
+        <Radio label={translate("desktop.install.password")}
             name="sign-in-method"
             checked={method === "password"}
-            onChange={() => setMethod("password")}
-          />
-          {translate("desktop.install.password")}
-        </label>
+            onChange={() => setMethod("password")} />
       </fieldset>
       {method === "code" ? (
         <label>
           {translate("desktop.install.pairing")}
-          <input value={code} autoComplete="off" onChange={(event) => setCode(event.target.value)} />
+          <TextField value={code} autoComplete="off" onChange={(event) => setCode(event.target.value)} />
         </label>
       ) : (
         <>
           <label>
             {translate("desktop.firstrun.email")}
-            <input type="email" value={email} onChange={(event) => setEmail(event.target.value)} />
+            <TextField type="email" value={email} onChange={(event) => setEmail(event.target.value)} />
           </label>
           <label>
             {translate("desktop.firstrun.password")}
-            <input
+            <TextField
               ref={password}
               type="password"
               autoComplete="current-password"
@@ -314,9 +307,9 @@ function SignInForm({ busy, onSubmit }: { busy: boolean; onSubmit: (params: Sign
           </label>
         </>
       )}
-      <button type="submit" className="is-primary" disabled={busy || blank}>
+      <Button type="submit" variant="primary" disabled={busy || blank}>
         {translate("desktop.firstrun.signIn")}
-      </button>
+      </Button>
     </form>
   );
 }
@@ -333,14 +326,14 @@ function NameStep(props: { initial: string; busy: boolean; onNext: (name: string
     >
       <label>
         {translate("desktop.firstrun.computerName")}
-        <input value={name} onChange={(event) => setName(event.target.value)} />
+        <TextField value={name} onChange={(event) => setName(event.target.value)} />
       </label>
-      <button type="submit" className="is-primary" disabled={props.busy || name.trim() === ""}>
+      <Button type="submit" variant="primary" disabled={props.busy || name.trim() === ""}>
         {translate("desktop.firstrun.next")}
-      </button>
-      <button type="button" onClick={props.onSkip}>
+      </Button>
+      <Button onClick={props.onSkip}>
         {translate("desktop.firstrun.skip")}
-      </button>
+      </Button>
     </form>
   );
 }
@@ -363,23 +356,22 @@ function ShareStep(props: {
         const row = props.schema.find((entry) => entry.key === key) ?? { key };
         const help = settingText(translate, row, "help");
         return (
-          <label key={key} className="app-setting app-setting-check">
-            <input
-              type="checkbox"
-              checked={chosen[key]}
-              onChange={(event) => setChosen((previous) => ({ ...previous, [key]: event.target.checked }))}
-            />
-            <span>{settingText(translate, row, "label")}</span>
-            {help !== "" && <small>{help}</small>}
-          </label>
+          <Checkbox
+            key={key}
+            frameClassName="app-setting-share"
+            label={settingText(translate, row, "label")}
+            hint={help !== "" ? help : undefined}
+            checked={chosen[key]}
+            onChange={(event) => setChosen((previous) => ({ ...previous, [key]: event.target.checked }))}
+          />
         );
       })}
-      <button type="button" className="is-primary" disabled={props.busy} onClick={() => props.onNext(chosen)}>
+      <Button variant="primary" disabled={props.busy} onClick={() => props.onNext(chosen)}>
         {translate("desktop.firstrun.next")}
-      </button>
-      <button type="button" onClick={props.onSkip}>
+      </Button>
+      <Button onClick={props.onSkip}>
         {translate("desktop.firstrun.skip")}
-      </button>
+      </Button>
     </div>
   );
 }

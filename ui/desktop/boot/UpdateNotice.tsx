@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { isPlainObject } from "../../client/kit/isPlainObject";
 import { updaterCheck, updaterInstall, updaterRestart } from "../desktopCommands";
 import { useDesktopTranslate } from "../i18n/useDesktopTranslate";
+import { Button } from "../../client/kit";
 
 type UpdateState =
   | { kind: "idle" }
@@ -57,18 +58,18 @@ export function UpdateNotice() {
 
   if (dismissed || state.kind === "idle") return null;
   const later = (
-    <button type="button" onClick={() => setDismissed(true)}>
+    <Button onClick={() => setDismissed(true)}>
       {translate("desktop.update.later")}
-    </button>
+    </Button>
   );
   switch (state.kind) {
     case "available":
       return (
         <div role="status" className="app-update-notice">
           <span>{translate("desktop.update.available", { version: state.version })}</span>
-          <button type="button" className="is-primary" onClick={() => download(state.version)}>
+          <Button variant="primary" onClick={() => download(state.version)}>
             {translate("desktop.update.download")}
-          </button>
+          </Button>
           {later}
         </div>
       );
@@ -82,9 +83,9 @@ export function UpdateNotice() {
       return (
         <div role="status" className="app-update-notice is-ready">
           <span>{translate("desktop.update.ready", { version: state.version })}</span>
-          <button type="button" className="is-primary" onClick={() => restart(state.version)}>
+          <Button variant="primary" onClick={() => restart(state.version)}>
             {translate("desktop.update.restart")}
-          </button>
+          </Button>
           {later}
         </div>
       );
@@ -94,13 +95,13 @@ export function UpdateNotice() {
         <div role="alert" className="app-update-notice is-error">
           <span>{translate("desktop.update.failed")}</span>
           {version !== null && (
-            <button type="button" className="is-primary" onClick={() => download(version)}>
+            <Button variant="primary" onClick={() => download(version)}>
               {translate("desktop.update.retry")}
-            </button>
+            </Button>
           )}
-          <button type="button" onClick={() => setDismissed(true)}>
+          <Button onClick={() => setDismissed(true)}>
             {translate("desktop.update.dismiss")}
-          </button>
+          </Button>
         </div>
       );
     }

@@ -3,6 +3,7 @@ import type { TranslateFunction } from "../../client/i18n/types";
 import { canvasNetwork, edgeCall, settle } from "../desktopCommands";
 import { useDesktopTranslate } from "../i18n/useDesktopTranslate";
 import { canvasGrant, type CanvasGrant } from "./canvasPage";
+import { Button } from "../../client/kit";
 
 type Artifact = Record<string, unknown>;
 
@@ -41,13 +42,13 @@ export function CanvasNetworkBar({ artifact }: { artifact: Artifact }) {
     <div className="app-canvas-net" role="status">
       <span>{t(granted ? "desktop.canvas.net.reaches" : "desktop.canvas.net.wants", { sites })}</span>
       {granted ? (
-        <button type="button" disabled={busy} onClick={() => void run(() => edgeCall("canvas.network.revoke", { artifact_id: id }))}>
+        <Button disabled={busy} onClick={() => void run(() => edgeCall("canvas.network.revoke", { artifact_id: id }))}>
           {t("desktop.canvas.net.block")}
-        </button>
+        </Button>
       ) : (
-        <button type="button" disabled={busy} onClick={() => void run(() => canvasNetwork(id))}>
+        <Button disabled={busy} onClick={() => void run(() => canvasNetwork(id))}>
           {t("desktop.canvas.net.allow")}
-        </button>
+        </Button>
       )}
       {error !== null && (
         <span className="app-canvas-net__error" role="alert">

@@ -3,6 +3,7 @@ import { isPlainObject } from "../../client/kit/isPlainObject";
 import { edgeCall, mcpChange, settle } from "../desktopCommands";
 import { useDesktopTranslate } from "../i18n/useDesktopTranslate";
 import { setupLink } from "./setupLink";
+import { Button } from "../../client/kit";
 
 export const SETUP_POLL_MS = 3_000;
 
@@ -115,13 +116,13 @@ export function CatalogCard({ entry, onChanged }: { entry: CatalogEntry; onChang
   if (!entry.available) body = <p className="app-setting-help">{translate("desktop.tools.notYet")}</p>;
   else if (phase === "idle")
     body = entry.added ? (
-      <button type="button" aria-label={translate("desktop.tools.setUpThing", { name: entry.title })} onClick={setUp}>
+      <Button aria-label={translate("desktop.tools.setUpThing", { name: entry.title })} onClick={setUp}>
         {translate("desktop.tools.setUp")}
-      </button>
+      </Button>
     ) : (
-      <button type="button" aria-label={translate("desktop.tools.addThing", { name: entry.title })} onClick={() => void install()}>
+      <Button aria-label={translate("desktop.tools.addThing", { name: entry.title })} onClick={() => void install()}>
         {translate("desktop.tools.add")}
-      </button>
+      </Button>
     );
   else if (phase === "installing") body = <p role="status">{translate("desktop.tools.installing")}</p>;
   else if (setup?.connected) body = <p role="status">{translate("desktop.tools.ready")}</p>;
@@ -145,9 +146,9 @@ export function CatalogCard({ entry, onChanged }: { entry: CatalogEntry; onChang
                 {!step.done && step.id === "pair" && (
                   <>
                     {" "}
-                    <button type="button" onClick={() => void pair()}>
+                    <Button onClick={() => void pair()}>
                       {translate("desktop.tools.getCode")}
-                    </button>
+                    </Button>
                     {code !== null && (
                       <p>
                         <b className="app-catalog-code">{code}</b> {translate("desktop.tools.codeHowTo")}

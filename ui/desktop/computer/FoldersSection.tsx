@@ -5,6 +5,7 @@ import { useDesktopTranslate } from "../i18n/useDesktopTranslate";
 import { useDesktopStatusContext } from "../status/desktopStatusContext";
 import { FolderChip } from "../status/FolderChip";
 import { folderLabel, folderParts, homeForm } from "../status/homePaths";
+import { Button } from "../../client/kit";
 
 const SESSION_HOLDER = "session:";
 
@@ -66,9 +67,9 @@ export function FoldersSection() {
                             folder: shown,
                           });
                     return (
-                      <button key={holder} type="button" aria-label={name} onClick={() => void release(folder, holder, entry !== undefined)}>
+                      <Button key={holder} aria-label={name} onClick={() => void release(folder, holder, entry !== undefined)}>
                         {translate("desktop.strip.stopLending")}
-                      </button>
+                      </Button>
                     );
                   })}
               </li>

@@ -4,6 +4,7 @@ import { useRequestGuard } from "../../client/kit/useRequestGuard";
 import { edgeCall, mcpChange, settle } from "../desktopCommands";
 import { useDesktopTranslate } from "../i18n/useDesktopTranslate";
 import { CatalogCard, type CatalogEntry } from "./CatalogCard";
+import { Button } from "../../client/kit";
 
 interface Server {
   name: string;
@@ -147,24 +148,22 @@ export function LocalToolsSettings() {
                         <>
                           {" "}
                           <span>{translate("desktop.tools.lentTo", { count: lent.length })}</span>{" "}
-                          <button
-                            type="button"
+                          <Button
                             disabled={busy}
                             aria-label={translate("desktop.tools.takeBackThing", { name: server.title })}
                             onClick={() => void takeBack(server)}
                           >
                             {translate("desktop.tools.takeBack")}
-                          </button>
+                          </Button>
                         </>
                       )}{" "}
-                      <button
-                        type="button"
+                      <Button
                         disabled={busy}
                         aria-label={translate("desktop.tools.removeThing", { name: server.title })}
                         onClick={() => void act("mcp.remove", { name: server.name })}
                       >
                         {translate("desktop.tools.remove")}
-                      </button>
+                      </Button>
                     </li>
                   );
                 })}
@@ -190,14 +189,13 @@ export function LocalToolsSettings() {
                       {entry.remote ? (
                         <span className="app-setting-help">{translate("desktop.tools.remote")}</span>
                       ) : (
-                        <button
-                          type="button"
+                        <Button
                           disabled={busy}
                           aria-label={translate("desktop.tools.addThing", { name: entry.title })}
                           onClick={() => void act("mcp.add", { found_id: entry.id })}
                         >
                           {translate("desktop.tools.add")}
-                        </button>
+                        </Button>
                       )}
                     </li>
                   ))}

@@ -5,6 +5,7 @@ import { useDesktopTranslate } from "../i18n/useDesktopTranslate";
 import { useDesktopStatusContext } from "../status/desktopStatusContext";
 import { homeForm } from "../status/homePaths";
 import { short } from "./shortCount";
+import { Button } from "../../client/kit";
 
 /** The ovra terminals the agent reports, with a way to bring each one's window forward. */
 export function TerminalsSection() {
@@ -41,9 +42,9 @@ export function TerminalsSection() {
               {typeof terminal.agent === "string" && <span className="app-setting-help">{terminal.agent}</span>}
               {details !== "" && <span className="app-terminal-details">{details}</span>}
               {pid !== null && (
-                <button type="button" onClick={() => void focus(pid)}>
+                <Button onClick={() => void focus(pid)}>
                   {translate("desktop.terminals.goTo")}
-                </button>
+                </Button>
               )}
             </li>
           );

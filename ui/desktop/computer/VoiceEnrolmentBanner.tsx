@@ -1,5 +1,6 @@
 import { useDesktopTranslate } from "../i18n/useDesktopTranslate";
 import type { VoiceEnrolment } from "./voiceEnrolmentContext";
+import { Button } from "../../client/kit";
 
 /** The rail footer's line while a voice is being registered, wherever it was started. */
 export function VoiceEnrolmentBanner({ enrolments }: { enrolments: VoiceEnrolment }) {
@@ -11,9 +12,9 @@ export function VoiceEnrolmentBanner({ enrolments }: { enrolments: VoiceEnrolmen
       {state.prompt !== null
         ? translate("desktop.voice.registeringSay", { line: state.prompt })
         : translate("desktop.voice.registering")}{" "}
-      <button type="button" onClick={enrolments.cancel}>
+      <Button onClick={enrolments.cancel}>
         {translate("common.cancel")}
-      </button>
+      </Button>
     </div>
   );
 }

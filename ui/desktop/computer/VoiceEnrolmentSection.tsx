@@ -3,6 +3,7 @@ import { isPlainObject } from "../../client/kit/isPlainObject";
 import { useDesktopTranslate } from "../i18n/useDesktopTranslate";
 import { useDesktopStatusContext } from "../status/desktopStatusContext";
 import { useVoiceEnrolmentContext } from "./voiceEnrolmentContext";
+import { Button, TextField } from "../../client/kit";
 
 export function VoiceEnrolmentSection() {
   const translate = useDesktopTranslate();
@@ -22,18 +23,18 @@ export function VoiceEnrolmentSection() {
       {state.kind === "running" ? (
         <p role="status">
           {state.prompt !== null ? translate("desktop.voice.say", { line: state.prompt }) : translate("desktop.voice.gettingReady")}{" "}
-          <button type="button" onClick={cancel}>
+          <Button onClick={cancel}>
             {translate("common.cancel")}
-          </button>
+          </Button>
         </p>
       ) : (
         <div className="app-setting">
           <label htmlFor="voice-enrol-name">{translate("desktop.voice.whose")}</label>
-          <input id="voice-enrol-name" type="text" value={name} onChange={(event) => setName(event.target.value)} />
+          <TextField id="voice-enrol-name" type="text" value={name} onChange={(event) => setName(event.target.value)} />
           <span className="app-setting-help">{translate("desktop.voice.intro")}</span>
-          <button type="button" disabled={name.trim() === ""} onClick={() => void start(name.trim())}>
+          <Button disabled={name.trim() === ""} onClick={() => void start(name.trim())}>
             {translate("desktop.voice.register")}
-          </button>
+          </Button>
         </div>
       )}
       {state.kind === "done" && <p role="status">{translate("desktop.voice.done")}</p>}

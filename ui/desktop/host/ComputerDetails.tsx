@@ -6,6 +6,7 @@ import { statusTerminals } from "./ComputerPanel";
 import type { ShellView } from "./conversations";
 import { heldNote } from "./heldNote";
 import { heldFolders, lentServers, shownConversationId, type HostFacts } from "./stripModel";
+import { Button } from "../../client/kit";
 
 const RESTORE_KEYS: Record<string, string> = {
   taking: "desktop.computer.restore.taking",
@@ -91,9 +92,9 @@ export function ComputerDetails({ view, facts, status }: { view: ShellView; fact
           <h3>{t("desktop.computer.terminal")}</h3>
           <p>
             {note.label}{" "}
-            <button type="button" onClick={note.onAction}>
+            <Button onClick={note.onAction}>
               {note.actionLabel}
-            </button>
+            </Button>
           </p>
         </>
       )}

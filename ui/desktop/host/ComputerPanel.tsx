@@ -5,6 +5,7 @@ import { useDesktopTranslate } from "../i18n/useDesktopTranslate";
 import { homeForm } from "../status/homePaths";
 import type { VoiceTo } from "./conversations";
 import { currentVoiceMode, voiceCall, voiceOf, type VoiceMode } from "./voiceMode";
+import { Button } from "../../client/kit";
 
 export interface StatusTerminal {
   pid: number | null;
@@ -69,13 +70,12 @@ export function ComputerPanel({ connected, status, voiceTo, notice, dismiss }: P
           {t("desktop.computer.notRunning")}
         </p>
         {connected === false && (
-          <button
-            type="button"
+          <Button
             disabled={busy}
             onClick={() => void run(() => agentService("start"), t("desktop.computer.startFailed"))}
           >
             {t("desktop.computer.start")}
-          </button>
+          </Button>
         )}
         {error !== null && <p role="alert">{error}</p>}
       </section>
@@ -118,16 +118,16 @@ export function ComputerPanel({ connected, status, voiceTo, notice, dismiss }: P
       </p>
       {showVoice && (
         <div className="app-computer__voice">
-          <button type="button" aria-haspopup="menu" aria-expanded={menu === "voice"} onClick={() => setMenu(menu === "voice" ? null : "voice")}>
+          <Button aria-haspopup="menu" aria-expanded={menu === "voice"} onClick={() => setMenu(menu === "voice" ? null : "voice")}>
             {`🎙 ${t(MODE_KEYS[mode])} ▾`}
-          </button>
+          </Button>
           {menu === "voice" && (
             <ul role="menu">
               {(["muted", "ptt", "always"] as const).map((choice) => (
                 <li key={choice} role="none">
-                  <button type="button" role="menuitemradio" aria-checked={choice === mode} onClick={() => choose(choice)}>
+                  <Button role="menuitemradio" aria-checked={choice === mode} onClick={() => choose(choice)}>
                     {t(MODE_KEYS[choice])}
-                  </button>
+                  </Button>
                 </li>
               ))}
             </ul>
@@ -140,9 +140,9 @@ export function ComputerPanel({ connected, status, voiceTo, notice, dismiss }: P
       )}
       {terminals.length > 0 && (
         <div className="app-computer__terminals">
-          <button type="button" aria-expanded={menu === "terminals"} onClick={() => setMenu(menu === "terminals" ? null : "terminals")}>
+          <Button aria-expanded={menu === "terminals"} onClick={() => setMenu(menu === "terminals" ? null : "terminals")}>
             {`⌨ ${t("desktop.computer.terminalCount", { count: terminals.length })}`}
-          </button>
+          </Button>
           {menu === "terminals" && (
             <ul aria-label={t("desktop.computer.terminals")}>
               {terminals.map((terminal, index) => (
@@ -156,9 +156,9 @@ export function ComputerPanel({ connected, status, voiceTo, notice, dismiss }: P
                     {terminal.agent !== "" && ` · ${terminal.agent}`}
                   </span>
                   {terminal.pid !== null && (
-                    <button type="button" onClick={() => void run(() => terminalFocus(terminal.pid!), t("desktop.terminals.notFound"))}>
+                    <Button onClick={() => void run(() => terminalFocus(terminal.pid!), t("desktop.terminals.notFound"))}>
                       {t("desktop.computer.goToTerminal")}
-                    </button>
+                    </Button>
                   )}
                 </li>
               ))}
@@ -170,9 +170,9 @@ export function ComputerPanel({ connected, status, voiceTo, notice, dismiss }: P
       {notice !== null && (
         <p role="alert">
           {notice}{" "}
-          <button type="button" onClick={dismiss}>
+          <Button onClick={dismiss}>
             {t("desktop.computer.dismiss")}
-          </button>
+          </Button>
         </p>
       )}
     </section>

@@ -23,6 +23,7 @@ import {
   type LatestThread,
   type ToolServer,
 } from "./stripModel";
+import { Button, ItemButton } from "../../client/kit";
 
 export const TOOL_POLL_MS = 5000;
 export const STRIP_HINT_KEY = "ovra-app.hint.strip";
@@ -172,8 +173,7 @@ function Strip({ view, facts }: { view: Extract<ShellView, { kind: "unified" | "
       return (
         <li key={folder.path} className="app-strip-folder">
           <FolderChip path={folder.path} mark={folder.home && folders.length > 1 ? t("desktop.computer.main") : undefined} />
-          <button
-            type="button"
+          <Button
             disabled={busy}
             aria-label={t("desktop.strip.stopLendingThing", { name })}
             onClick={() =>
@@ -181,7 +181,7 @@ function Strip({ view, facts }: { view: Extract<ShellView, { kind: "unified" | "
             }
           >
             {t("desktop.strip.stopLending")}
-          </button>
+          </Button>
         </li>
       );
     });
@@ -191,8 +191,7 @@ function Strip({ view, facts }: { view: Extract<ShellView, { kind: "unified" | "
 
   return (
     <div className="app-strip">
-      <button
-        type="button"
+      <ItemButton
         className="app-strip-summary"
         title={main?.path}
         aria-expanded={open}
@@ -204,7 +203,7 @@ function Strip({ view, facts }: { view: Extract<ShellView, { kind: "unified" | "
         }}
       >
         {summary}
-      </button>
+      </ItemButton>
       {facts.edgeSession !== null && facts.edgeSession.key === viewKey(view) && (
         <span className="app-strip-voice" role="img" aria-label={t("desktop.strip.voiceHere")}>
           🎙
@@ -213,44 +212,43 @@ function Strip({ view, facts }: { view: Extract<ShellView, { kind: "unified" | "
       {!hintGone && !open && (
         <p className="app-strip-hint">
           {t("desktop.strip.hint")}{" "}
-          <button type="button" onClick={dismissHint}>
+          <Button onClick={dismissHint}>
             {t("desktop.strip.gotIt")}
-          </button>
+          </Button>
         </p>
       )}
       {open && (
         <div className="app-strip-popover" role="dialog" aria-label={t("desktop.computer.title")}>
           {view.kind === "unified" && (
-            <button type="button" disabled={busy} onClick={() => act(() => folderPick(null), t("desktop.strip.folderNotUsed"))}>
+            <Button disabled={busy} onClick={() => act(() => folderPick(null), t("desktop.strip.folderNotUsed"))}>
               {t("desktop.strip.workInFolder")}
-            </button>
+            </Button>
           )}
           {view.kind === "unified" && latest !== null && (
             <section>
               <h3>{t("desktop.strip.threadFolders")}</h3>
               <p>{latest.title || t("desktop.strip.thisThread")}</p>
               <ul>{folderRows(latest.sessionId, held)}</ul>
-              <button
-                type="button"
+              <Button
                 disabled={busy}
                 onClick={() => act(() => folderAdd(latest.sessionId, view.agentId), t("desktop.strip.folderNotAdded"))}
               >
                 {t("desktop.strip.addThreadFolder")}
-              </button>
+              </Button>
             </section>
           )}
           {isFolderConversation &&
             (main && shownId !== null ? (
               <section>
                 <ul>{folderRows(shownId, held)}</ul>
-                <button type="button" disabled={busy} onClick={() => act(() => folderAdd(shownId), t("desktop.strip.folderNotAdded"))}>
+                <Button disabled={busy} onClick={() => act(() => folderAdd(shownId), t("desktop.strip.folderNotAdded"))}>
                   {t("desktop.strip.addFolder")}
-                </button>
+                </Button>
               </section>
             ) : (
-              <button type="button" disabled={busy} onClick={() => act(() => folderPick(shownId), t("desktop.strip.folderNotUsed"))}>
+              <Button disabled={busy} onClick={() => act(() => folderPick(shownId), t("desktop.strip.folderNotUsed"))}>
                 {t("desktop.strip.lendFolder")}
-              </button>
+              </Button>
             ))}
           {holder !== null && tools.all.length > 0 && (
             <section>
@@ -261,28 +259,26 @@ function Strip({ view, facts }: { view: Extract<ShellView, { kind: "unified" | "
                   return (
                     <li key={`lent:${name}`}>
                       {`🔧 ${shown}`}
-                      <button
-                        type="button"
+                      <Button
                         disabled={busy}
                         aria-label={t("desktop.strip.stopLendingThing", { name: shown })}
                         onClick={() => act(() => edgeCall("mcp.release", { ...holder, server: name }), toolFallback)}
                       >
                         {t("desktop.strip.stopLending")}
-                      </button>
+                      </Button>
                     </li>
                   );
                 })}
                 {offered.map((server) => (
                   <li key={`offer:${server.name}`}>
                     {server.title || server.name}
-                    <button
-                      type="button"
+                    <Button
                       disabled={busy}
                       aria-label={t("desktop.strip.lendThing", { name: server.title || server.name })}
                       onClick={() => act(() => edgeCall("mcp.lend", { ...holder, server: server.name }), toolFallback)}
                     >
                       {t("desktop.strip.lend")}
-                    </button>
+                    </Button>
                   </li>
                 ))}
               </ul>
@@ -297,8 +293,7 @@ function Strip({ view, facts }: { view: Extract<ShellView, { kind: "unified" | "
                         return (
                           <li key={`${conversation.sessionId}:${name}`}>
                             {`🔧 ${shown} · ${title}`}
-                            <button
-                              type="button"
+                            <Button
                               disabled={busy}
                               aria-label={t("desktop.strip.stopLendingIn", { name: shown, conversation: title })}
                               onClick={() =>
@@ -306,7 +301,7 @@ function Strip({ view, facts }: { view: Extract<ShellView, { kind: "unified" | "
                               }
                             >
                               {t("desktop.strip.stopLending")}
-                            </button>
+                            </Button>
                           </li>
                         );
                       }),

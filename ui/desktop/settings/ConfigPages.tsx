@@ -5,6 +5,7 @@ import type { ConfigPage } from "./configSchema";
 import { SaveLine } from "./SaveLine";
 import { SettingRow } from "./SettingRow";
 import type { ConfigEditor } from "./useConfigEditor";
+import { Button } from "../../client/kit";
 
 /** One configuration page as a labelled section of setting rows. */
 export function ConfigPageSection({ page, editor, advanced = false }: { page: ConfigPage; editor: ConfigEditor; advanced?: boolean }) {
@@ -41,12 +42,12 @@ export function ConfigActions({ editor }: { editor: ConfigEditor }) {
   const empty = Object.keys(editor.draft).length === 0;
   return (
     <div className="app-settings-actions">
-      <button type="button" disabled={empty || editor.save.kind === "saving"} onClick={() => void editor.submit()}>
+      <Button disabled={empty || editor.save.kind === "saving"} onClick={() => void editor.submit()}>
         {translate("common.save")}
-      </button>
-      <button type="button" disabled={empty} onClick={editor.discard}>
+      </Button>
+      <Button disabled={empty} onClick={editor.discard}>
         {translate("desktop.settings.discard")}
-      </button>
+      </Button>
       <SaveLine save={editor.save} />
       <RestartStateLine state={editor.restart} onApplyNow={editor.applyNow} />
     </div>

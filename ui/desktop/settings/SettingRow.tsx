@@ -1,6 +1,7 @@
 import { useDesktopTranslate } from "../i18n/useDesktopTranslate";
 import { choiceLabel, settingLabel } from "./configEditorLabels";
 import { numberFieldValue, type SchemaRow } from "./configSchema";
+import { Checkbox, Select, TextField } from "../../client/kit";
 
 interface SettingRowProps {
   row: SchemaRow;
@@ -25,7 +26,7 @@ export function SettingRow({ row, value, draft, onChange }: SettingRowProps) {
   if (row.kind === "check") {
     return (
       <div className="app-setting app-setting-check">
-        <input id={id} type="checkbox" checked={Boolean(shown)} onChange={(event) => onChange(row.key, event.target.checked)} />
+        <Checkbox id={id} checked={Boolean(shown)} onChange={(event) => onChange(row.key, event.target.checked)} />
         <label htmlFor={id}>{label}</label>
         {helpLine}
       </div>
@@ -36,23 +37,23 @@ export function SettingRow({ row, value, draft, onChange }: SettingRowProps) {
   if (row.kind === "combo") {
     const choices = Array.isArray(row.choices) ? row.choices.filter((c): c is string => typeof c === "string") : [];
     control = (
-      <select id={id} value={text(shown)} onChange={(event) => onChange(row.key, event.target.value)}>
+      <Select id={id} value={text(shown)} onChange={(event) => onChange(row.key, event.target.value)}>
         {choices.map((choice) => (
           <option key={choice} value={choice}>
             {choiceLabel(translate, row.key, choice)}
           </option>
         ))}
-      </select>
+      </Select>
     );
   } else if (row.kind === "number") {
     control = (
-      <input id={id} type="number" value={text(shown)} onChange={(event) => onChange(row.key, numberFieldValue(event.target.value))} />
+      <TextField id={id} type="number" value={text(shown)} onChange={(event) => onChange(row.key, numberFieldValue(event.target.value))} />
     );
   } else if (row.kind === "secret") {
     // The stored secret never reaches the page; the field shows only what is typed now.
     const stored = typeof value === "object" && value !== null && Boolean((value as { set?: unknown }).set);
     control = (
-      <input
+      <TextField
         id={id}
         type="password"
         autoComplete="off"
@@ -62,7 +63,7 @@ export function SettingRow({ row, value, draft, onChange }: SettingRowProps) {
       />
     );
   } else {
-    control = <input id={id} type="text" value={text(shown)} onChange={(event) => onChange(row.key, event.target.value)} />;
+    control = <TextField id={id} type="text" value={text(shown)} onChange={(event) => onChange(row.key, event.target.value)} />;
   }
   return (
     <div className="app-setting">

@@ -2,6 +2,7 @@ import { useLanguage } from "../../client/i18n/useLanguage";
 import { useDesktopTranslate } from "../i18n/useDesktopTranslate";
 import { busyList } from "./busyList";
 import type { RestartState } from "./restartTable";
+import { Button } from "../../client/kit";
 
 export function RestartStateLine({ state, onApplyNow }: { state: RestartState; onApplyNow: () => void }) {
   const translate = useDesktopTranslate();
@@ -16,9 +17,9 @@ export function RestartStateLine({ state, onApplyNow }: { state: RestartState; o
       return (
         <span className="app-restart-waiting">
           <span role="status">{translate("desktop.settings.appliesWhenIdle", { busy })}</span>{" "}
-          <button type="button" onClick={onApplyNow}>
+          <Button onClick={onApplyNow}>
             {translate("desktop.settings.applyNow", { busy })}
-          </button>
+          </Button>
         </span>
       );
     }

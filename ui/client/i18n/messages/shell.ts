@@ -73,7 +73,7 @@ export const shell: NamespaceTexts = {
   "memory.freshHint": { en: "No memory read, nothing saved", es: "No lee la memoria ni guarda nada" },
   "new.conversation": { en: "New conversation", es: "Conversación nueva" },
   "new.folderConversation": { en: "New folder conversation…", es: "Conversación nueva con una carpeta…" },
-  "new.folderConversationHint": { en: "Work in a folder on this computer", es: "Trabaja en una carpeta de este ordenador" },
+  "new.folderConversationHint": { en: "Work in a folder on this computer", es: "Trabaja en una carpeta de esta computadora" },
   "new.folderWith": { en: "Folder conversation with…", es: "Conversación con carpeta con…" },
   "new.conversationWith": { en: "New conversation with…", es: "Conversación nueva con…" },
   "new.offRecordWith": { en: "Off the record with…", es: "Confidencial con…" },
