@@ -155,7 +155,8 @@ export interface WhatsAppPairing extends Fields {
 
 export interface WhatsAppVerification extends Fields {
   code: string;
-  expires_at: string;
+  /** Seconds since the epoch. */
+  expires_at: number;
 }
 
 export interface ScheduledSend extends Fields {
@@ -167,7 +168,8 @@ export interface SendCancelled extends Fields {
 }
 
 export interface ChatForgotten extends Fields {
-  kept: boolean;
+  /** How many messages could not be removed yet. */
+  kept: number;
 }
 
 export interface Availability extends Fields {

@@ -11,6 +11,7 @@ import { settings } from "./messages/settings";
 import { shell } from "./messages/shell";
 import { teams } from "./messages/teams";
 import { tools } from "./messages/tools";
+import { whatsapp } from "./messages/whatsapp";
 
 /** The web client's own catalogs; the desktop layer's texts arrive as extra messages. */
-export const webCatalogs = buildCatalogs({ common, connection, conversation, panel, shell, tools, approvals, settings, teams, connect, mission, mail });
+export const webCatalogs = buildCatalogs({ common, connection, conversation, panel, shell, tools, approvals, settings, teams, connect, mission, mail, whatsapp });

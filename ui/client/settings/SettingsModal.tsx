@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { apiClient } from "../api/apiClient";
 import { Button, Dialog, Tabs } from "../kit";
 import { isPlainObject } from "../kit/isPlainObject";
@@ -52,6 +52,18 @@ export interface SettingsModalProps {
   /** This device's notification store and tones; without one the tab says nothing can be set here. */
   notifications?: NotificationDevice;
 }
+
+// Loaded with its tab: the QR code's library stays out of the dialog's first paint.
+const WhatsAppSettings = lazy(() => import("../whatsapp/WhatsAppSettings").then((module) => ({ default: module.WhatsAppSettings })));
+
+/** Tabs of other screens that take the dialog's data. */
+const DATA_TABS: SettingsSlots = {
+  whatsapp: (data) => (
+    <Suspense fallback={<p role="status" className="settings-loading">…</p>}>
+      <WhatsAppSettings agents={data.agents} />
+    </Suspense>
+  ),
+};
 
 const OWN_TABS: Partial<Record<BuiltInTab, () => ReactNode>> = {
   language: () => <LanguageTab />,
@@ -233,7 +245,7 @@ export function SettingsModal({
   else if (!loaded) body = <p role="status" className="settings-loading">…</p>;
   else if (shown === "notifications")
     body = notifications ? <NotificationsTab device={notifications} /> : <p className="settings-hint">{translate("settings.notif.desc")}</p>;
-  else body = slots[shown as BuiltInTab]?.(data) ?? OWN_TABS[shown as BuiltInTab]?.() ?? null;
+  else body = (slots[shown as BuiltInTab] ?? DATA_TABS[shown as BuiltInTab])?.(data) ?? OWN_TABS[shown as BuiltInTab]?.() ?? null;
 
   return (
     <Dialog

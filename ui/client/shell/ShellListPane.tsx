@@ -33,6 +33,8 @@ export interface ShellListPaneProps {
   onAgentDm: (row: Record<string, unknown>) => void;
   onNewConversation: (choice: NewConversationChoice) => void;
   onNewThread: (channelId: string) => void;
+  /** Opens the channel editor on a new channel, or on the given one. */
+  onEditChannel?: (channelId: string | "new") => void;
   onInvitation: (row: InboxRow, answer: "join" | "decline") => Promise<string | null>;
   onRefreshInbox: () => void;
   /** Rename and delete for the open conversation, when it is one that allows them. */
@@ -297,6 +299,11 @@ export function ShellListPane(props: ShellListPaneProps) {
     }
     case "channels": {
       title = t("shell.nav.channels");
+      actions = props.onEditChannel ? (
+        <Button className="shell-list__new-channel" onClick={() => props.onEditChannel?.("new")}>
+          {t("shell.newChannel")}
+        </Button>
+      ) : null;
       rows = lists.channels.length === 0 ? empty(t("shell.empty.channels")) : lists.channels.map((channel) => (
         <ListRow
           key={channel.id}
@@ -344,6 +351,11 @@ export function ShellListPane(props: ShellListPaneProps) {
       title = channel?.name ? t("shell.channelTitle", { name: channel.name }) : t("shell.channelFallback");
       actions = (
         <>
+          {section.kind === "channel" && props.onEditChannel ? (
+            <Button className="shell-list__edit-channel" onClick={() => props.onEditChannel?.(section.channelId)}>
+              {t("shell.editChannel")}
+            </Button>
+          ) : null}
           {section.kind === "team_channel" && props.onTeamChannelDialog ? (
             <Button className="shell-list__edit-team-channel" onClick={() => props.onTeamChannelDialog?.(section.teamId, section.channelId)}>
               {t("shell.editChannel")}
@@ -365,9 +377,10 @@ export function ShellListPane(props: ShellListPaneProps) {
       break;
     }
     default: {
-      // Team sections and studio screens draw in the main pane; their lists are later work.
+      // Team sections and studio screens draw in the main pane; a studio screen has its own
+      // list there, so its list pane carries only the title.
       title = section.kind === "studio" ? t(`shell.nav.${section.key}`) : t("shell.fallback.team");
-      rows = empty(t("shell.empty.studio"));
+      rows = section.kind === "studio" ? null : empty(t("shell.empty.studio"));
     }
   }
 

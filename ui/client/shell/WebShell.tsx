@@ -22,6 +22,8 @@ import type { ApprovalInboxItem } from "../approvals/types";
 import { DraftStore } from "../composer/DraftStore";
 import { ServicesProvider } from "../services/ServicesProvider";
 import { SettingsModal } from "../settings/SettingsModal";
+import { ChannelEditor } from "../workflows/ChannelEditor";
+import { StudioView } from "../workflows/StudioView";
 import { useAppBadge } from "./appBadge";
 import { ShellComposer, ShellDraftsContext } from "./ShellComposer";
 import type { HostApprovalItem, ShellHost } from "./shellHost";
@@ -109,6 +111,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
   const shownTab = useRef<string | null>(null);
   const [paneSeq, setPaneSeq] = useState(0);
   const [settings, setSettings] = useState<SettingsRequest | null>(null);
+  const [channelEditor, setChannelEditor] = useState<string | null>(null);
   const [teamChannelDialog, setTeamChannelDialog] = useState<{ teamId: string; channelId?: string } | null>(null);
   const [terminalOpen, setTerminalOpen] = useState(false);
   const [drawerOpen, setDrawerOpen] = useState(false);
@@ -272,10 +275,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
   if (!target) {
     main =
       section.kind === "studio" ? (
-        <div className="shell-studio" data-studio={section.key}>
-          <h2>{t(`shell.nav.${section.key}`)}</h2>
-          <p className="shell-main__empty">{t("shell.empty.studio")}</p>
-        </div>
+        <StudioView studioKey={section.key} />
       ) : section.kind === "work" ? (
         <MissionView
           store={activity.store}
@@ -387,6 +387,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
         openTarget({ kind: "agent_dm", sessionId: id, agentA: String(row.agent_a ?? ""), agentB: String(row.agent_b ?? ""), title: String(row.title ?? t("shell.betweenAgents")) });
       }}
       onNewConversation={(choice) => void actions.newConversation(choice)}
+      onEditChannel={(id) => setChannelEditor(id)}
       onNewThread={(id) => void (section.kind === "team_channel" ? actions.newTeamThread(section.teamId, id) : actions.newThread(id))}
       onInvitation={actions.answerInvitationRow}
       onRefreshInbox={refreshInbox}
@@ -477,6 +478,23 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
       )}
       {/* Administrative tabs show only once the current user reads as an administrator: until
           then (and for anyone else) a remembered administrative tab must never open. */}
+      {channelEditor !== null ? (
+        <ChannelEditor
+          channelId={channelEditor}
+          agents={lists.agents}
+          onClose={() => setChannelEditor(null)}
+          onSaved={(id) => {
+            setChannelEditor(null);
+            void reload();
+            chooseSection({ kind: "channel", channelId: id });
+          }}
+          onArchived={() => {
+            setChannelEditor(null);
+            void reload();
+            chooseSection({ kind: "channels" });
+          }}
+        />
+      ) : null}
       {teamChannelDialog ? (
         <ChannelDialog
           api={api}

@@ -13,7 +13,6 @@ const NOT_WRITTEN_YET = [
   "agentEditor",
   "templates",
   "teamCalendar",
-  "whatsapp",
 ];
 
 interface Inventory {

@@ -6,6 +6,7 @@ import type { RealtimeHub, ScriptedTurn } from "./realtime";
 import type { Recorder } from "./recorder";
 import { setDemoRole, setUsageEnabled } from "./ops/people";
 import type { Store } from "./store";
+import { steerWhatsApp } from "./ops/whatsapp";
 import { applyBridge } from "./ops/bridge";
 
 /** A scripted REST reply; every given field must match; the first matching rule wins. */
@@ -192,6 +193,7 @@ const ROUTES: Record<string, Route> = {
     state.store.data.approvals = approvals;
     return ok();
   },
+  "POST /whatsapp": (state, body) => ok(steerWhatsApp(state.store, body)),
   "POST /usage": (state, body) => {
     if (typeof body.enabled !== "boolean") throw new HttpFailure(400, "enabled must be true or false");
     setUsageEnabled(state.store, body.enabled);

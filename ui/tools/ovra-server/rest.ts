@@ -11,6 +11,8 @@ import { peopleHandlers } from "./ops/people";
 import { mcpHandlers } from "./ops/mcp";
 import { settingsHandlers } from "./ops/settings";
 import { shellHandlers, shellInboxRows } from "./ops/shell";
+import { whatsappHandlers } from "./ops/whatsapp";
+import { workflowHandlers } from "./ops/workflows";
 import { teamHandlers } from "./ops/teams";
 
 /** One REST call as a handler sees it. */
@@ -365,6 +367,8 @@ export const handlers: Record<string, Handler> = {
   ...mcpHandlers,
   ...connectionHandlers,
   ...shellHandlers,
+  ...whatsappHandlers,
+  ...workflowHandlers,
   ...teamHandlers,
 };
 

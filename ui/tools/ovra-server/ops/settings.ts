@@ -409,7 +409,6 @@ export const settingsHandlers: Record<string, Handler> = {
     }
     return ok(accountSettings(call));
   },
-  "whatsapp.availability": () => ok({ enabled: false }),
 
   listCredentials: (call) => ok({ credentials: stateOf(call.store).credentials.map(credentialRow) }),
   storeCredential: (call) => {

@@ -4,6 +4,7 @@ import { CONNECT_EXAMPLES } from "./connectExamples";
 import { PEOPLE_EXAMPLES } from "./peopleExamples";
 import { MCP_EXAMPLES } from "./mcpExamples";
 import { accountSettings, SETTINGS_EXAMPLES } from "./settingsExamples";
+import { WHATSAPP_EXAMPLES } from "./whatsappExamples";
 
 // One example reply per operation, as the stand-in serves it from the demo data. Keys
 // ending in "?" may be absent; an empty object stands for any object; null for any value.
@@ -170,6 +171,7 @@ export const REPLY_EXAMPLES: Record<string, ExampleCall> = {
   getSettings: { method: "GET", path: "/settings", example: accountSettings },
   updateSettings: { method: "PATCH", path: "/settings", body: { language: "es", voice_speed: "0.6" }, example: accountSettings },
   ...SETTINGS_EXAMPLES,
+  ...WHATSAPP_EXAMPLES,
   ...PEOPLE_EXAMPLES,
   ...MCP_EXAMPLES,
   ...CONNECT_EXAMPLES,

@@ -47,7 +47,6 @@ const profile = { id: "", name: "", computers: [""] };
 const improvement = { id: "", type: "", status: "", week: "", title: "", target: "", rationale: "", decided_by: "", decided_at: "", commit: "" };
 
 export const SETTINGS_EXAMPLES: Record<string, ExampleCall> = {
-  "whatsapp.availability": { method: "GET", path: "/whatsapp/availability", example: { enabled: false } },
   listCredentials: { method: "GET", path: "/credentials", example: { credentials: [credential] } },
   storeCredential: {
     method: "POST",
