@@ -301,6 +301,30 @@ function hostOf(url: string): string {
   }
 }
 
+/** A system that has just connected: every check fresh, nothing failing yet. */
+function connectNew(
+  state: McpState,
+  fields: Pick<Server, "name" | "url" | "auth_kind" | "connection" | "header_name" | "header_credential_id" | "hints" | "tools">,
+) {
+  const now = writeTime(state);
+  const server: Server = {
+    id: `srv-new-${state.nextId++}`,
+    ...fields,
+    enabled: true,
+    status: "connected",
+    checked_at: now,
+    last_error: null,
+    last_error_at: null,
+    call_error: false,
+    call_error_at: null,
+    call_failures: 0,
+    updated_at: now,
+    counts: countsOf(fields.tools),
+  };
+  state.servers.push(server);
+  return { status: 201, body: serverRow(state, server) };
+}
+
 function serverRow(state: McpState, server: Server) {
   const credential = state.credentials.find((candidate) => candidate.id === server.header_credential_id);
   return {
@@ -510,30 +534,16 @@ export const mcpHandlers: Record<string, Handler> = {
         why: `${name}'s hints say publish_page is a change, but its name says it publishs. Suggested Irreversible; look at it yourself.`,
       },
     ];
-    const now = writeTime(state);
-    const server: Server = {
-      id: `srv-new-${state.nextId++}`,
+    return connectNew(state, {
       name,
       url,
       auth_kind: kind,
       connection: null,
       header_name: kind === "header" ? "Authorization" : null,
       header_credential_id: credentialId,
-      enabled: true,
-      status: "connected",
-      checked_at: now,
-      last_error: null,
-      last_error_at: null,
-      call_error: false,
-      call_error_at: null,
-      call_failures: 0,
-      updated_at: now,
       hints: true,
       tools,
-      counts: countsOf(tools),
-    };
-    state.servers.push(server);
-    return { status: 201, body: serverRow(state, server) };
+    });
   },
   createFilesFromConnection: (call) => {
     const state = stateOf(call.store);
@@ -544,31 +554,16 @@ export const mcpHandlers: Record<string, Handler> = {
     // One files system per sign-in: asking again answers the same system.
     const existing = state.servers.find((server) => server.connection?.id === connection.id);
     if (existing) return ok(serverRow(state, existing));
-    const now = writeTime(state);
-    const tools = driveTools();
-    const server: Server = {
-      id: `srv-new-${state.nextId++}`,
+    return connectNew(state, {
       name: `${connection.toolkit === "googledrive" ? "Google Drive" : "OneDrive"} — ${connection.address}`,
       url: `composio:${connection.toolkit}`,
       auth_kind: "composio",
       connection: { id: connection.id, provider: connection.provider, address: connection.address, status: connection.status },
       header_name: null,
       header_credential_id: null,
-      enabled: true,
-      status: "connected",
-      checked_at: now,
-      last_error: null,
-      last_error_at: null,
-      call_error: false,
-      call_error_at: null,
-      call_failures: 0,
-      updated_at: now,
       hints: false,
-      tools,
-      counts: countsOf(tools),
-    };
-    state.servers.push(server);
-    return { status: 201, body: serverRow(state, server) };
+      tools: driveTools(),
+    });
   },
   setMcpServerCredential: (call) => {
     const state = stateOf(call.store);
