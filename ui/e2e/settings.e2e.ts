@@ -33,8 +33,10 @@ async function sent(operation: string) {
 test("a language chosen is saved to the account and is the one shown after a reload", async () => {
   const page = await shellPage();
   await tab(page, "Language · Idioma");
-  await page.getByRole("radio", { name: "Español" }).check();
-  // The dialog speaks Spanish at once, and the account holds the choice.
+  // A click, not check(): the radio follows the account, so it turns only once the save
+  // has answered, which on a loaded machine is after check() looks.
+  await page.getByRole("radio", { name: "Español" }).click();
+  // The dialog speaks Spanish once the account holds the choice.
   await page.waitForSelector('.settings-modal__tab:text-is("Idioma · Language")');
   expect((await sent("updateSettings")).map((request) => request.body)).toEqual([{ language: "es" }]);
   await page.reload();
