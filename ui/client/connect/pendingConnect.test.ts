@@ -1,6 +1,5 @@
 import { describe, expect, test } from "vitest";
 import { clearPendingConnect, PENDING_CONNECT_KEY, readPendingConnect, type PendingStorage } from "./pendingConnect";
-import { isServiceOff } from "./serviceOff";
 import { httpsSignInAddress } from "./signInAddress";
 
 function memoryStorage(initial?: string): PendingStorage & { text(): string | null } {
@@ -73,21 +72,5 @@ describe("the sign-in address", () => {
     [42, null],
   ])("%s opens as %s", (value, expected) => {
     expect(httpsSignInAddress(value)).toBe(expected);
-  });
-});
-
-describe("a service that is turned off", () => {
-  test.each([
-    [{ status: 503, message: "Service Unavailable" }, true],
-    [{ status: 500, message: "503 Service Unavailable" }, true],
-    [new Error("API error: 503 calendar off"), true],
-    ["503", true],
-    [new Error("API error: 500 upstream 503"), false],
-    [new Error("Mailbox ana503@example.com refused"), false],
-    [new Error("5030 items"), false],
-    [{ status: 502, message: "Bad gateway" }, false],
-    [null, false],
-  ])("%o is off: %s", (error, off) => {
-    expect(isServiceOff(error)).toBe(off);
   });
 });

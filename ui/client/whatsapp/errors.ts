@@ -1,6 +1,8 @@
 // How a failed WhatsApp call reads to the person: a catalog key, or the server's own
 // sentence when it is one the person can read.
 
+import { isServiceOff } from "../kit/serviceOff";
+
 export type ErrorContext = "account" | "agents" | "team";
 
 export type Wording = { key: string } | { text: string };
@@ -68,7 +70,7 @@ export function whatsappError(error: unknown, context: ErrorContext = "account")
  */
 export function listFailure(error: unknown): "off" | "down" | Wording {
   const message = messageOf(error);
-  if (message.includes("503")) return "off";
+  if (isServiceOff(error)) return "off";
   if (message.includes("502") || message.includes("broker_unavailable") || message.includes("broker_error")) return "down";
   return whatsappError(error);
 }

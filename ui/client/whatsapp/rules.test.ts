@@ -33,6 +33,10 @@ describe("a failed WhatsApp call", () => {
   ] as const)("listing accounts: %s", (error, outcome) => {
     expect(listFailure(error)).toEqual(outcome);
   });
+
+  test("a 503 inside a sentence is not the service being off", () => {
+    expect(listFailure(new Error("422: +1 503 555 0100 is not on WhatsApp"))).not.toBe("off");
+  });
 });
 
 const account = (fields: Partial<WhatsAppAccount>): WhatsAppAccount => ({
