@@ -10,8 +10,6 @@ import { desktopCatalogInventory } from "../../testing/desktopInventory";
 // Namespaces whose texts are not written yet. Whoever writes one removes it
 // from this list; the check then holds it to the full inventory.
 const NOT_WRITTEN_YET = [
-  "agentEditor",
-  "templates",
   "teamCalendar",
 ];
 
@@ -117,7 +115,7 @@ test("the inventory counts what the catalogs must hold", () => {
   const count = (prefix: (namespace: string) => boolean, part: "keys" | "plural") =>
     [...inventory].filter(([namespace]) => prefix(namespace)).reduce((sum, [, entry]) => sum + entry[part].size, 0);
   const isDesktop = (namespace: string) => namespace.startsWith("desktop.");
-  expect(count((n) => !isDesktop(n), "keys")).toBe(2390);
+  expect(count((n) => !isDesktop(n), "keys")).toBe(2455);
   expect(count((n) => !isDesktop(n), "plural")).toBe(68);
   expect(count(isDesktop, "keys")).toBe(305);
   expect(count(isDesktop, "plural")).toBe(4);
