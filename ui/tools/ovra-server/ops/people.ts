@@ -245,6 +245,11 @@ function stateOf(store: Store): PeopleState {
   return state;
 }
 
+/** The model names agents ask for: every alias's canonical name, each once, in order. */
+export function aliasCanonicals(store: Store): string[] {
+  return [...new Set(stateOf(store).aliases.map((alias) => alias.canonical))].sort();
+}
+
 /** The control surface's switch: usage accounting on or off on this server. */
 export function setUsageEnabled(store: Store, enabled: boolean): void {
   stateOf(store).usageEnabled = enabled;
