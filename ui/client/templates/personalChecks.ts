@@ -122,7 +122,7 @@ export class PersonalChecks {
   }
 
   /** Reads the account once, on opening. */
-  async open(): Promise<void> {
+  async open(): Promise<boolean> {
     return this.check("refresh");
   }
 
