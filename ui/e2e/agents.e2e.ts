@@ -45,7 +45,8 @@ test("a template set up in three steps creates its agent, which the rail lists a
       timezone: expect.any(String),
     },
   ]);
-  await page.locator(".shell-rail", { hasText: "Rosa" }).waitFor();
+  // At once: long before the lists would be read again on their own.
+  await page.locator(".shell-rail", { hasText: "Rosa" }).waitFor({ timeout: 5000 });
 
   await dialog.getByRole("button", { name: "Open settings" }).click();
   const editor = page.getByRole("dialog", { name: "Rosa · settings" });
