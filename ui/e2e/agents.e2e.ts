@@ -57,3 +57,30 @@ test("a template set up in three steps creates its agent, which the rail lists a
   await editor.getByText("Waiting for your email").waitFor();
   await page.close();
 });
+
+test("the conversation menu's agent settings edit that agent, and the rail shows the new name at once", async () => {
+  await site.server.controls.reply({ operation: "getUnifiedDmsAvailability", status: 200, body: { enabled: false } });
+  const page = await site.browser.newPage();
+  await page.addInitScript((key) => localStorage.setItem("ovra_api_key", key), DEMO_API_KEY);
+  await page.goto(`${site.server.origin}/e2e/shell.html`);
+  await page.waitForSelector('.shell-frame[data-lists-loaded="true"]', { timeout: 15000 });
+  await page.click('.shell-rail__entry[data-section="direct"]');
+  await page.click('.shell-row[data-row="session-trip"]');
+  await page.waitForSelector('.shell-target[data-conversation="session-trip"][data-history-loaded="true"]', { timeout: 10000 });
+  await page.getByRole("button", { name: "More actions" }).first().click();
+  await page.getByRole("menuitem", { name: "Agent settings…" }).click();
+  const editor = page.getByRole("dialog", { name: "Ovra · settings" });
+  const name = editor.getByLabel("Name", { exact: true });
+  await name.fill("Ovra Prime");
+  // Closing with a change asks first; keeping it returns to the form as it was.
+  await page.keyboard.press("Escape");
+  await editor.getByText("Discard your unsaved changes?").waitFor();
+  await editor.getByRole("button", { name: "Keep editing" }).click();
+  expect(await name.inputValue()).toBe("Ovra Prime");
+  await editor.getByRole("button", { name: "Save", exact: true }).click();
+  await editor.waitFor({ state: "detached" });
+  await page.locator(".shell-rail", { hasText: "Ovra Prime" }).waitFor({ timeout: 5000 });
+  const saved = await sent("updateAgent");
+  expect(saved).toEqual([expect.objectContaining({ name: "Ovra Prime", provider_id: "", model: "", heartbeat: expect.objectContaining({ enabled: false, every_minutes: 60 }) })]);
+  await page.close();
+});
