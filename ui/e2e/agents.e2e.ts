@@ -31,6 +31,10 @@ test("a template set up in three steps creates its agent, which the rail lists a
   await dialog.getByRole("button", { name: "Saturday" }).click();
   await dialog.locator("mark", { hasText: "Casa Luna" }).waitFor();
   await dialog.locator("mark", { hasText: "Mon–Sat 09:00–18:00" }).waitFor();
+  // Back on the page and in again, the answers are still there.
+  await dialog.getByRole("button", { name: "Back to Front desk" }).click();
+  await dialog.getByRole("button", { name: "Use this template" }).click();
+  expect(await dialog.getByLabel("Business name *").inputValue()).toBe("Casa Luna");
   await next.click();
   await dialog.getByText("If you skip: the part of its routine that needs Your shop's email waits").waitFor();
   await dialog.getByRole("button", { name: "Next: name and create" }).click();
