@@ -56,6 +56,12 @@ test("a template set up in three steps creates its agent, which the rail lists a
   const editor = page.getByRole("dialog", { name: "Rosa · settings" });
   await editor.getByText("Follows Front desk · v2.1 by Harbor Studio").waitFor();
   expect(await editor.getByLabel("Business name *").inputValue()).toBe("Casa Luna");
+  // The template it follows opens as a page of its own, and closing it returns here.
+  await editor.getByRole("button", { name: "View template" }).click();
+  const followed = page.getByRole("dialog", { name: "New agent" });
+  await followed.getByText("Rosa follows this template").waitFor();
+  expect(await followed.getByRole("button", { name: "Use this template" }).count()).toBe(0);
+  await followed.getByRole("button", { name: "Close" }).click();
   await editor.getByRole("tab", { name: "Routine" }).click();
   await editor.getByText("Morning summary").waitFor();
   await editor.getByText("Waiting for your email").waitFor();
