@@ -110,7 +110,7 @@ export function TemplateGallery(props: TemplateGalleryProps) {
     if (props.pageOnly) void openPage(props.pageOnly.slug);
   }, [props.pageOnly?.slug, openPage]);
 
-  const created = (agent: Agent, timezone: string, page: TemplatePage) => {
+  const created = (agent: Agent, timezone: string) => {
     if (!createdOnce.current) {
       createdOnce.current = true;
       props.onCreated(agent);
@@ -132,7 +132,6 @@ export function TemplateGallery(props: TemplateGalleryProps) {
       },
       () => current() && setView({ name: "ready", agent, runs: [], timezone }),
     );
-    void page;
   };
 
   if (view.name === "blank" && props.renderBlank) return <>{props.renderBlank(() => setView({ name: "gallery" }))}</>;
@@ -166,7 +165,7 @@ export function TemplateGallery(props: TemplateGalleryProps) {
         agents={props.agents}
         kept={kept.current}
         onBackToPage={(page) => setView({ name: "page", page })}
-        onCreated={(agent, timezone) => created(agent, timezone, view.page)}
+        onCreated={created}
         onClose={props.onClose}
       />
     );
