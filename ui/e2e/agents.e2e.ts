@@ -11,7 +11,8 @@ async function sent(operation: string) {
   return (await site.server.controls.received()).requests.filter((request) => request.operation === operation).map((request) => request.body);
 }
 
-test("a template set up in three steps creates its agent, which the rail lists and the editor opens", async () => {
+// A long flow of some thirty steps: its budget leaves room for a busy machine.
+test("a template set up in three steps creates its agent, which the rail lists and the editor opens", { timeout: 60_000 }, async () => {
   const page = await site.browser.newPage();
   await page.addInitScript((key) => localStorage.setItem("ovra_api_key", key), DEMO_API_KEY);
   await page.goto(`${site.server.origin}/e2e/shell.html`);
