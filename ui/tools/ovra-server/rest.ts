@@ -14,6 +14,8 @@ import { shellHandlers, shellInboxRows } from "./ops/shell";
 import { whatsappHandlers } from "./ops/whatsapp";
 import { workflowHandlers } from "./ops/workflows";
 import { teamHandlers } from "./ops/teams";
+import { teamAdminHandlers } from "./ops/teamAdmin";
+import { teamAgentHandlers } from "./ops/teamAgentSettings";
 
 /** One REST call as a handler sees it. */
 export interface Call {
@@ -370,6 +372,8 @@ export const handlers: Record<string, Handler> = {
   ...whatsappHandlers,
   ...workflowHandlers,
   ...teamHandlers,
+  ...teamAdminHandlers,
+  ...teamAgentHandlers,
 };
 
 function processRow(process: Call["store"]["data"]["processes"][number]) {
