@@ -14,7 +14,7 @@ export type Answers = Record<string, unknown | ((call: Recorded, times: number) 
 export function recordingServer(answers: Answers): Recorded[] {
   const calls: Recorded[] = [];
   const times = new Map<string, number>();
-  const { transport } = fakeTransport((request: SentRequest) => {
+  const { transport } = fakeTransport(async (request: SentRequest) => {
     const path = request.url.replace(/^\/api/, "");
     const method = (request.init.method ?? "GET").toUpperCase();
     const body = typeof request.init.body === "string" ? JSON.parse(request.init.body) : undefined;
@@ -25,7 +25,7 @@ export function recordingServer(answers: Answers): Recorded[] {
     times.set(key, seen);
     if (!(key in answers)) return jsonReply(404, { detail: "Not found" });
     const answer = answers[key];
-    const reply = typeof answer === "function" ? (answer as (call: Recorded, times: number) => unknown)(call, seen) : answer;
+    const reply = await (typeof answer === "function" ? (answer as (call: Recorded, times: number) => unknown)(call, seen) : answer);
     return reply instanceof Response ? reply : jsonReply(200, reply);
   });
   setTransport(transport);
