@@ -3,6 +3,7 @@ import { useLocale } from "../i18n/useLocale";
 import { useTranslate } from "../i18n/useTranslate";
 import { Button, Dialog, IconCopy, IconMail, IconWhatsApp, TextArea, TextField } from "../kit";
 import { dayAndMonth } from "../kit/relativeTimes";
+import { OUTSIDE_LINK } from "../kit/safeLink";
 import { mailShareAddress, whatsappShareAddress } from "./shareLinks";
 import type { InviteShare } from "./teamData";
 
@@ -46,13 +47,15 @@ export function ShareInviteDialog({ share, teamName, onClose }: { share: InviteS
       <p className="share-invite-dialog__lead">{t("teams.share.lead")}</p>
       <ul className="share-invite-dialog__ways">
         <li>
-          <Button icon={IconWhatsApp} onClick={() => window.open(whatsapp, "_blank", "noopener,noreferrer")}>
+          {/* A new window without opener: the desktop hands such an address to the browser. */}
+          <a className="kit-button kit-button--secondary share-invite-dialog__app" href={whatsapp} {...OUTSIDE_LINK}>
+            <IconWhatsApp className="kit-icon" aria-hidden="true" focusable="false" />
             {t("teams.share.whatsapp")}
-          </Button>
+          </a>
           <span className="settings-hint">{t("teams.share.whatsappHint")}</span>
         </li>
         <li>
-          <a className="kit-button kit-button--secondary share-invite-dialog__mail" href={mail}>
+          <a className="kit-button kit-button--secondary share-invite-dialog__app" href={mail}>
             <IconMail className="kit-icon" aria-hidden="true" focusable="false" />
             {t("teams.share.mail")}
           </a>

@@ -1,5 +1,5 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { afterEach, expect, test, vi } from "vitest";
+import { afterEach, expect, test } from "vitest";
 import { TeamInvitations } from "./TeamInvitations";
 import { jsonReply, recordingServer } from "./testing/recordingServer";
 
@@ -9,7 +9,6 @@ const pending = { id: "inv-rosa", kind: "phone", address: "+525512345678", displ
 const INVITES = "GET /teams/t1/invites";
 
 test("a number already invited offers to resend that invitation, and the resent one opens the share dialog with WhatsApp's exact address", async () => {
-  const opened = vi.spyOn(window, "open").mockReturnValue(null);
   const calls = recordingServer({
     [INVITES]: { invites: [pending] },
     "POST /teams/t1/invites": () => jsonReply(409, { detail: "This person already has a pending invitation.", code: "teams.invite.already_pending" }),
@@ -22,13 +21,16 @@ test("a number already invited offers to resend that invitation, and the resent 
   fireEvent.click(screen.getByRole("button", { name: "Create invite" }));
   fireEvent.click(await screen.findByRole("button", { name: "Resend that invite" }));
   const share = await screen.findByRole("dialog", { name: "Send Rosa their invite" });
-  fireEvent.click(within(share).getByRole("button", { name: "Share by WhatsApp" }));
-  expect(opened).toHaveBeenCalledWith("https://wa.me/525512345678?text=Hola%20Rosa%20%26%20co%20%231%3F%0A%C3%9Anete%3A%20https%3A%2F%2Fovra.example.com%2Fjoin%2Fx", "_blank", "noopener,noreferrer");
+  const whatsapp = within(share).getByRole("link", { name: "Share by WhatsApp" });
+  expect([whatsapp.getAttribute("href"), whatsapp.getAttribute("target"), whatsapp.getAttribute("rel")]).toEqual([
+    "https://wa.me/525512345678?text=Hola%20Rosa%20%26%20co%20%231%3F%0A%C3%9Anete%3A%20https%3A%2F%2Fovra.example.com%2Fjoin%2Fx",
+    "_blank",
+    "noopener noreferrer",
+  ]);
   expect(within(share).getByRole("link", { name: "Send by email" }).getAttribute("href")).toBe(
     "mailto:?subject=Invitation%20to%20Crew&body=Hola%20Rosa%20%26%20co%20%231%3F%0D%0A%C3%9Anete%3A%20https%3A%2F%2Fovra.example.com%2Fjoin%2Fx",
   );
   expect(calls.filter((call) => call.method === "POST").map((call) => call.body)).toEqual([{ kind: "phone", address: "+52 1 (55) 1234-5678" }, undefined]);
-  opened.mockRestore();
 });
 
 test("Revoke asks first with the focus on keeping it: Escape keeps it, and only the confirming button revokes", async () => {
