@@ -16,6 +16,8 @@ export interface CalendarSharePickerProps {
   address?: string;
   /** The calendar customers book into, to warn before sharing less of it. */
   bookableCalendarId?: string | null;
+  /** Whether cancelling signs the new connection out again (after a new sign-in, unless said otherwise). */
+  signOutOnCancel?: boolean;
   onSaved: (sharedCount: number) => void;
   /** "Cancel and sign out" after a new sign-in, "Cancel" when editing. */
   onCancel: () => void;
@@ -103,7 +105,7 @@ export function CalendarSharePicker(props: CalendarSharePickerProps) {
       ) : null}
       <Actions>
         <Button variant="secondary" onClick={props.onCancel} disabled={saving}>
-          {props.mode === "new" ? t("teamCalendar.share.cancelSignOut") : t("teamCalendar.common.cancel")}
+          {(props.signOutOnCancel ?? props.mode === "new") ? t("teamCalendar.share.cancelSignOut") : t("teamCalendar.common.cancel")}
         </Button>
         <Button variant="primary" onClick={() => void save()} disabled={count === 0 || saving}>
           {saving ? t("teamCalendar.common.saving") : submitLabel}
