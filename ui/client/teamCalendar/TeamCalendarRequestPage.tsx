@@ -5,7 +5,7 @@ import { Actions, Button } from "../kit";
 import { useRequestGuard } from "../kit/useRequestGuard";
 import { CalendarSharePicker } from "./CalendarSharePicker";
 import { ProviderTiles } from "./ProviderTiles";
-import { readMine, readRequest, type CalendarProvider, type MyConnection, type RequestDetails } from "./model";
+import { readMine, readRequest, saveFailureText, type CalendarProvider, type MyConnection, type RequestDetails } from "./model";
 import { defaultTeamCalendarApi, type TeamCalendarApi } from "./teamCalendarApi";
 import { TeamCalendarSignIn, type NewTeamConnection } from "./TeamCalendarSignIn";
 
@@ -93,13 +93,19 @@ export function TeamCalendarRequestPage({ requestId, api = defaultTeamCalendarAp
 
   const agent = request.agent_name;
   const manager = request.manager_name;
+  // Only a disconnect that went through is a sign-out: a failed one leaves the calendar
+  // connected, so it says so and offers to try again rather than claiming nothing was shared.
   const signOut = async (connectionId: string) => {
+    setBusy(true);
+    setFailure(null);
     try {
       await api.disconnect(connectionId);
-    } catch {
-      // Nothing was shared either way; the manager can ask again.
+      setStep({ kind: "signedOut" });
+    } catch (error) {
+      setFailure(saveFailureText(error, t));
+    } finally {
+      setBusy(false);
     }
-    setStep({ kind: "signedOut" });
   };
 
   let body;
@@ -135,7 +141,15 @@ export function TeamCalendarRequestPage({ requestId, api = defaultTeamCalendarAp
       />
     );
   } else if (step.kind === "share") {
-    body = (
+    const connectionId = step.connection.tc_connection_id;
+    body = failure ? (
+      <div className="team-calendar__load-failed" role="alert">
+        <p>{failure}</p>
+        <Button variant="secondary" disabled={busy} onClick={() => void signOut(connectionId)}>
+          {t("teamCalendar.common.tryAgain")}
+        </Button>
+      </div>
+    ) : (
       <CalendarSharePicker
         api={api}
         mode="new"
