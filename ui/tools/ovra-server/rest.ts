@@ -14,6 +14,7 @@ import { shellHandlers, shellInboxRows } from "./ops/shell";
 import { whatsappHandlers } from "./ops/whatsapp";
 import { workflowHandlers } from "./ops/workflows";
 import { teamHandlers } from "./ops/teams";
+import { teamCalendarHandlers } from "./ops/teamCalendar";
 
 /** One REST call as a handler sees it. */
 export interface Call {
@@ -370,6 +371,7 @@ export const handlers: Record<string, Handler> = {
   ...whatsappHandlers,
   ...workflowHandlers,
   ...teamHandlers,
+  ...teamCalendarHandlers,
 };
 
 function processRow(process: Call["store"]["data"]["processes"][number]) {
