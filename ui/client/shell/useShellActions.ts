@@ -31,6 +31,8 @@ export interface ShellActionsInput {
   answerInvitation: (invitationId: string) => void;
   /** Keeps a conversation started with "+" apart from its agent's unified one. */
   keepApart?: (sessionId: string) => void;
+  /** Opens a team agent's own settings on a tab (its calendar notices ask for it). */
+  openTeamAgent?: (teamId: string, agentId: string, tab: "calendar") => void;
   t: TranslateFunction;
   /** The browser's own dialogs, replaceable in tests. */
   ask?: { prompt: (text: string, value?: string) => string | null; confirm: (text: string) => boolean; alert: (text: string) => void };
@@ -175,7 +177,9 @@ export function useShellActions(input: ShellActionsInput) {
           return;
         case "team_calendar_signer":
         case "team_calendar":
-          openSettings({ targetTab: "calendar" });
+          // A team agent's calendar is set up in that agent's settings, not the person's own.
+          if (input.openTeamAgent) input.openTeamAgent(action.teamId, action.agentId, "calendar");
+          else openSettings({ targetTab: "calendar" });
           if (action.dismiss) await dismiss(row);
           return;
         case "connection_reconnect":

@@ -15,6 +15,8 @@ import { whatsappHandlers } from "./ops/whatsapp";
 import { workflowHandlers } from "./ops/workflows";
 import { teamHandlers } from "./ops/teams";
 import { teamCalendarHandlers } from "./ops/teamCalendar";
+import { teamAdminHandlers } from "./ops/teamAdmin";
+import { teamAgentHandlers } from "./ops/teamAgentSettings";
 
 /** One REST call as a handler sees it. */
 export interface Call {
@@ -372,6 +374,8 @@ export const handlers: Record<string, Handler> = {
   ...workflowHandlers,
   ...teamHandlers,
   ...teamCalendarHandlers,
+  ...teamAdminHandlers,
+  ...teamAgentHandlers,
 };
 
 function processRow(process: Call["store"]["data"]["processes"][number]) {
