@@ -6,6 +6,7 @@ import type { TranslateFunction } from "../i18n/types";
 import { isPlainObject } from "../kit/isPlainObject";
 import type { NewConversationChoice } from "./NewConversationMenu";
 import { routeNotice } from "./noticeRouter";
+import { teamNoticeTarget } from "./teamNoticeTarget";
 import { dmTarget, lookedUpTarget, reconnectCandidate, reconnectTab, sessionOpening, sessionTitle, type Connection } from "./shellNavigation";
 import type { ShellHost } from "./shellHost";
 import { inboxRowKind } from "./shellRows";
@@ -152,10 +153,10 @@ export function useShellActions(input: ShellActionsInput) {
       const action = routeNotice(row);
       switch (action.kind) {
         case "team_notice": {
-          const channelId = text(row.channel_id);
+          const found = await teamNoticeTarget(api, { teamId: action.teamId, sessionId: action.sessionId, channelId: text(row.channel_id) || null });
           openTarget(
-            channelId
-              ? { kind: "team_thread", teamId: action.teamId, channelId, threadId: action.sessionId, title: text(row.thread_title) || t("shell.fallback.thread") }
+            found.kind === "team_thread"
+              ? { ...found, title: found.title || text(row.thread_title) || t("shell.fallback.thread") }
               : {
                   kind: "team_session",
                   teamId: action.teamId,
@@ -176,6 +177,10 @@ export function useShellActions(input: ShellActionsInput) {
           openTarget({ kind: "team_calendar_request", requestId: action.requestId, title: text(row.thread_title) || t("shell.fallback.teamAgent") });
           return;
         case "team_calendar_signer":
+          // What the person shares with a team agent is kept under their own Calendar tab.
+          openSettings({ targetTab: "calendar" });
+          if (action.dismiss) await dismiss(row);
+          return;
         case "team_calendar":
           // A team agent's calendar is set up in that agent's settings, not the person's own.
           if (input.openTeamAgent) input.openTeamAgent(action.teamId, action.agentId, "calendar");
@@ -191,7 +196,7 @@ export function useShellActions(input: ShellActionsInput) {
           else if (action.thenOpen) await openSessionById(action.thenOpen.sessionId);
       }
     },
-    [dismiss, reconnect, openTarget, openSettings, openSessionById, t],
+    [api, dismiss, reconnect, openTarget, openSettings, openSessionById, t],
   );
 
   const openInboxRow = useCallback(
