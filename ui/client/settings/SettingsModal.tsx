@@ -27,6 +27,13 @@ import {
 } from "./settingsTabs";
 import { VoiceTab } from "./VoiceTab";
 import { FailureBoundary } from "../kit/FailureBoundary";
+import {
+  clearPendingSettingsTab,
+  clearPendingSettingsTarget,
+  peekPendingSettingsTab,
+  peekPendingSettingsTarget,
+  peekPendingSystem,
+} from "../connect/handOver";
 
 /** A tab a host on this computer adds ({id, label, render}); the dialog shows it first. */
 export interface SettingsHostTab {
@@ -117,9 +124,22 @@ export function SettingsModal({
   const audience = { hostTabIds, isAdmin, whatsappEnabled, usageEnabled };
   const tabs = visibleTabs(audience);
 
-  const [active, setActive] = useState(() => openingTab({ ...request, remembered: readRememberedTab() }, audience));
+  const [active, setActive] = useState(() =>
+    openingTab(
+      {
+        targetTab: request.targetTab ?? peekPendingSettingsTarget()?.tab,
+        pendingSystem: request.pendingSystem ?? peekPendingSystem(),
+        pendingTab: request.pendingTab ?? peekPendingSettingsTab(),
+        remembered: readRememberedTab(),
+      },
+      audience,
+    ),
+  );
   useEffect(() => {
+    clearPendingSettingsTab();
     onOpened?.();
+    // A reconnect the dialog was opened for no longer waits once it closes.
+    return () => clearPendingSettingsTarget();
     // Only at opening: later requests come with a new dialog.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
