@@ -4,6 +4,7 @@ import { Button, Dialog, Tabs } from "../kit";
 import { isPlainObject } from "../kit/isPlainObject";
 import { useTranslate } from "../i18n/useTranslate";
 import { BackgroundTab } from "./BackgroundTab";
+import { CalendarSettings } from "../connect/CalendarSettings";
 import { ConnectedAppsTab } from "./ConnectedAppsTab";
 import { CredentialsTab } from "./CredentialsTab";
 import { DiagnosticsTab } from "./DiagnosticsTab";
@@ -70,6 +71,7 @@ const DATA_TABS: SettingsSlots = {
       <WhatsAppSettings agents={data.agents} />
     </Suspense>
   ),
+  calendar: (data) => <CalendarSettings agents={data.agents} reportError={data.reportError} />,
 };
 
 const OWN_TABS: Partial<Record<BuiltInTab, () => ReactNode>> = {
