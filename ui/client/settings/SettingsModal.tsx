@@ -5,6 +5,7 @@ import { isPlainObject } from "../kit/isPlainObject";
 import { useTranslate } from "../i18n/useTranslate";
 import { BackgroundTab } from "./BackgroundTab";
 import { CalendarSettings } from "../connect/CalendarSettings";
+import { MailSettings } from "../mail/MailSettings";
 import { ConnectedAppsTab } from "./ConnectedAppsTab";
 import { CredentialsTab } from "./CredentialsTab";
 import { DiagnosticsTab } from "./DiagnosticsTab";
@@ -71,6 +72,7 @@ const DATA_TABS: SettingsSlots = {
       <WhatsAppSettings agents={data.agents} />
     </Suspense>
   ),
+  email: (data) => <MailSettings agents={data.agents} reportError={data.reportError} />,
   calendar: (data) => <CalendarSettings agents={data.agents} reportError={data.reportError} />,
 };
 
