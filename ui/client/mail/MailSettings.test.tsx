@@ -68,6 +68,24 @@ describe("adding a mailbox", () => {
     await waitFor(async () => expect(await writes()).toContain("DELETE deleteMailAccount"));
     expect(await writes()).toEqual(["POST createMailAccount", "POST testMailAccount", "PATCH updateMailAccount", "POST testMailAccount", "DELETE deleteMailAccount"]);
   });
+
+  test("an account whose cleanup delete fails is reported, not left behind in silence", async () => {
+    const reportError = vi.fn();
+    render(<MailSettings agents={agents} reportError={reportError} />);
+    fireEvent.click(await screen.findByRole("button", { name: "Connect other email" }));
+    const address = screen.getByLabelText("Email address");
+    fireEvent.change(address, { target: { value: "bo@fail.example.net" } });
+    fireEvent.blur(address);
+    await screen.findByLabelText("IMAP host");
+    fireEvent.change(screen.getByLabelText("Password"), { target: { value: "app password" } });
+    fireEvent.click(screen.getByRole("button", { name: "Test & save" }));
+    await screen.findByRole("button", { name: "Retry test" });
+    await stand.server.controls.reply({ operation: "deleteMailAccount", status: 500, body: { detail: "disk full" } });
+    fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    await waitFor(() =>
+      expect(reportError).toHaveBeenCalledWith("Ovra couldn't remove bo@fail.example.net, which this form added earlier. It is still in your list: remove it there."),
+    );
+  });
 });
 
 test("a send limit is committed within its range, and an unchanged one sends nothing", async () => {
