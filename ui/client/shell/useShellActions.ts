@@ -5,6 +5,7 @@ import type { Session, Thread } from "../api/types";
 import type { TranslateFunction } from "../i18n/types";
 import { isPlainObject } from "../kit/isPlainObject";
 import type { NewConversationChoice } from "./NewConversationMenu";
+import { setPendingSettingsTarget, setPendingSystem } from "../connect/handOver";
 import { routeNotice } from "./noticeRouter";
 import { teamNoticeTarget } from "./teamNoticeTarget";
 import { dmTarget, lookedUpTarget, reconnectCandidate, reconnectTab, sessionOpening, sessionTitle, type Connection } from "./shellNavigation";
@@ -138,7 +139,10 @@ export function useShellActions(input: ShellActionsInput) {
             outlookMail = false;
           }
         }
-        openSettings({ targetTab: reconnectTab(found, outlookMail) });
+        const tab = reconnectTab(found, outlookMail);
+        // The tab takes the connection from here and opens its reconnect by itself.
+        setPendingSettingsTarget({ tab, connectionId: found.id, provider: found.provider ?? "" });
+        openSettings({ targetTab: tab });
       } catch {
         openSettings({});
       } finally {
@@ -192,7 +196,10 @@ export function useShellActions(input: ShellActionsInput) {
           return;
         case "dismiss":
           await dismiss(row);
-          if (action.thenOpen && "settingsToolServer" in action.thenOpen) openSettings({ pendingSystem: action.thenOpen.settingsToolServer });
+          if (action.thenOpen && "settingsToolServer" in action.thenOpen) {
+            setPendingSystem(action.thenOpen.settingsToolServer);
+            openSettings({ pendingSystem: action.thenOpen.settingsToolServer });
+          }
           else if (action.thenOpen) await openSessionById(action.thenOpen.sessionId);
       }
     },
