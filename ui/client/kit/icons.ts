@@ -21,7 +21,6 @@ export {
   FileText as IconFile,
   Folder as IconFolder,
   Inbox as IconInbox,
-  Mail as IconMail,
   Info as IconInfo,
   Link as IconLink,
   Mail as IconMail,
