@@ -2,7 +2,7 @@ import type { ReactNode } from "react";
 import { useTranslate } from "../i18n/useTranslate";
 import { Actions, Button } from "../kit";
 import { OUTSIDE_LINK } from "../kit/safeLink";
-import type { FlowStep } from "./connectionFlowMachine";
+import type { FlowFailure, FlowStep } from "./connectionFlowMachine";
 import { flowFailureText } from "./flowFailure";
 import type { Connection, ConnectSurface, SignInProvider } from "./pendingConnect";
 import { providerName, reminderKey, stepTexts } from "./stepTexts";
@@ -18,6 +18,10 @@ export interface ConnectionFlowProps extends Omit<ConnectionFlowSettings, "surfa
   lead?: string;
   withCalendar?: boolean;
   children?: ReactNode;
+  /** Replaces the two panels that say what agents can and never do. */
+  panels?: ReactNode;
+  /** Replaces the sentence a failed sign-in shows. */
+  explain?: (failure: FlowFailure) => string;
 }
 
 const SKIP_KEYS: Record<string, string> = {
@@ -88,22 +92,26 @@ export function ConnectionFlow(props: ConnectionFlowProps) {
         <>
           {state.failure ? (
             <p className="connect-flow__failure" role="alert">
-              {flowFailureText(state.failure, props.provider, step.toolkit, t)}
+              {props.explain ? props.explain(state.failure) : flowFailureText(state.failure, props.provider, step.toolkit, t)}
             </p>
           ) : null}
         </>
       )}
-      <p className="connect-flow__note">{t("connect.signIn.composio")}</p>
-      <div className="connect-flow__can">
-        <p>{t("connect.can.title")}</p>
-        <ul>
-          {texts.can.map((key) => (
-            <li key={key}>{t(key)}</li>
-          ))}
-        </ul>
-        <p>{t(texts.never)}</p>
-      </div>
-      {props.replaces ? null : <p className="connect-flow__hint">{t("connect.can.hint")}</p>}
+      {props.panels ?? (
+        <>
+          <p className="connect-flow__note">{t("connect.signIn.composio")}</p>
+          <div className="connect-flow__can">
+            <p>{t("connect.can.title")}</p>
+            <ul>
+              {texts.can.map((key) => (
+                <li key={key}>{t(key)}</li>
+              ))}
+            </ul>
+            <p>{t(texts.never)}</p>
+          </div>
+          {props.replaces ? null : <p className="connect-flow__hint">{t("connect.can.hint")}</p>}
+        </>
+      )}
       <Actions>
         {props.back ? (
           <Button variant="quiet" onClick={() => leave(props.back!.onClick)}>

@@ -49,6 +49,7 @@ import { ChannelDialog } from "../teams/ChannelDialog";
 import { TeamAgentList } from "../teams/TeamAgentList";
 import { useTeamDialogs } from "../teams/useTeamDialogs";
 import "../teams/teamTargetViews";
+import "../teamCalendar/teamCalendarTarget";
 import { defaultAgentId } from "./shellRows";
 import { isCookieAuthActive } from "../api/authSession";
 
@@ -275,6 +276,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
     rename: target?.kind === "dm" || target?.kind === "channel" ? () => void actions.rename() : undefined,
     remove: target?.kind === "dm" ? () => void actions.remove() : undefined,
     openAgentSettings: () => setSettings({}),
+    openSettings: (tab) => setSettings(tab ? { targetTab: tab } : {}),
     onSent: () => void reload(),
   };
 

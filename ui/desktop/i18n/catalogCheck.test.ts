@@ -12,7 +12,6 @@ import { desktopCatalogInventory } from "../../testing/desktopInventory";
 const NOT_WRITTEN_YET = [
   "agentEditor",
   "templates",
-  "teamCalendar",
 ];
 
 interface Inventory {

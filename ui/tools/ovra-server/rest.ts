@@ -14,6 +14,7 @@ import { shellHandlers, shellInboxRows } from "./ops/shell";
 import { whatsappHandlers } from "./ops/whatsapp";
 import { workflowHandlers } from "./ops/workflows";
 import { teamHandlers } from "./ops/teams";
+import { teamCalendarHandlers } from "./ops/teamCalendar";
 import { teamAdminHandlers } from "./ops/teamAdmin";
 import { teamAgentHandlers } from "./ops/teamAgentSettings";
 
@@ -372,6 +373,7 @@ export const handlers: Record<string, Handler> = {
   ...whatsappHandlers,
   ...workflowHandlers,
   ...teamHandlers,
+  ...teamCalendarHandlers,
   ...teamAdminHandlers,
   ...teamAgentHandlers,
 };

@@ -563,6 +563,10 @@ export const connect: NamespaceTexts = {
   "remove.also": { en: "{first} and {last}", es: "{first} y {last}" },
   "remove.loss": { en: "Your agents lose {loss} now. You can add it again later.", es: "Tus agentes pierden {loss} ahora. Puedes volver a agregarla después." },
   "remove.none": { en: "nothing else", es: "nada más" },
+  "remove.unchecked": {
+    en: "Ovra couldn't read everything that uses this sign-in, so your agents may lose more with it. You can add it again later.",
+    es: "Ovra no pudo leer todo lo que usa este inicio de sesión, así que tus agentes podrían perder más con él. Puedes volver a agregarlo después.",
+  },
   "remove.calendar": { en: "calendar", es: "calendario" },
   "remove.files": { en: "files", es: "archivos" },
   "remove.email": { en: "email", es: "correo" },

@@ -5,6 +5,7 @@ import type { DemoData } from "../demoData";
 import { HttpFailure, isPlainObject, ok } from "../http";
 import type { Call, Handler } from "../rest";
 import { joinTeam } from "./teams";
+import { teamCalendarNotices } from "./teamCalendar";
 
 export interface Notice {
   notice_id: string;
@@ -79,7 +80,7 @@ function extras(call: Call): ShellData {
 /** The inbox rows beyond conversations and approvals: open invitations, then notices. */
 export function shellInboxRows(call: Call): (Invitation | Notice)[] {
   const data = extras(call);
-  return [...data.invitations, ...data.notices];
+  return [...data.invitations, ...data.notices, ...teamCalendarNotices(call)];
 }
 
 function titleOf(call: Call): string {

@@ -1,9 +1,9 @@
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { apiClient } from "../api/apiClient";
-import { PENDING_CONNECT_KEY } from "../connect/pendingConnect";
+import { PENDING_CONNECT_KEY } from "./pendingConnect";
 import { useStandInServer } from "../../tools/ovra-server/testing/standInServer";
-import { ToolServerSettings } from "./ToolServerSettings";
+import { ConnectedAppsPage } from "./ConnectedAppsPage";
 
 // The Drive sign-in from the Connected apps tab against the stand-in server, in a page
 // that, like the desktop window, never gets a popup.
@@ -22,7 +22,7 @@ afterEach(() => {
 
 describe("a files sign-in without a popup", () => {
   test("offers the https sign-in link, keeps polling and opens the new system's setup", async () => {
-    render(<ToolServerSettings agents={agents} agentsStatus="ready" retryAgents={() => {}} />);
+    render(<ConnectedAppsPage agents={agents} agentsStatus="ready" retryAgents={() => {}} />);
     fireEvent.click(await screen.findByRole("button", { name: "Connect Google Drive" }));
     fireEvent.click(await screen.findByRole("button", { name: "Open Google sign-in" }));
     const link = await screen.findByRole("link", { name: "Open Google sign-in" });
@@ -36,12 +36,12 @@ describe("a files sign-in without a popup", () => {
   }, 15000);
 
   test("a page reloaded while waiting comes back waiting and finishes", async () => {
-    const page = render(<ToolServerSettings agents={agents} agentsStatus="ready" retryAgents={() => {}} />);
+    const page = render(<ConnectedAppsPage agents={agents} agentsStatus="ready" retryAgents={() => {}} />);
     fireEvent.click(await screen.findByRole("button", { name: "Connect Google Drive" }));
     fireEvent.click(await screen.findByRole("button", { name: "Open Google sign-in" }));
     await screen.findByRole("link", { name: "Open Google sign-in" });
     page.unmount();
-    render(<ToolServerSettings agents={agents} agentsStatus="ready" retryAgents={() => {}} />);
+    render(<ConnectedAppsPage agents={agents} agentsStatus="ready" retryAgents={() => {}} />);
     expect(await screen.findByText("Waiting for Google…")).toBeTruthy();
     await waitFor(() => expect(screen.getByLabelText("Setup steps")).toBeTruthy(), { timeout: 8000 });
   }, 15000);
@@ -50,7 +50,7 @@ describe("a files sign-in without a popup", () => {
     const listed = (await apiClient.listMcpServers()) as { servers: { id: string; connection: Record<string, unknown> | null }[] };
     const lost = listed.servers.map((server) => (server.id === "srv-drive" ? { ...server, connection: { ...server.connection, status: "needs_reconnect" } } : server));
     await stand.server.controls.reply({ operation: "listMcpServers", status: 200, body: { servers: lost }, times: 1 });
-    render(<ToolServerSettings agents={agents} agentsStatus="ready" retryAgents={() => {}} />);
+    render(<ConnectedAppsPage agents={agents} agentsStatus="ready" retryAgents={() => {}} />);
     fireEvent.click(await screen.findByRole("button", { name: /^Reconnect Google Drive/ }));
     expect(await screen.findByRole("heading", { name: "Reconnect ana@example.org" })).toBeTruthy();
     await stand.server.controls.call("POST", "/received/clear");
