@@ -13,6 +13,8 @@ import { teamCalendar } from "./messages/teamCalendar";
 import { teams } from "./messages/teams";
 import { tools } from "./messages/tools";
 import { whatsapp } from "./messages/whatsapp";
+import { agentEditor } from "./messages/agentEditor";
+import { templates } from "./messages/templates";
 
 /** The web client's own catalogs; the desktop layer's texts arrive as extra messages. */
-export const webCatalogs = buildCatalogs({ common, connection, conversation, panel, shell, tools, approvals, settings, teams, teamCalendar, connect, mission, mail, whatsapp });
+export const webCatalogs = buildCatalogs({ common, connection, conversation, panel, shell, tools, approvals, settings, teams, teamCalendar, connect, mission, mail, whatsapp, agentEditor, templates });

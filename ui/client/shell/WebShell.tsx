@@ -1,3 +1,4 @@
+import { AgentDialogs, type AgentDialogRequest } from "../agents/AgentDialogs";
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import type { ApiClient } from "../api/apiClient";
 import { storedApiKey } from "../api/currentAgent";
@@ -114,6 +115,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
   const [paneSeq, setPaneSeq] = useState(0);
   const [settings, setSettings] = useState<SettingsRequest | null>(null);
   const [channelEditor, setChannelEditor] = useState<string | null>(null);
+  const [agentDialog, setAgentDialog] = useState<AgentDialogRequest | null>(null);
   const [teamChannelDialog, setTeamChannelDialog] = useState<{ teamId: string; channelId?: string } | null>(null);
   const [terminalOpen, setTerminalOpen] = useState(false);
   const [drawerOpen, setDrawerOpen] = useState(false);
@@ -275,7 +277,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
     host,
     rename: target?.kind === "dm" || target?.kind === "channel" ? () => void actions.rename() : undefined,
     remove: target?.kind === "dm" ? () => void actions.remove() : undefined,
-    openAgentSettings: () => setSettings({}),
+    openAgentSettings: (agentId) => setAgentDialog({ kind: "editor", agentId }),
     openSettings: (tab) => setSettings(tab ? { targetTab: tab } : {}),
     onSent: () => void reload(),
   };
@@ -401,6 +403,8 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
       }}
       onNewConversation={(choice) => void actions.newConversation(choice)}
       onEditChannel={(id) => setChannelEditor(id)}
+      onNewAgent={() => setAgentDialog({ kind: "gallery" })}
+      onEditAgent={(agentId) => setAgentDialog({ kind: "editor", agentId })}
       onNewThread={(id) => void (section.kind === "team_channel" ? actions.newTeamThread(section.teamId, id) : actions.newThread(id))}
       onInvitation={async (row, answer) => {
         const failure = await actions.answerInvitationRow(row, answer);
@@ -526,6 +530,15 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
             window.dispatchEvent(new Event(TEAMS_CHANGED));
             if (channelId) chooseSection({ kind: "team_channel", teamId: teamChannelDialog.teamId, channelId });
           }}
+        />
+      ) : null}
+      {agentDialog ? (
+        <AgentDialogs
+          request={agentDialog}
+          agents={lists.agents}
+          onRequest={setAgentDialog}
+          onAgentsChanged={() => void reload()}
+          onWrite={(agentId) => chooseSection({ kind: "agent", agentId })}
         />
       ) : null}
       {settings ? (

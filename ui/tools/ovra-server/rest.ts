@@ -17,6 +17,7 @@ import { teamHandlers } from "./ops/teams";
 import { teamCalendarHandlers } from "./ops/teamCalendar";
 import { teamAdminHandlers } from "./ops/teamAdmin";
 import { teamAgentHandlers } from "./ops/teamAgentSettings";
+import { agentHandlers } from "./ops/agents";
 
 /** One REST call as a handler sees it. */
 export interface Call {
@@ -376,6 +377,7 @@ export const handlers: Record<string, Handler> = {
   ...teamCalendarHandlers,
   ...teamAdminHandlers,
   ...teamAgentHandlers,
+  ...agentHandlers,
 };
 
 function processRow(process: Call["store"]["data"]["processes"][number]) {

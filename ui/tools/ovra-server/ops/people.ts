@@ -251,6 +251,11 @@ export function personById(store: Store, id: string): { id: string; display_name
   return person && { id: person.id, display_name: String(person.display_name ?? ""), email: String(person.email ?? "") };
 }
 
+/** The model names agents ask for: every alias's canonical name, each once, in order. */
+export function aliasCanonicals(store: Store): string[] {
+  return [...new Set(stateOf(store).aliases.map((alias) => alias.canonical))].sort();
+}
+
 /** The control surface's switch: usage accounting on or off on this server. */
 export function setUsageEnabled(store: Store, enabled: boolean): void {
   stateOf(store).usageEnabled = enabled;
