@@ -60,12 +60,12 @@ export function TeamAgentTab({ teamId, agentId, settings, isManager, onSaved }: 
   const set = (field: keyof Draft) => (value: string) => setDraft((current) => ({ ...current, [field]: value }));
 
   const modelsHint = models.length === 0 ? "teams.settings.noModels" : !isManager ? "teams.settings.shared" : shared.length > 0 ? "teams.settings.models" : "teams.settings.noSharedModels";
-  const notice = lost ? "teams.agent.noticeLost" : draft.notify_channel_id !== "" ? "teams.agent.noticeOn" : "teams.agent.noticeOff";
+  const notice = lost ? "agentEditor.team.handoff.lost" : draft.notify_channel_id !== "" ? "agentEditor.team.handoff.on" : "agentEditor.team.handoff.off";
 
   const save = async () => {
     if (saving) return;
     if (draft.name.trim() === "") {
-      setMessage({ error: true, text: t("teams.agent.nameNeeded") });
+      setMessage({ error: true, text: t("agentEditor.form.nameRequired") });
       return;
     }
     const current = begin();
@@ -79,9 +79,9 @@ export function TeamAgentTab({ teamId, agentId, settings, isManager, onSaved }: 
       setLoaded(fresh);
       setDraft(fresh);
       onSaved(next);
-      setMessage({ error: false, text: t("teams.agent.saved") });
+      setMessage({ error: false, text: t("common.saved") });
     } catch (failure) {
-      if (current()) setMessage({ error: true, text: failureText(failure, failure instanceof Error && failure.message ? failure.message : t("teams.agent.saveFailed")) });
+      if (current()) setMessage({ error: true, text: failureText(failure, failure instanceof Error && failure.message ? failure.message : t("agentEditor.saveFailed")) });
     } finally {
       if (current()) setSaving(false);
     }
@@ -89,17 +89,17 @@ export function TeamAgentTab({ teamId, agentId, settings, isManager, onSaved }: 
 
   return (
     <div className="team-agent-tab">
-      <TextField label={t("teams.agent.name")} value={draft.name} maxLength={80} onChange={(event) => set("name")(event.target.value)} />
+      <TextField label={t("agentEditor.form.name")} value={draft.name} maxLength={80} onChange={(event) => set("name")(event.target.value)} />
       <TextArea
-        label={t("teams.agent.purpose")}
-        hint={t("teams.agent.purposeHint")}
+        label={t("agentEditor.form.purpose")}
+        hint={t("agentEditor.team.purposeHint")}
         value={draft.purpose}
         maxLength={PURPOSE_MAX}
         rows={4}
         onChange={(event) => set("purpose")(event.target.value)}
       />
-      <Select label={t("teams.agent.notices")} hint={t(notice, { name })} value={draft.notify_channel_id} onChange={(event) => set("notify_channel_id")(event.target.value)}>
-        <option value="">{t("teams.agent.noticesNone")}</option>
+      <Select label={t("agentEditor.team.handoff.title")} hint={t(notice, { name, channel: `#${text(channels.find((channel) => channel.id === draft.notify_channel_id)?.name)}` })} value={draft.notify_channel_id} onChange={(event) => set("notify_channel_id")(event.target.value)}>
+        <option value="">{t("agentEditor.team.handoff.none")}</option>
         {channels.map((channel) => (
           <option key={channel.id as string} value={channel.id as string}>
             {`#${text(channel.name)}`}
@@ -108,9 +108,9 @@ export function TeamAgentTab({ teamId, agentId, settings, isManager, onSaved }: 
       </Select>
       <section className="team-agent-tab__advanced">
         <Button variant="quiet" aria-expanded={advanced} onClick={() => setAdvanced((open) => !open)}>
-          {t("teams.agent.advanced")}
+          {t("agentEditor.advanced.title")}
         </Button>
-        <p className="settings-hint">{draft.system_prompt.trim() !== "" ? t("teams.agent.advancedPrompt") : t("teams.agent.advancedHint")}</p>
+        <p className="settings-hint">{draft.system_prompt.trim() !== "" ? t("agentEditor.team.advancedLineFull") : t("agentEditor.team.advancedLine")}</p>
         {advanced ? (
           <>
             <p className="settings-hint" data-models-hint>

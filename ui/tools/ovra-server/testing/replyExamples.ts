@@ -1,4 +1,5 @@
 import { TEAM_EXAMPLES } from "./teamExamples";
+import { TEAM_ADMIN_EXAMPLES } from "./teamAdminExamples";
 import { TEAM_CALENDAR_EXAMPLES } from "./teamCalendarExamples";
 import type { Message } from "../demoData";
 import { CONNECT_EXAMPLES } from "./connectExamples";
@@ -191,6 +192,7 @@ export const REPLY_EXAMPLES: Record<string, ExampleCall> = {
   getAgentHomeFileContent: { method: "GET", path: "/home/files/content?path=preferences.md", example: { path: "", content: "" } },
   getTranscribeConfig: { method: "GET", path: "/transcribe/config", example: { stt_enabled: true } },
   ...TEAM_EXAMPLES,
+  ...TEAM_ADMIN_EXAMPLES,
   ...TEAM_CALENDAR_EXAMPLES,
 };
 
