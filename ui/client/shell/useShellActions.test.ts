@@ -29,18 +29,7 @@ function setUp(api: Partial<Record<keyof ApiClient, unknown>>, more: Partial<She
 }
 
 const notice = (key: string): InboxRow => ({ notice_id: "n1", notice_key: key });
-
-test.each([
-  ["team_calendar:t1:a1:x:needs_reconnect", [["t1", "a1", "calendar"]], [], false],
-  ["team_calendar_signer:t1:a1:x:expired", [], [[{ targetTab: "calendar" }]], true],
-])("a team calendar notice (%s) opens the manager's side in the team agent's settings, the signer's in their own", async (key, teamAgent, settings, dismissed) => {
-  const openTeamAgent = vi.fn();
-  const { result, openSettings, dismissNotice } = setUp({}, { openTeamAgent });
-  await act(() => result.current.openInboxRow({ notice_id: key, notice_key: key }));
-  await act(async () => undefined);
-  expect([openTeamAgent.mock.calls, openSettings.mock.calls]).toEqual([teamAgent, settings]);
-  expect(dismissNotice.mock.calls.length).toBe(dismissed ? 1 : 0);
-});
+const gmail = { id: "c-mail", provider: "google", toolkit: "gmail", address: "ana@example.org", status: "needs_reconnect" };
 
 describe("a reconnect notice", () => {
   test.each([
@@ -164,4 +153,16 @@ test("a plain conversation started with + is kept apart; one with a memory mark 
     ["dm", "s-1"],
     ["dm", "s-2"],
   ]);
+});
+
+test.each([
+  ["team_calendar:t1:a1:x:needs_reconnect", [["t1", "a1", "calendar"]], [], false],
+  ["team_calendar_signer:t1:a1:x:expired", [], [[{ targetTab: "calendar" }]], true],
+])("a team calendar notice (%s) opens the manager's side in the team agent's settings, the signer's in their own", async (key, teamAgent, settings, dismissed) => {
+  const openTeamAgent = vi.fn();
+  const { result, openSettings, dismissNotice } = setUp({}, { openTeamAgent });
+  await act(() => result.current.openInboxRow({ notice_id: key, notice_key: key }));
+  await act(async () => undefined);
+  expect([openTeamAgent.mock.calls, openSettings.mock.calls]).toEqual([teamAgent, settings]);
+  expect(dismissNotice.mock.calls.length).toBe(dismissed ? 1 : 0);
 });
