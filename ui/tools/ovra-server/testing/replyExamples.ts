@@ -1,4 +1,5 @@
 import { TEAM_EXAMPLES } from "./teamExamples";
+import { AGENT_EXAMPLES } from "./agentExamples";
 import { TEAM_ADMIN_EXAMPLES } from "./teamAdminExamples";
 import { TEAM_CALENDAR_EXAMPLES } from "./teamCalendarExamples";
 import type { Message } from "../demoData";
@@ -192,6 +193,7 @@ export const REPLY_EXAMPLES: Record<string, ExampleCall> = {
   getAgentHomeFileContent: { method: "GET", path: "/home/files/content?path=preferences.md", example: { path: "", content: "" } },
   getTranscribeConfig: { method: "GET", path: "/transcribe/config", example: { stt_enabled: true } },
   ...TEAM_EXAMPLES,
+  ...AGENT_EXAMPLES,
   ...TEAM_ADMIN_EXAMPLES,
   ...TEAM_CALENDAR_EXAMPLES,
 };
