@@ -153,3 +153,21 @@ test("disconnecting a shared calendar that fails keeps it listed with a retry", 
   fireEvent.click(card.getByRole("button", { name: "Try again" }));
   await waitFor(() => expect(screen.queryByRole("article", { name: "Harbor · Crew" })).toBeNull());
 });
+
+test("rule changes made while a write is answered slowly are sent one at a time, only the latest after it", async () => {
+  await stand.server.controls.reply({ operation: "teamCalendar.putRules", hold: true, times: 1 });
+  render(<TeamCalendarView team={team} agent={harbor} />);
+  const rules = within(await screen.findByRole("region", { name: "Booking with Ana Rivera" }));
+  const gap = rules.getByLabelText("Gap between sessions");
+  fireEvent.change(gap, { target: { value: "30" } });
+  await waitFor(async () => expect(await stand.server.controls.held()).toHaveLength(1));
+  fireEvent.change(gap, { target: { value: "45" } });
+  fireEvent.change(gap, { target: { value: "60" } });
+  // The form keeps the latest choice while the first write is still out.
+  expect((gap as HTMLSelectElement).value).toBe("60");
+  await stand.server.controls.release();
+  const gaps = async () =>
+    (await stand.server.controls.received()).requests.filter((request) => request.operation === "teamCalendar.putRules").map((request) => (request.body as { gap_min: number }).gap_min);
+  await waitFor(async () => expect(await gaps()).toEqual([30, 60]));
+  await waitFor(() => expect((rules.getByLabelText("Gap between sessions") as HTMLSelectElement).value).toBe("60"));
+});
