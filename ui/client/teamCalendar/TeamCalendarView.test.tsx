@@ -171,3 +171,12 @@ test("rule changes made while a write is answered slowly are sent one at a time,
   await waitFor(async () => expect(await gaps()).toEqual([30, 60]));
   await waitFor(() => expect((rules.getByLabelText("Gap between sessions") as HTMLSelectElement).value).toBe("60"));
 });
+
+test.each([
+  [503, "Service unavailable", "Team calendars aren’t available on this Ovra."],
+  [500, "Upstream answered 503 for room 503", "Couldn’t load the calendars. Your settings are kept."],
+])("a load answered %i (%s) shows %s", async (status, detail, shown) => {
+  await stand.server.controls.reply({ operation: "teamCalendar.get", status, body: { detail } });
+  render(<TeamCalendarView team={team} agent={harbor} />);
+  expect(await screen.findByText(shown)).toBeTruthy();
+});
