@@ -180,3 +180,13 @@ test.each([
   render(<TeamCalendarView team={team} agent={harbor} />);
   expect(await screen.findByText(shown)).toBeTruthy();
 });
+
+test("a customer calendar of someone without rules shows the defaults and keeps what is typed", async () => {
+  const marta = await showView([
+    person({ calendars: [{ id: "cal-x", name: "Studio", color: "", share: "shared", read_only: false, audience: "customers", new: false }] }),
+  ]);
+  const from = marta.getByLabelText("Marta Gil: From") as HTMLInputElement;
+  expect(from.value).toBe("09:00");
+  fireEvent.change(from, { target: { value: "10:" } });
+  expect((marta.getByLabelText("Marta Gil: From") as HTMLInputElement).value).toBe("10:");
+});

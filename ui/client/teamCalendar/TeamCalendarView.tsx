@@ -137,6 +137,8 @@ export function TeamCalendarView({ team, agent, onAttention, api = defaultTeamCa
     await load();
   };
 
+  // One default per view, so a form showing them keeps what the person types between renders.
+  const defaults = useMemo(() => defaultRules(view?.server_timezone ?? null), [view]);
   const preview = useMemo(
     () => (view ? buildPreview(view.people, view.services, agentName, view.server_timezone, language, t) : null),
     [view, agentName, language, t],
@@ -155,7 +157,7 @@ export function TeamCalendarView({ team, agent, onAttention, api = defaultTeamCa
     );
   }
 
-  const rulesOf = (person: CalendarPerson): BookingRules => drafts[person.signer] ?? person.rules ?? defaultRules(view.server_timezone);
+  const rulesOf = (person: CalendarPerson): BookingRules => drafts[person.signer] ?? person.rules ?? defaults;
   const changeRules = (person: CalendarPerson, rules: BookingRules) => {
     setDrafts((current) => ({ ...current, [person.signer]: rules }));
     const problem = checkHours(rules.hours);
@@ -179,7 +181,7 @@ export function TeamCalendarView({ team, agent, onAttention, api = defaultTeamCa
       }
       await act(async () => {
         // Customers can only book someone who has rules: a person without any gets the defaults first.
-        if (!person.rules) await api.putRules(team.id, agent.id, person.signer, { ...defaultRules(view.server_timezone) } as unknown as Record<string, unknown>);
+        if (!person.rules) await api.putRules(team.id, agent.id, person.signer, { ...defaults } as unknown as Record<string, unknown>);
         await api.setAudience(team.id, agent.id, person.tc_connection_id, calendar.id, audience);
       });
       return;
