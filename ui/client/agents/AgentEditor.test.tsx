@@ -14,7 +14,7 @@ const AGENTS = [
 ];
 
 const sent = async (...operations: string[]) =>
-  (await stand.server.controls.received()).requests.filter((request) => operations.includes(request.operation)).map((request) => request.operation);
+  (await stand.server.controls.received()).requests.filter((request) => operations.includes(request.operation ?? "")).map((request) => request.operation);
 
 function open(agentId: string, extra: Partial<Parameters<typeof AgentEditor>[0]> = {}) {
   const onSaved = vi.fn();

@@ -237,12 +237,15 @@ function applyFields(agent: Fields, body: Record<string, unknown>, call: Call): 
     throw new HttpFailure(409, "You already have an agent with that name.", "agents.name_taken");
   }
   if (isPlainObject(body.heartbeat)) {
-    const heartbeat = { ...body.heartbeat };
-    const every = Number(heartbeat.every_minutes);
-    heartbeat.every_minutes = Number.isFinite(every) ? Math.min(1440, Math.max(15, Math.round(every / 15) * 15)) : 60;
-    if (typeof heartbeat.timezone !== "string" || heartbeat.timezone.trim() === "") heartbeat.timezone = "UTC";
-    if (!isPlainObject(heartbeat.quiet_hours)) heartbeat.quiet_hours = null;
-    agent.heartbeat = heartbeat;
+    const given = body.heartbeat;
+    const every = Number(given.every_minutes);
+    agent.heartbeat = {
+      enabled: given.enabled === true,
+      every_minutes: Number.isFinite(every) ? Math.min(1440, Math.max(15, Math.round(every / 15) * 15)) : 60,
+      quiet_hours: isPlainObject(given.quiet_hours) ? given.quiet_hours : null,
+      timezone: typeof given.timezone === "string" && given.timezone.trim() !== "" ? given.timezone.trim() : "UTC",
+      prompt: typeof given.prompt === "string" ? given.prompt : "",
+    };
   }
   if (Array.isArray(body.always_skills)) {
     agent.always_skills = body.always_skills
