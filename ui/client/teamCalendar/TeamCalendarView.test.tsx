@@ -190,3 +190,29 @@ test("a customer calendar of someone without rules shows the defaults and keeps 
   fireEvent.change(from, { target: { value: "10:" } });
   expect((marta.getByLabelText("Marta Gil: From") as HTMLInputElement).value).toBe("10:");
 });
+
+test("asking again after a decline sends the chosen teammate and the trimmed note, then returns", async () => {
+  await stand.server.controls.reply({
+    operation: "teamCalendar.get",
+    status: 200,
+    times: 1,
+    body: {
+      people: [],
+      requests: [{ id: "tcreq-old", user_id: "user-marta", name: "Marta Gil", state: "declined", created_at: "2026-01-01T00:00:00Z", expires_at: "2026-01-08T00:00:00Z" }],
+      members: [{ id: "user-marta", name: "Marta Gil" }],
+      services: [],
+      server_timezone: "UTC",
+      notify_channel: null,
+      problems: [],
+    },
+  });
+  render(<TeamCalendarView team={team} agent={harbor} />);
+  await screen.findByText("Marta Gil declined your request");
+  fireEvent.click(screen.getByRole("button", { name: "Ask again" }));
+  expect((screen.getByRole("radio", { name: "Marta Gil" }) as HTMLInputElement).checked).toBe(true);
+  fireEvent.change(screen.getByRole("textbox"), { target: { value: "  For the Saturday fittings.  " } });
+  fireEvent.click(screen.getByRole("button", { name: "Send request to Marta Gil" }));
+  await screen.findByRole("article", { name: "Marta Gil" });
+  const asked = (await stand.server.controls.received()).requests.filter((request) => request.operation === "teamCalendar.ask");
+  expect(asked.map((request) => request.body)).toEqual([{ member_id: "user-marta", note: "For the Saturday fittings." }]);
+});
