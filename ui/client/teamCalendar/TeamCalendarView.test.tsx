@@ -216,3 +216,17 @@ test("asking again after a decline sends the chosen teammate and the trimmed not
   const asked = (await stand.server.controls.received()).requests.filter((request) => request.operation === "teamCalendar.ask");
   expect(asked.map((request) => request.body)).toEqual([{ member_id: "user-marta", note: "For the Saturday fittings." }]);
 });
+
+test("services named alike are refused unsent, and a valid change writes them all trimmed", async () => {
+  render(<TeamCalendarView team={team} agent={harbor} />);
+  const second = await screen.findByLabelText("Name of service 2");
+  fireEvent.change(second, { target: { value: "consultatión" } });
+  fireEvent.blur(second);
+  expect(await screen.findByText("Two services have the same name.")).toBeTruthy();
+  expect(await writes()).toEqual([]);
+  fireEvent.change(second, { target: { value: "  Fitting " } });
+  fireEvent.blur(second);
+  await waitFor(async () => expect(await writes()).toEqual(["teamCalendar.putServices"]));
+  const sent = (await stand.server.controls.received()).requests.find((request) => request.operation === "teamCalendar.putServices");
+  expect((sent!.body as { services: { name: string }[] }).services.map((service) => service.name)).toEqual(["Consultation", "Fitting"]);
+});
