@@ -4,7 +4,7 @@ import type { Language } from "../i18n/types";
 import { checkHours, defaultWeek, emptyWeek, hoursProblemText, hoursSummary, nextRange, showTime, type TimeRange, type WeekHours } from "./hours";
 import { LatestWrites } from "./latestWrites";
 import { buildPreview } from "./preview";
-import { aheadText, defaultRules, readRules, withCurrent } from "./rules";
+import { aheadText, defaultRules, readRules, withCurrent, zoneName } from "./rules";
 import { checkServices, newService, servicesToSend, type Service } from "./services";
 
 const en = (key: string, values?: Record<string, string | number>) => translate("en", key, values);
@@ -193,4 +193,15 @@ describe("the preview", () => {
     const preview = buildPreview(people as never, [cut], "Harbor", "UTC", "en", en);
     for (const [panel, lines] of Object.entries(expected)) expect(preview[panel as "customerCan" | "teamCan"]).toEqual(lines);
   });
+});
+
+test.each<[string, Language, string]>([
+  ["America/Mexico_City", "es", "la Ciudad de México"],
+  ["America/Mexico_City", "en", "Mexico City"],
+  ["America/Bogota", "en", "Bogotá"],
+  ["America/New_York", "es", "Nueva York"],
+  ["America/Argentina/Buenos_Aires", "es", "Buenos Aires"],
+  ["Asia/Ho_Chi_Minh", "en", "Ho Chi Minh"],
+])("the zone %s is named in %s %s", (zone, language, expected) => {
+  expect(zoneName(zone, language)).toBe(expected);
 });
