@@ -54,6 +54,8 @@ export function TeamCalendarSignIn(props: TeamCalendarSignInProps) {
   const t = useTranslate();
   const made = useRef(new Map<string, NewTeamConnection>());
   const providerName = providerTitle(props.provider, t);
+  // The account one signs in with is Google's or Microsoft's, not the calendar's.
+  const accountName = props.provider === "google" ? "Google" : "Microsoft";
   const toolkit = props.provider === "google" ? "googlecalendar" : "outlook";
   const explain = (failure: FlowFailure) => {
     if (failure.reason === "different_account") {
@@ -73,9 +75,9 @@ export function TeamCalendarSignIn(props: TeamCalendarSignInProps) {
         <p>{t("teamCalendar.signIn.never")}</p>
       </div>
       <div className="team-calendar-sign-in__panel">
-        <p>{t("teamCalendar.signIn.inWindow", { provider: providerName })}</p>
+        <p>{t("teamCalendar.signIn.inWindow", { provider: accountName })}</p>
         <ol>
-          <li>{t("teamCalendar.signIn.step.account", { provider: providerName })}</li>
+          <li>{t("teamCalendar.signIn.step.account", { provider: accountName })}</li>
           {props.provider === "google" ? (
             <>
               <li>
@@ -101,7 +103,7 @@ export function TeamCalendarSignIn(props: TeamCalendarSignInProps) {
       surface="team_calendar"
       remember={{ team_id: props.teamId, agent_id: props.agentId, request_id: props.requestId ?? null }}
       title={t("teamCalendar.signIn.title", { provider: providerName, agent: props.agentName })}
-      lead={t("teamCalendar.signIn.intro", { provider: providerName, agent: props.agentName })}
+      lead={t("teamCalendar.signIn.intro", { provider: accountName, agent: props.agentName })}
       back={props.back}
       panels={panels}
       explain={explain}
