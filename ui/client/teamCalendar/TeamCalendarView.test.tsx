@@ -230,3 +230,25 @@ test("services named alike are refused unsent, and a valid change writes them al
   const sent = (await stand.server.controls.received()).requests.find((request) => request.operation === "teamCalendar.putServices");
   expect((sent!.body as { services: { name: string }[] }).services.map((service) => service.name)).toEqual(["Consultation", "Fitting"]);
 });
+
+test("a sign-in under way when the request page is shown again is picked up where it was", async () => {
+  const { apiClient } = await import("../api/apiClient");
+  const { storePendingConnect, sessionStore } = await import("../connect/pendingConnect");
+  const started = await apiClient.teamCalendar.startSignIn({ team_id: "team-crew", agent_id: "team-agent-atlas", provider: "google", request_id: "tcreq-atlas" });
+  storePendingConnect(sessionStore(), {
+    attemptId: started.attempt_id,
+    redirectUrl: started.redirect_url,
+    provider: "google",
+    toolkit: "googlecalendar",
+    replaces: null,
+    surface: "team_calendar",
+    done: [],
+    startedAt: Date.now(),
+    team_id: "team-crew",
+    agent_id: "team-agent-atlas",
+    request_id: "tcreq-atlas",
+  });
+  render(<TeamCalendarRequestPage requestId="tcreq-atlas" />);
+  expect(await screen.findByRole("heading", { name: "Connect Google Calendar for Atlas" })).toBeTruthy();
+  expect(await screen.findByRole("heading", { name: "Which calendars may Atlas use?" }, { timeout: 8000 })).toBeTruthy();
+}, 15000);

@@ -21,6 +21,7 @@ import {
   type SharedCalendar,
 } from "./model";
 import { buildPreview } from "./preview";
+import { pendingTeamSignIn } from "./pendingSignIn";
 import { ProviderTiles } from "./ProviderTiles";
 import { defaultRules, type BookingRules } from "./rules";
 import { RulesForm } from "./RulesForm";
@@ -77,7 +78,10 @@ export function TeamCalendarView({ team, agent, onAttention, api = defaultTeamCa
   const [view, setView] = useState<CalendarView | null>(null);
   const [state, setState] = useState<"loading" | "ready" | "failed" | "off">("loading");
   const [me, setMe] = useState<{ id: string; name: string }>({ id: "", name: "" });
-  const [screen, setScreen] = useState<Screen>({ kind: "main" });
+  const [screen, setScreen] = useState<Screen>(() => {
+    const resumed = pendingTeamSignIn(team.id, agent.id, null);
+    return resumed ? { kind: "signIn", provider: resumed } : { kind: "main" };
+  });
   const [drafts, setDrafts] = useState<Record<string, BookingRules>>({});
   const [rowProblems, setRowProblems] = useState<Record<string, string>>({});
   const [rulesProblems, setRulesProblems] = useState<Record<string, string | null>>({});
