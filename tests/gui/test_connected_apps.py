@@ -60,6 +60,29 @@ class ConnectedApps(unittest.TestCase):
             self.assertEqual(len(made), 1)
             self.assertFalse(s.execute("return document.body.textContent.includes('The sign-in window was closed')"))
 
+    def test_a_gmail_sign_in_hands_the_browser_its_https_address_and_lists_the_new_mailbox(self):
+        with signed_in_app(APP, path_first=self.browser_dir) as (server, _agent, s):
+            open_settings(s)
+            choose_tab(s, "Email")
+            s.wait_for("return document.querySelectorAll('.mail-settings article').length === 2", timeout=20)
+            s.execute("document.querySelector('button[aria-label=\"Connect Google email\"]').click();")
+            click_text(s, ".connect-flow button", "Open Google sign-in")
+            s.wait_for("return document.querySelector('.connect-flow__link')?.href.startsWith('https://') === true", timeout=20)
+            href = s.execute("return document.querySelector('.connect-flow__link').href")
+            link = s.execute("return document.querySelector('.connect-flow__link')")
+            s.command("POST", f"/element/{next(iter(link.values()))}/click", {})
+            self.assertEqual(self.opened(1), ["1|" + href])
+            self.assertEqual(s.url(), "ovra://localhost/index.html")
+
+            # The stand-in's check turns active: the mailbox is made once, and the rest is optional.
+            s.wait_for("return document.body.textContent.includes('Email connected')", timeout=30)
+            click_text(s, ".connect-flow button", "Skip calendar for now")
+            click_text(s, ".connect-flow button", "Skip files for now")
+            s.wait_for("return document.querySelectorAll('.mail-settings article').length === 3", timeout=20)
+            made = [r for r in server.received()["requests"] if r["operation"] == "createMailFromConnection"]
+            self.assertEqual(len(made), 1)
+            self.assertFalse(s.execute("return document.body.textContent.includes('The sign-in window was closed')"))
+
 
 if __name__ == "__main__":
     unittest.main()
