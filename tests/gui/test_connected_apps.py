@@ -83,6 +83,24 @@ class ConnectedApps(unittest.TestCase):
             self.assertEqual(len(made), 1)
             self.assertFalse(s.execute("return document.body.textContent.includes('The sign-in window was closed')"))
 
+    def test_the_calendar_tab_shows_its_accounts_and_saves_an_agents_permission(self):
+        with signed_in_app(APP) as (server, _agent, s):
+            open_settings(s)
+            choose_tab(s, "Calendar")
+            # The CalDAV account named by its address shows by its host.
+            s.wait_for("return document.querySelector('article[aria-label=\"cloud.example.net\"]') !== null", timeout=20)
+            box = "article[aria-label=\"Google Calendar\"] input[aria-label=\"Scout can add events\"]"
+            s.wait_for("return document.querySelector('%s') !== null" % box, timeout=20)
+            s.execute("document.querySelector('%s').click();" % box)
+            s.wait_for("return document.querySelector('%s').checked === true" % box)
+            deadline = time.monotonic() + 10
+            while True:
+                saved = [r for r in server.received()["requests"] if r["operation"] == "setCalendarGrants"]
+                if saved or time.monotonic() > deadline:
+                    break
+                time.sleep(0.1)
+            self.assertEqual(saved[0]["body"]["agent-scout"], ["read", "create"])
+
 
 if __name__ == "__main__":
     unittest.main()
