@@ -2,6 +2,7 @@ import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-li
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
 import { useStandInServer } from "../../tools/ovra-server/testing/standInServer";
 import { CalendarSettings } from "./CalendarSettings";
+import { peekPendingSettingsTarget, setPendingSettingsTarget } from "./handOver";
 
 // The Calendar tab against the stand-in server.
 const stand = useStandInServer({ clientTransport: true });
@@ -64,4 +65,17 @@ test("calendars that are turned off on the server say so instead of the tab", as
   await stand.server.controls.reply({ operation: "listCalendarAccounts", status: 503, body: { detail: "off" } });
   render(<CalendarSettings agents={agents} reportError={() => {}} />);
   expect(await screen.findByText("Calendar connections aren't enabled on this Ovra.")).toBeTruthy();
+});
+
+test("a reconnect a notice handed over opens by itself on the account of that sign-in", async () => {
+  await stand.server.controls.reply({
+    operation: "listConnections",
+    status: 200,
+    body: { connections: [{ id: "conn-gcal", provider: "google", toolkit: "googlecalendar", address: "ana@example.org", status: "needs_reconnect" }] },
+  });
+  setPendingSettingsTarget({ tab: "calendar", connectionId: "conn-gcal", provider: "google" });
+  render(<CalendarSettings agents={agents} reportError={() => {}} />);
+  expect(await screen.findByRole("heading", { name: "Reconnect ana@example.org" })).toBeTruthy();
+  expect(screen.getByText("Ovra lost access to this calendar. Sign in again with the same account to keep it working.")).toBeTruthy();
+  expect(peekPendingSettingsTarget()).toBeNull();
 });

@@ -4,6 +4,7 @@ import { apiClient } from "../api/apiClient";
 import { PENDING_CONNECT_KEY } from "./pendingConnect";
 import { useStandInServer } from "../../tools/ovra-server/testing/standInServer";
 import { ConnectedAppsPage } from "./ConnectedAppsPage";
+import { peekPendingSystem, setPendingSystem } from "./handOver";
 
 // The Drive sign-in from the Connected apps tab against the stand-in server, in a page
 // that, like the desktop window, never gets a popup.
@@ -63,5 +64,18 @@ describe("a files sign-in without a popup", () => {
     expect(requests.find((request) => request.operation === "startConnection")?.body).toMatchObject({ replaces: "conn-drive" });
     expect(requests.some((request) => request.operation === "createFilesFromConnection")).toBe(false);
     await waitFor(() => expect(screen.queryByRole("heading", { name: "Reconnect ana@example.org" })).toBeNull());
+  }, 15000);
+});
+
+describe("the list", () => {
+  test("shows each system with who may use it, and opens the system a notice handed over once", async () => {
+    setPendingSystem("srv-tracker");
+    const page = render(<ConnectedAppsPage agents={agents} agentsStatus="ready" retryAgents={() => {}} />);
+    expect(await screen.findByRole("heading", { name: "Tracker" })).toBeTruthy();
+    expect(peekPendingSystem()).toBeNull();
+    page.unmount();
+    render(<ConnectedAppsPage agents={agents} agentsStatus="ready" retryAgents={() => {}} />);
+    const drive = (await screen.findByText("Google Drive · ana@example.org")).closest("li")!;
+    await waitFor(() => expect(drive.querySelector(".tool-servers__status")?.textContent).toBe("Working · Ovra: does what you ask"));
   }, 15000);
 });
