@@ -73,7 +73,7 @@ describe("adding a mailbox", () => {
     const reportError = vi.fn();
     render(<MailSettings agents={agents} reportError={reportError} />);
     fireEvent.click(await screen.findByRole("button", { name: "Connect other email" }));
-    const address = screen.getByLabelText("Email address");
+    const address = await screen.findByLabelText("Email address");
     fireEvent.change(address, { target: { value: "bo@fail.example.net" } });
     fireEvent.blur(address);
     await screen.findByLabelText("IMAP host");
