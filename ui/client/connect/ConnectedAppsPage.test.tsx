@@ -7,7 +7,9 @@ import { ConnectedAppsPage } from "./ConnectedAppsPage";
 import { peekPendingSystem, setPendingSystem } from "./handOver";
 
 // The Drive sign-in from the Connected apps tab against the stand-in server, in a page
-// that, like the desktop window, never gets a popup.
+// that, like the desktop window, never gets a popup. The stand-in turns a sign-in active at
+// its second check, two real polls apart; the waits allow for a machine busy with the window
+// tests.
 const stand = useStandInServer({ clientTransport: true });
 
 const agents = [{ id: "agent-ovra", name: "Ovra", tool_allowlist: [] }];
@@ -29,12 +31,12 @@ describe("a files sign-in without a popup", () => {
     const link = await screen.findByRole("link", { name: "Open Google sign-in" });
     expect(link.getAttribute("href")).toMatch(/^https:\/\/accounts\.example\.com\//);
     expect(JSON.parse(sessionStorage.getItem(PENDING_CONNECT_KEY)!)).toMatchObject({ surface: "files", toolkit: "googledrive" });
-    await waitFor(() => expect(screen.getByLabelText("Setup steps")).toBeTruthy(), { timeout: 8000 });
+    await waitFor(() => expect(screen.getByLabelText("Setup steps")).toBeTruthy(), { timeout: 20000 });
     expect(screen.queryByText("The sign-in window was closed before it finished.")).toBeNull();
     expect(sessionStorage.getItem(PENDING_CONNECT_KEY)).toBeNull();
     const servers = ((await apiClient.listMcpServers()) as { servers: { url: string; connection_id: string | null }[] }).servers;
     expect(servers.filter((server) => server.url === "composio:googledrive")).toHaveLength(2);
-  }, 15000);
+  }, 40000);
 
   test("a page reloaded while waiting comes back waiting and finishes", async () => {
     const page = render(<ConnectedAppsPage agents={agents} agentsStatus="ready" retryAgents={() => {}} />);
@@ -44,8 +46,8 @@ describe("a files sign-in without a popup", () => {
     page.unmount();
     render(<ConnectedAppsPage agents={agents} agentsStatus="ready" retryAgents={() => {}} />);
     expect(await screen.findByText("Waiting for Google…")).toBeTruthy();
-    await waitFor(() => expect(screen.getByLabelText("Setup steps")).toBeTruthy(), { timeout: 8000 });
-  }, 15000);
+    await waitFor(() => expect(screen.getByLabelText("Setup steps")).toBeTruthy(), { timeout: 20000 });
+  }, 40000);
 
   test("a files system that lost its access is reconnected on the same sign-in and refreshed", async () => {
     const listed = (await apiClient.listMcpServers()) as { servers: { id: string; connection: Record<string, unknown> | null }[] };
@@ -59,12 +61,12 @@ describe("a files sign-in without a popup", () => {
     await waitFor(async () => {
       const operations = (await stand.server.controls.received()).requests.map((request) => request.operation);
       expect(operations).toContain("refreshMcpServer");
-    }, { timeout: 8000 });
+    }, { timeout: 20000 });
     const requests = (await stand.server.controls.received()).requests;
     expect(requests.find((request) => request.operation === "startConnection")?.body).toMatchObject({ replaces: "conn-drive" });
     expect(requests.some((request) => request.operation === "createFilesFromConnection")).toBe(false);
     await waitFor(() => expect(screen.queryByRole("heading", { name: "Reconnect ana@example.org" })).toBeNull());
-  }, 15000);
+  }, 40000);
 });
 
 describe("the list", () => {
