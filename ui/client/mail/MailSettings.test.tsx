@@ -4,7 +4,8 @@ import { useStandInServer } from "../../tools/ovra-server/testing/standInServer"
 import { MailSettings } from "./MailSettings";
 
 // The Email tab against the stand-in server, in a page that, like the desktop window,
-// never gets a popup.
+// never gets a popup. The stand-in turns a sign-in active at its second check, two real
+// polls apart; the waits allow for a machine busy with the window tests.
 const stand = useStandInServer({ clientTransport: true });
 
 const agents = [
@@ -29,12 +30,12 @@ describe("adding a mailbox", () => {
     render(<MailSettings agents={agents} reportError={() => {}} />);
     fireEvent.click(await screen.findByRole("button", { name: "Connect Google email" }));
     fireEvent.click(await screen.findByRole("button", { name: "Open Google sign-in" }));
-    expect(await screen.findByText("Email connected", undefined, { timeout: 8000 })).toBeTruthy();
+    expect(await screen.findByText("Email connected", undefined, { timeout: 20000 })).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "Skip calendar for now" }));
     fireEvent.click(screen.getByRole("button", { name: "Skip files for now" }));
     await waitFor(() => expect(screen.getAllByRole("article")).toHaveLength(3));
     expect((await operations()).filter((operation) => operation === "POST createMailFromConnection")).toHaveLength(1);
-  }, 15000);
+  }, 40000);
 
   test("a domain that signs in with Google turns the form to the sign-in and forgets the typed password", async () => {
     render(<MailSettings agents={agents} reportError={() => {}} />);
