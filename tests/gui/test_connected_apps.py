@@ -88,8 +88,10 @@ class ConnectedApps(unittest.TestCase):
             choose_tab(s, "Calendar")
             # The CalDAV account named by its address shows by its host.
             s.wait_for("return document.querySelector('article[aria-label=\"cloud.example.net\"]') !== null", timeout=20)
-            box = "article[aria-label=\"Google Calendar\"] input[aria-label=\"Scout can add events\"]"
-            s.wait_for("return document.querySelector('%s') !== null" % box, timeout=20)
+            card = "article[aria-label=\"Google Calendar\"] "
+            box = card + "input[aria-label=\"Scout can add events\"]"
+            # Scout may already see this calendar; the box to tick stays off until that is read.
+            s.wait_for("return document.querySelector('%s')?.checked === true" % (card + "input[aria-label=\"Scout can see this calendar\"]"), timeout=20)
             s.execute("document.querySelector('%s').click();" % box)
             s.wait_for("return document.querySelector('%s').checked === true" % box)
             deadline = time.monotonic() + 10

@@ -63,6 +63,9 @@ export function CalendarAccountCard({ account, connection, agents, reconnectNow,
   const name = calendarAccountName(account, t);
   const [calendars, setCalendars] = useState<AccountCalendar[]>([]);
   const [grants, setGrants] = useState<CalendarGrants>({});
+  // Every tick sends every agent's permissions: until they have been read, a tick would
+  // overwrite what the server holds with what this card does not know.
+  const [grantsRead, setGrantsRead] = useState(false);
   const [saving, setSaving] = useState(false);
   const [expanded, setExpanded] = useState(false);
   const [choosing, setChoosing] = useState<string[] | null>(null);
@@ -79,7 +82,11 @@ export function CalendarAccountCard({ account, connection, agents, reconnectNow,
       () => live && setCalendars([]),
     );
     apiClient.getCalendarGrants(account.id).then(
-      (answer) => live && setGrants(readCalendarGrants(answer)),
+      (answer) => {
+        if (!live) return;
+        setGrants(readCalendarGrants(answer));
+        setGrantsRead(true);
+      },
       () => live && setGrants({}),
     );
     return () => {
@@ -235,6 +242,7 @@ export function CalendarAccountCard({ account, connection, agents, reconnectNow,
                   <Checkbox
                     aria-label={t(PERMISSION_KEYS[permission].aria, { agent: agent.name })}
                     checked={grants[agent.id]?.includes(permission) ?? false}
+                    disabled={!grantsRead}
                     onCheckedChange={(on) => void tick(agent.id, permission, on)}
                   />
                 </td>

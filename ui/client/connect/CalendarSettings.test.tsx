@@ -79,3 +79,16 @@ test("a reconnect a notice handed over opens by itself on the account of that si
   expect(screen.getByText("Ovra lost access to this calendar. Sign in again with the same account to keep it working.")).toBeTruthy();
   expect(peekPendingSettingsTarget()).toBeNull();
 });
+
+test("permissions cannot be ticked before they are read, so a tick never overwrites what the server holds", async () => {
+  await stand.server.controls.reply({ operation: "getCalendarGrants", path: "/api/calendar/accounts/cal-google/grants", hold: true, times: 1 });
+  render(<CalendarSettings agents={agents} reportError={() => {}} />);
+  const google = within(await screen.findByRole("article", { name: "Google Calendar" }));
+  const scoutAdds = (await google.findByRole("checkbox", { name: "Scout can add events" })) as HTMLInputElement;
+  expect(scoutAdds.disabled).toBe(true);
+  await stand.server.controls.call("POST", "/release", {});
+  await waitFor(() => expect(scoutAdds.disabled).toBe(false));
+  fireEvent.click(scoutAdds);
+  await waitFor(async () => expect(await received("setCalendarGrants")).toHaveLength(1));
+  expect((await received("setCalendarGrants"))[0]!.body).toMatchObject({ "agent-scout": ["read", "create"] });
+});
