@@ -66,6 +66,7 @@ export function CalendarAccountCard({ account, connection, agents, reconnectNow,
   // Every tick sends every agent's permissions: until they have been read, a tick would
   // overwrite what the server holds with what this card does not know.
   const [grantsRead, setGrantsRead] = useState(false);
+  const [calendarsRead, setCalendarsRead] = useState(false);
   const [saving, setSaving] = useState(false);
   const [expanded, setExpanded] = useState(false);
   const [choosing, setChoosing] = useState<string[] | null>(null);
@@ -78,7 +79,11 @@ export function CalendarAccountCard({ account, connection, agents, reconnectNow,
   useEffect(() => {
     let live = true;
     apiClient.listCalendarCalendars(account.id).then(
-      (answer) => live && setCalendars(readCalendars(answer)),
+      (answer) => {
+        if (!live) return;
+        setCalendars(readCalendars(answer));
+        setCalendarsRead(true);
+      },
       () => live && setCalendars([]),
     );
     apiClient.getCalendarGrants(account.id).then(
@@ -195,7 +200,7 @@ export function CalendarAccountCard({ account, connection, agents, reconnectNow,
             {t("connect.calendar.more", { n: inUse.more })}
           </Button>
         ) : null}{" "}
-        <Button variant="quiet" size="small" onClick={() => setChoosing(calendars.filter((calendar) => calendar.in_use).map((calendar) => calendar.id))}>
+        <Button variant="quiet" size="small" disabled={!calendarsRead} onClick={() => setChoosing(calendars.filter((calendar) => calendar.in_use).map((calendar) => calendar.id))}>
           {t("connect.calendar.pick")}
         </Button>
       </p>
