@@ -103,7 +103,7 @@ export function MailAccountCard({ account, connection, agents, reconnectNow, rep
     setTesting(true);
     try {
       const problem = testProblem(account, await apiClient.testMailAccount(account.id), t("mail.needsReconnect"));
-      if (problem !== null) reportError(`${account.address}: ${problem}`);
+      if (problem !== null) reportError(`${account.address}: ${problem || t("mail.unknown")}`);
     } catch (error) {
       reportError(`${account.address}: ${errorWords(error)}`);
     } finally {
