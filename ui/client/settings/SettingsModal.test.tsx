@@ -44,12 +44,12 @@ const navLabels = () => [...document.querySelectorAll(".settings-modal__nav butt
 const activeTab = () => document.querySelector(".settings-modal__nav [aria-current=page]")?.textContent;
 
 describe("the tab it opens on", () => {
-  test("a handed-over reconnect opens its tab and waits only while the dialog is open; a pending tab asks once", async () => {
+  test("a handed-over reconnect opens its tab, which takes it; a pending tab asks once", async () => {
     setPendingSettingsTarget({ tab: "email", connectionId: "c-mail", provider: "google" });
     await open();
     expect(activeTab()).toBe("Email");
-    cleanup();
     expect(peekPendingSettingsTarget()).toBeNull();
+    cleanup();
     setPendingSettingsTab("calendar");
     await open();
     expect(activeTab()).toBe("Calendar");
