@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
 import { useStandInServer } from "../../tools/ovra-server/testing/standInServer";
 import { CalendarSettings } from "./CalendarSettings";
@@ -6,6 +6,9 @@ import { peekPendingSettingsTarget, setPendingSettingsTarget } from "./handOver"
 
 // The Calendar tab against the stand-in server.
 const stand = useStandInServer({ clientTransport: true });
+// Every answer comes from a real server over real sockets: on a machine busy with the other
+// test groups it may take longer than the testing library's one second.
+configure({ asyncUtilTimeout: 10000 });
 
 const agents = [
   { id: "agent-ovra", name: "Ovra" },

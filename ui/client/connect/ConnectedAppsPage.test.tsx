@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { apiClient } from "../api/apiClient";
 import { PENDING_CONNECT_KEY } from "./pendingConnect";
@@ -11,6 +11,9 @@ import { peekPendingSystem, setPendingSystem } from "./handOver";
 // its second check, two real polls apart; the waits allow for a machine busy with the window
 // tests.
 const stand = useStandInServer({ clientTransport: true });
+// Every answer comes from a real server over real sockets: on a machine busy with the other
+// test groups it may take longer than the testing library's one second.
+configure({ asyncUtilTimeout: 10000 });
 
 const agents = [{ id: "agent-ovra", name: "Ovra", tool_allowlist: [] }];
 

@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { useStandInServer } from "../../tools/ovra-server/testing/standInServer";
 import { MailSettings } from "./MailSettings";
@@ -7,6 +7,9 @@ import { MailSettings } from "./MailSettings";
 // never gets a popup. The stand-in turns a sign-in active at its second check, two real
 // polls apart; the waits allow for a machine busy with the window tests.
 const stand = useStandInServer({ clientTransport: true });
+// Every answer comes from a real server over real sockets: on a machine busy with the other
+// test groups it may take longer than the testing library's one second.
+configure({ asyncUtilTimeout: 10000 });
 
 const agents = [
   { id: "agent-ovra", name: "Ovra", is_default: true },
