@@ -11,6 +11,7 @@ import unittest
 
 from ovra_server import signed_in_app
 from test_settings import choose_tab, open_settings
+from test_layout import BYPASSING
 from test_tool_servers import click_text
 
 APP = os.environ["OVRA_APP"]
@@ -70,6 +71,8 @@ class ConnectedApps(unittest.TestCase):
             open_settings(s)
             choose_tab(s, "Email")
             s.wait_for("return document.querySelectorAll('.mail-settings article').length === 2", timeout=20)
+            # Every control on the tab is the kit's.
+            self.assertEqual(s.execute(BYPASSING), [])
             s.execute("document.querySelector('button[aria-label=\"Connect Google email\"]').click();")
             self.follow_the_sign_in_link(s)
 
@@ -101,6 +104,7 @@ class ConnectedApps(unittest.TestCase):
                     break
                 time.sleep(0.1)
             self.assertEqual(saved[0]["body"]["agent-scout"], ["read", "create"])
+            self.assertEqual(s.execute(BYPASSING), [])
 
 
 if __name__ == "__main__":
