@@ -77,3 +77,13 @@ test("a teammate's calendar request opens from the inbox and is answered by sign
   await page.getByRole("article", { name: "Atlas · Crew" }).waitFor();
   await page.close();
 });
+
+test("a notice that a teammate shared a calendar opens the team agent's settings on its Calendar tab", async () => {
+  const page = await openShell();
+  await page.click('.shell-row[data-kind="notice"][data-row="notice-shared-tc-marta-harbor"]');
+  await page.getByRole("dialog", { name: "Harbor · settings" }).waitFor();
+  await page.getByRole("tab", { name: /Calendar/, selected: true }).waitFor();
+  await page.getByRole("article", { name: "Marta Gil" }).waitFor();
+  await expect.poll(() => received("dismissNotice")).toEqual([{ path: "/api/inbox/notices/notice-shared-tc-marta-harbor/dismiss", body: undefined }]);
+  await page.close();
+});

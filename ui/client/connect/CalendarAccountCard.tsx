@@ -4,6 +4,7 @@ import { useLocale } from "../i18n/useLocale";
 import { useTranslate } from "../i18n/useTranslate";
 import { Actions, Button, Checkbox } from "../kit";
 import { useRequestGuard } from "../kit/useRequestGuard";
+import { AccountReconnect, ColumnLegend, LostAccessBanner } from "./AccountCardParts";
 import { AccountRemoval } from "./AccountRemoval";
 import {
   activityAge,
@@ -21,7 +22,6 @@ import {
   type CalendarGrants,
   type CalendarPermission,
 } from "./calendarRules";
-import { ConnectionFlow } from "./ConnectionFlow";
 import type { Connection } from "./pendingConnect";
 
 export interface CalendarAccountCardProps {
@@ -63,6 +63,10 @@ export function CalendarAccountCard({ account, connection, agents, reconnectNow,
   const name = calendarAccountName(account, t);
   const [calendars, setCalendars] = useState<AccountCalendar[]>([]);
   const [grants, setGrants] = useState<CalendarGrants>({});
+  // Every tick sends every agent's permissions: until they have been read, a tick would
+  // overwrite what the server holds with what this card does not know.
+  const [grantsRead, setGrantsRead] = useState(false);
+  const [calendarsRead, setCalendarsRead] = useState(false);
   const [saving, setSaving] = useState(false);
   const [expanded, setExpanded] = useState(false);
   const [choosing, setChoosing] = useState<string[] | null>(null);
@@ -75,11 +79,19 @@ export function CalendarAccountCard({ account, connection, agents, reconnectNow,
   useEffect(() => {
     let live = true;
     apiClient.listCalendarCalendars(account.id).then(
-      (answer) => live && setCalendars(readCalendars(answer)),
+      (answer) => {
+        if (!live) return;
+        setCalendars(readCalendars(answer));
+        setCalendarsRead(true);
+      },
       () => live && setCalendars([]),
     );
     apiClient.getCalendarGrants(account.id).then(
-      (answer) => live && setGrants(readCalendarGrants(answer)),
+      (answer) => {
+        if (!live) return;
+        setGrants(readCalendarGrants(answer));
+        setGrantsRead(true);
+      },
       () => live && setGrants({}),
     );
     return () => {
@@ -136,23 +148,18 @@ export function CalendarAccountCard({ account, connection, agents, reconnectNow,
 
   if (reconnecting && connection) {
     return (
-      <article className="account-card">
-        <ConnectionFlow
-          provider={connection.provider}
-          steps={[{ toolkit: connection.toolkit, label: t(connection.toolkit === "outlook" ? "connect.both" : "settings.tab.calendar") }]}
-          replaces={connection.id}
-          surface="calendar"
-          title={t("connect.reconnectTitle", { address: connection.address })}
-          lead={t("connect.calendar.lost")}
-          start={(body) => apiClient.startConnection(body) as Promise<Record<string, unknown>>}
-          check={(attempt) => apiClient.checkConnection(attempt) as Promise<Record<string, unknown>>}
-          onCancel={() => setReconnecting(false)}
-          onDone={() => {
-            setReconnecting(false);
-            onChanged();
-          }}
-        />
-      </article>
+      <AccountReconnect
+        connection={connection}
+        label={t(connection.toolkit === "outlook" ? "connect.both" : "settings.tab.calendar")}
+        surface="calendar"
+        address={connection.address}
+        lead={t("connect.calendar.lost")}
+        onClose={() => setReconnecting(false)}
+        onDone={() => {
+          setReconnecting(false);
+          onChanged();
+        }}
+      />
     );
   }
 
@@ -185,14 +192,7 @@ export function CalendarAccountCard({ account, connection, agents, reconnectNow,
           onCancel={() => setRemoving(false)}
         />
       ) : null}
-      {needsReconnect ? (
-        <div className="account-card__banner" role="alert">
-          <span>{t("connect.lostWho", { who: t("connect.calendar.this") })}</span>
-          <Button variant="primary" size="small" onClick={() => setReconnecting(true)}>
-            {t("connect.reconnect")}
-          </Button>
-        </div>
-      ) : null}
+      {needsReconnect ? <LostAccessBanner who={t("connect.calendar.this")} onReconnect={() => setReconnecting(true)} /> : null}
       <p className="account-card__calendars">
         {inUse.text}
         {inUse.more > 0 ? (
@@ -200,7 +200,7 @@ export function CalendarAccountCard({ account, connection, agents, reconnectNow,
             {t("connect.calendar.more", { n: inUse.more })}
           </Button>
         ) : null}{" "}
-        <Button variant="quiet" size="small" onClick={() => setChoosing(calendars.filter((calendar) => calendar.in_use).map((calendar) => calendar.id))}>
+        <Button variant="quiet" size="small" disabled={!calendarsRead} onClick={() => setChoosing(calendars.filter((calendar) => calendar.in_use).map((calendar) => calendar.id))}>
           {t("connect.calendar.pick")}
         </Button>
       </p>
@@ -247,6 +247,7 @@ export function CalendarAccountCard({ account, connection, agents, reconnectNow,
                   <Checkbox
                     aria-label={t(PERMISSION_KEYS[permission].aria, { agent: agent.name })}
                     checked={grants[agent.id]?.includes(permission) ?? false}
+                    disabled={!grantsRead}
                     onCheckedChange={(on) => void tick(agent.id, permission, on)}
                   />
                 </td>
@@ -256,17 +257,7 @@ export function CalendarAccountCard({ account, connection, agents, reconnectNow,
         </tbody>
       </table>
       {anyGrant ? null : <p className="account-card__hint">{t("connect.calendar.nobody")}</p>}
-      <details className="account-card__legend">
-        <summary>{t("connect.calendar.hint")}</summary>
-        <dl>
-          {CALENDAR_PERMISSIONS.map((permission) => (
-            <div key={permission}>
-              <dt>{t(PERMISSION_KEYS[permission].label)}</dt>
-              <dd>{t(PERMISSION_KEYS[permission].hint)}</dd>
-            </div>
-          ))}
-        </dl>
-      </details>
+      <ColumnLegend entries={CALENDAR_PERMISSIONS.map((permission) => ({ term: t(PERMISSION_KEYS[permission].label), meaning: t(PERMISSION_KEYS[permission].hint) }))} />
       <Button variant="quiet" size="small" aria-expanded={showing} onClick={() => (showing ? setActivity(null) : void loadActivity())}>
         {t("connect.activity")}
       </Button>

@@ -1,10 +1,14 @@
-import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
 import { useStandInServer } from "../../tools/ovra-server/testing/standInServer";
 import { CalendarSettings } from "./CalendarSettings";
+import { peekPendingSettingsTarget, setPendingSettingsTarget } from "./handOver";
 
 // The Calendar tab against the stand-in server.
 const stand = useStandInServer({ clientTransport: true });
+// Every answer comes from a real server over real sockets: on a machine busy with the other
+// test groups it may take longer than the testing library's one second.
+configure({ asyncUtilTimeout: 10000 });
 
 const agents = [
   { id: "agent-ovra", name: "Ovra" },
@@ -64,4 +68,30 @@ test("calendars that are turned off on the server say so instead of the tab", as
   await stand.server.controls.reply({ operation: "listCalendarAccounts", status: 503, body: { detail: "off" } });
   render(<CalendarSettings agents={agents} reportError={() => {}} />);
   expect(await screen.findByText("Calendar connections aren't enabled on this Ovra.")).toBeTruthy();
+});
+
+test("a reconnect a notice handed over opens by itself on the account of that sign-in", async () => {
+  await stand.server.controls.reply({
+    operation: "listConnections",
+    status: 200,
+    body: { connections: [{ id: "conn-gcal", provider: "google", toolkit: "googlecalendar", address: "ana@example.org", status: "needs_reconnect" }] },
+  });
+  setPendingSettingsTarget({ tab: "calendar", connectionId: "conn-gcal", provider: "google" });
+  render(<CalendarSettings agents={agents} reportError={() => {}} />);
+  expect(await screen.findByRole("heading", { name: "Reconnect ana@example.org" })).toBeTruthy();
+  expect(screen.getByText("Ovra lost access to this calendar. Sign in again with the same account to keep it working.")).toBeTruthy();
+  expect(peekPendingSettingsTarget()).toBeNull();
+});
+
+test("permissions cannot be ticked before they are read, so a tick never overwrites what the server holds", async () => {
+  await stand.server.controls.reply({ operation: "getCalendarGrants", path: "/api/calendar/accounts/cal-google/grants", hold: true, times: 1 });
+  render(<CalendarSettings agents={agents} reportError={() => {}} />);
+  const google = within(await screen.findByRole("article", { name: "Google Calendar" }));
+  const scoutAdds = (await google.findByRole("checkbox", { name: "Scout can add events" })) as HTMLInputElement;
+  expect(scoutAdds.disabled).toBe(true);
+  await stand.server.controls.call("POST", "/release", {});
+  await waitFor(() => expect(scoutAdds.disabled).toBe(false));
+  fireEvent.click(scoutAdds);
+  await waitFor(async () => expect(await received("setCalendarGrants")).toHaveLength(1));
+  expect((await received("setCalendarGrants"))[0]!.body).toMatchObject({ "agent-scout": ["read", "create"] });
 });

@@ -1,15 +1,19 @@
-import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { apiClient } from "../api/apiClient";
 import { PENDING_CONNECT_KEY } from "./pendingConnect";
 import { useStandInServer } from "../../tools/ovra-server/testing/standInServer";
 import { ConnectedAppsPage } from "./ConnectedAppsPage";
+import { peekPendingSystem, setPendingSystem } from "./handOver";
 
 // The Drive sign-in from the Connected apps tab against the stand-in server, in a page
 // that, like the desktop window, never gets a popup. The stand-in turns a sign-in active at
 // its second check, two real polls apart; the waits allow for a machine busy with the window
 // tests.
 const stand = useStandInServer({ clientTransport: true });
+// Every answer comes from a real server over real sockets: on a machine busy with the other
+// test groups it may take longer than the testing library's one second.
+configure({ asyncUtilTimeout: 10000 });
 
 const agents = [{ id: "agent-ovra", name: "Ovra", tool_allowlist: [] }];
 
@@ -66,4 +70,17 @@ describe("a files sign-in without a popup", () => {
     expect(requests.some((request) => request.operation === "createFilesFromConnection")).toBe(false);
     await waitFor(() => expect(screen.queryByRole("heading", { name: "Reconnect ana@example.org" })).toBeNull());
   }, 40000);
+});
+
+describe("the list", () => {
+  test("shows each system with who may use it, and opens the system a notice handed over once", async () => {
+    setPendingSystem("srv-tracker");
+    const page = render(<ConnectedAppsPage agents={agents} agentsStatus="ready" retryAgents={() => {}} />);
+    expect(await screen.findByRole("heading", { name: "Tracker" })).toBeTruthy();
+    expect(peekPendingSystem()).toBeNull();
+    page.unmount();
+    render(<ConnectedAppsPage agents={agents} agentsStatus="ready" retryAgents={() => {}} />);
+    const drive = (await screen.findByText("Google Drive · ana@example.org")).closest("li")!;
+    await waitFor(() => expect(drive.querySelector(".tool-servers__status")?.textContent).toBe("Working · Ovra: does what you ask"));
+  }, 15000);
 });

@@ -4,7 +4,7 @@ import { useTranslate } from "../i18n/useTranslate";
 import { Button, Checkbox, TextField } from "../kit";
 import { useRequestGuard } from "../kit/useRequestGuard";
 import { AccountRemoval } from "../connect/AccountRemoval";
-import { ConnectionFlow } from "../connect/ConnectionFlow";
+import { AccountReconnect, ColumnLegend, LostAccessBanner } from "../connect/AccountCardParts";
 import type { Connection } from "../connect/pendingConnect";
 import { auditSentence, type MailAuditEntry } from "./auditSentence";
 import {
@@ -103,7 +103,7 @@ export function MailAccountCard({ account, connection, agents, reconnectNow, rep
     setTesting(true);
     try {
       const problem = testProblem(account, await apiClient.testMailAccount(account.id), t("mail.needsReconnect"));
-      if (problem !== null) reportError(`${account.address}: ${problem}`);
+      if (problem !== null) reportError(`${account.address}: ${problem || t("mail.unknown")}`);
     } catch (error) {
       reportError(`${account.address}: ${errorWords(error)}`);
     } finally {
@@ -125,23 +125,18 @@ export function MailAccountCard({ account, connection, agents, reconnectNow, rep
 
   if (reconnecting && connection) {
     return (
-      <article className="account-card">
-        <ConnectionFlow
-          provider={connection.provider}
-          steps={[{ toolkit: connection.toolkit, label: t("settings.tab.email") }]}
-          replaces={connection.id}
-          surface="mail"
-          title={t("connect.reconnectTitle", { address: account.address })}
-          lead={t("mail.lostLead")}
-          start={(body) => apiClient.startConnection(body) as Promise<Record<string, unknown>>}
-          check={(attempt) => apiClient.checkConnection(attempt) as Promise<Record<string, unknown>>}
-          onCancel={() => setReconnecting(false)}
-          onDone={() => {
-            setReconnecting(false);
-            onChanged();
-          }}
-        />
-      </article>
+      <AccountReconnect
+        connection={connection}
+        label={t("settings.tab.email")}
+        surface="mail"
+        address={account.address}
+        lead={t("mail.lostLead")}
+        onClose={() => setReconnecting(false)}
+        onDone={() => {
+          setReconnecting(false);
+          onChanged();
+        }}
+      />
     );
   }
 
@@ -178,14 +173,7 @@ export function MailAccountCard({ account, connection, agents, reconnectNow, rep
           onCancel={() => setRemoving(false)}
         />
       ) : null}
-      {needsReconnect ? (
-        <div className="account-card__banner" role="alert">
-          <span>{t("mail.lost", { who: t("mail.thisAccount") })}</span>
-          <Button variant="primary" size="small" onClick={() => setReconnecting(true)}>
-            {t("mail.reconnect")}
-          </Button>
-        </div>
-      ) : null}
+      {needsReconnect ? <LostAccessBanner who={t("mail.thisAccount")} onReconnect={() => setReconnecting(true)} /> : null}
       <table className="account-card__grants">
         <thead>
           <tr>
@@ -235,17 +223,7 @@ export function MailAccountCard({ account, connection, agents, reconnectNow, rep
           })}
         </tbody>
       </table>
-      <details className="account-card__legend">
-        <summary>{t("mail.legend")}</summary>
-        <dl>
-          {MAIL_PERMISSIONS.map((perm) => (
-            <div key={perm}>
-              <dt>{t(PERMISSION_KEYS[perm].label)}</dt>
-              <dd>{t(PERMISSION_KEYS[perm].hint)}</dd>
-            </div>
-          ))}
-        </dl>
-      </details>
+      <ColumnLegend entries={MAIL_PERMISSIONS.map((perm) => ({ term: t(PERMISSION_KEYS[perm].label), meaning: t(PERMISSION_KEYS[perm].hint) }))} />
       <Button variant="quiet" size="small" aria-expanded={activity !== null} onClick={() => (activity ? setActivity(null) : void loadActivity())}>
         {t("mail.activity")}
       </Button>

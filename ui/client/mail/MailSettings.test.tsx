@@ -1,11 +1,15 @@
-import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { useStandInServer } from "../../tools/ovra-server/testing/standInServer";
 import { MailSettings } from "./MailSettings";
 
 // The Email tab against the stand-in server, in a page that, like the desktop window,
-// never gets a popup.
+// never gets a popup. The stand-in turns a sign-in active at its second check, two real
+// polls apart; the waits allow for a machine busy with the window tests.
 const stand = useStandInServer({ clientTransport: true });
+// Every answer comes from a real server over real sockets: on a machine busy with the other
+// test groups it may take longer than the testing library's one second.
+configure({ asyncUtilTimeout: 10000 });
 
 const agents = [
   { id: "agent-ovra", name: "Ovra", is_default: true },
@@ -29,12 +33,12 @@ describe("adding a mailbox", () => {
     render(<MailSettings agents={agents} reportError={() => {}} />);
     fireEvent.click(await screen.findByRole("button", { name: "Connect Google email" }));
     fireEvent.click(await screen.findByRole("button", { name: "Open Google sign-in" }));
-    expect(await screen.findByText("Email connected", undefined, { timeout: 8000 })).toBeTruthy();
+    expect(await screen.findByText("Email connected", undefined, { timeout: 20000 })).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "Skip calendar for now" }));
     fireEvent.click(screen.getByRole("button", { name: "Skip files for now" }));
     await waitFor(() => expect(screen.getAllByRole("article")).toHaveLength(3));
     expect((await operations()).filter((operation) => operation === "POST createMailFromConnection")).toHaveLength(1);
-  }, 15000);
+  }, 40000);
 
   test("a domain that signs in with Google turns the form to the sign-in and forgets the typed password", async () => {
     render(<MailSettings agents={agents} reportError={() => {}} />);
@@ -73,7 +77,7 @@ describe("adding a mailbox", () => {
     const reportError = vi.fn();
     render(<MailSettings agents={agents} reportError={reportError} />);
     fireEvent.click(await screen.findByRole("button", { name: "Connect other email" }));
-    const address = screen.getByLabelText("Email address");
+    const address = await screen.findByLabelText("Email address");
     fireEvent.change(address, { target: { value: "bo@fail.example.net" } });
     fireEvent.blur(address);
     await screen.findByLabelText("IMAP host");

@@ -83,6 +83,8 @@ export function MailSettings({ agents, reportError }: MailSettingsProps) {
 
   if (load.state === "off") return <p className="mail-settings__off">{t("mail.unavailable")}</p>;
 
+  // The sign-in's steps depend on what this server offers: a resumed one waits for that.
+  if (adding && load.state === "loading") return <p role="status">{t("connect.manage.pendingRead")}</p>;
   if (adding) {
     return (
       <MailAddFlow

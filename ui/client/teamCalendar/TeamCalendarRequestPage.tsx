@@ -4,6 +4,7 @@ import { useTranslate } from "../i18n/useTranslate";
 import { Actions, Button } from "../kit";
 import { useRequestGuard } from "../kit/useRequestGuard";
 import { CalendarSharePicker } from "./CalendarSharePicker";
+import { pendingTeamSignIn } from "./pendingSignIn";
 import { ProviderTiles } from "./ProviderTiles";
 import { readMine, readRequest, saveFailureText, type CalendarProvider, type MyConnection, type RequestDetails } from "./model";
 import { defaultTeamCalendarApi, type TeamCalendarApi } from "./teamCalendarApi";
@@ -78,7 +79,8 @@ export function TeamCalendarRequestPage({ requestId, api = defaultTeamCalendarAp
           return;
         }
       }
-      setStep({ kind: "request" });
+      const resumed = found.state === "open" ? pendingTeamSignIn(found.team_id, found.agent_id, found.id) : null;
+      setStep(resumed ? { kind: "signIn", provider: resumed } : { kind: "request" });
     } catch {
       if (current()) setStep({ kind: "missing" });
     }

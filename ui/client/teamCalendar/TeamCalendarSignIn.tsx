@@ -2,6 +2,7 @@ import { useRef } from "react";
 import { ConnectionFlow } from "../connect/ConnectionFlow";
 import type { FlowFailure } from "../connect/connectionFlowMachine";
 import type { Connection } from "../connect/pendingConnect";
+import { providerName } from "../connect/stepTexts";
 import { useTranslate } from "../i18n/useTranslate";
 import { isPlainObject } from "../kit/isPlainObject";
 import { providerTitle, readCalendars, type CalendarProvider, type SharedCalendar } from "./model";
@@ -53,7 +54,9 @@ function readConnection(value: unknown, fallback: CalendarProvider): NewTeamConn
 export function TeamCalendarSignIn(props: TeamCalendarSignInProps) {
   const t = useTranslate();
   const made = useRef(new Map<string, NewTeamConnection>());
-  const providerName = providerTitle(props.provider, t);
+  const calendarName = providerTitle(props.provider, t);
+  // The account one signs in with is Google's or Microsoft's, not the calendar's.
+  const accountName = providerName(props.provider);
   const toolkit = props.provider === "google" ? "googlecalendar" : "outlook";
   const explain = (failure: FlowFailure) => {
     if (failure.reason === "different_account") {
@@ -73,9 +76,9 @@ export function TeamCalendarSignIn(props: TeamCalendarSignInProps) {
         <p>{t("teamCalendar.signIn.never")}</p>
       </div>
       <div className="team-calendar-sign-in__panel">
-        <p>{t("teamCalendar.signIn.inWindow", { provider: providerName })}</p>
+        <p>{t("teamCalendar.signIn.inWindow", { provider: accountName })}</p>
         <ol>
-          <li>{t("teamCalendar.signIn.step.account", { provider: providerName })}</li>
+          <li>{t("teamCalendar.signIn.step.account", { provider: accountName })}</li>
           {props.provider === "google" ? (
             <>
               <li>
@@ -97,11 +100,11 @@ export function TeamCalendarSignIn(props: TeamCalendarSignInProps) {
   return (
     <ConnectionFlow
       provider={props.provider}
-      steps={[{ toolkit, label: providerName }]}
+      steps={[{ toolkit, label: calendarName }]}
       surface="team_calendar"
       remember={{ team_id: props.teamId, agent_id: props.agentId, request_id: props.requestId ?? null }}
-      title={t("teamCalendar.signIn.title", { provider: providerName, agent: props.agentName })}
-      lead={t("teamCalendar.signIn.intro", { provider: providerName, agent: props.agentName })}
+      title={t("teamCalendar.signIn.title", { provider: calendarName, agent: props.agentName })}
+      lead={t("teamCalendar.signIn.intro", { provider: accountName, agent: props.agentName })}
       back={props.back}
       panels={panels}
       explain={explain}

@@ -153,3 +153,102 @@ test("disconnecting a shared calendar that fails keeps it listed with a retry", 
   fireEvent.click(card.getByRole("button", { name: "Try again" }));
   await waitFor(() => expect(screen.queryByRole("article", { name: "Harbor · Crew" })).toBeNull());
 });
+
+test("rule changes made while a write is answered slowly are sent one at a time, only the latest after it", async () => {
+  await stand.server.controls.reply({ operation: "teamCalendar.putRules", hold: true, times: 1 });
+  render(<TeamCalendarView team={team} agent={harbor} />);
+  const rules = within(await screen.findByRole("region", { name: "Booking with Ana Rivera" }));
+  const gap = rules.getByLabelText("Gap between sessions");
+  fireEvent.change(gap, { target: { value: "30" } });
+  await waitFor(async () => expect(await stand.server.controls.held()).toHaveLength(1));
+  fireEvent.change(gap, { target: { value: "45" } });
+  fireEvent.change(gap, { target: { value: "60" } });
+  // The form keeps the latest choice while the first write is still out.
+  expect((gap as HTMLSelectElement).value).toBe("60");
+  await stand.server.controls.release();
+  const gaps = async () =>
+    (await stand.server.controls.received()).requests.filter((request) => request.operation === "teamCalendar.putRules").map((request) => (request.body as { gap_min: number }).gap_min);
+  await waitFor(async () => expect(await gaps()).toEqual([30, 60]));
+  await waitFor(() => expect((rules.getByLabelText("Gap between sessions") as HTMLSelectElement).value).toBe("60"));
+});
+
+test.each([
+  [503, "Service unavailable", "Team calendars aren’t available on this Ovra."],
+  [500, "Upstream answered 503 for room 503", "Couldn’t load the calendars. Your settings are kept."],
+])("a load answered %i (%s) shows %s", async (status, detail, shown) => {
+  await stand.server.controls.reply({ operation: "teamCalendar.get", status, body: { detail } });
+  render(<TeamCalendarView team={team} agent={harbor} />);
+  expect(await screen.findByText(shown)).toBeTruthy();
+});
+
+test("a customer calendar of someone without rules shows the defaults and keeps what is typed", async () => {
+  const marta = await showView([
+    person({ calendars: [{ id: "cal-x", name: "Studio", color: "", share: "shared", read_only: false, audience: "customers", new: false }] }),
+  ]);
+  const from = marta.getByLabelText("Marta Gil: From") as HTMLInputElement;
+  expect(from.value).toBe("09:00");
+  fireEvent.change(from, { target: { value: "10:" } });
+  expect((marta.getByLabelText("Marta Gil: From") as HTMLInputElement).value).toBe("10:");
+});
+
+test("asking again after a decline sends the chosen teammate and the trimmed note, then returns", async () => {
+  await stand.server.controls.reply({
+    operation: "teamCalendar.get",
+    status: 200,
+    times: 1,
+    body: {
+      people: [],
+      requests: [{ id: "tcreq-old", user_id: "user-marta", name: "Marta Gil", state: "declined", created_at: "2026-01-01T00:00:00Z", expires_at: "2026-01-08T00:00:00Z" }],
+      members: [{ id: "user-marta", name: "Marta Gil" }],
+      services: [],
+      server_timezone: "UTC",
+      notify_channel: null,
+      problems: [],
+    },
+  });
+  render(<TeamCalendarView team={team} agent={harbor} />);
+  await screen.findByText("Marta Gil declined your request");
+  fireEvent.click(screen.getByRole("button", { name: "Ask again" }));
+  expect((screen.getByRole("radio", { name: "Marta Gil" }) as HTMLInputElement).checked).toBe(true);
+  fireEvent.change(screen.getByRole("textbox"), { target: { value: "  For the Saturday fittings.  " } });
+  fireEvent.click(screen.getByRole("button", { name: "Send request to Marta Gil" }));
+  await screen.findByRole("article", { name: "Marta Gil" });
+  const asked = (await stand.server.controls.received()).requests.filter((request) => request.operation === "teamCalendar.ask");
+  expect(asked.map((request) => request.body)).toEqual([{ member_id: "user-marta", note: "For the Saturday fittings." }]);
+});
+
+test("services named alike are refused unsent, and a valid change writes them all trimmed", async () => {
+  render(<TeamCalendarView team={team} agent={harbor} />);
+  const second = await screen.findByLabelText("Name of service 2");
+  fireEvent.change(second, { target: { value: "consultatión" } });
+  fireEvent.blur(second);
+  expect(await screen.findByText("Two services have the same name.")).toBeTruthy();
+  expect(await writes()).toEqual([]);
+  fireEvent.change(second, { target: { value: "  Fitting " } });
+  fireEvent.blur(second);
+  await waitFor(async () => expect(await writes()).toEqual(["teamCalendar.putServices"]));
+  const sent = (await stand.server.controls.received()).requests.find((request) => request.operation === "teamCalendar.putServices");
+  expect((sent!.body as { services: { name: string }[] }).services.map((service) => service.name)).toEqual(["Consultation", "Fitting"]);
+});
+
+test("a sign-in under way when the request page is shown again is picked up where it was", async () => {
+  const { apiClient } = await import("../api/apiClient");
+  const { storePendingConnect, sessionStore } = await import("../connect/pendingConnect");
+  const started = await apiClient.teamCalendar.startSignIn({ team_id: "team-crew", agent_id: "team-agent-atlas", provider: "google", request_id: "tcreq-atlas" });
+  storePendingConnect(sessionStore(), {
+    attemptId: started.attempt_id,
+    redirectUrl: started.redirect_url,
+    provider: "google",
+    toolkit: "googlecalendar",
+    replaces: null,
+    surface: "team_calendar",
+    done: [],
+    startedAt: Date.now(),
+    team_id: "team-crew",
+    agent_id: "team-agent-atlas",
+    request_id: "tcreq-atlas",
+  });
+  render(<TeamCalendarRequestPage requestId="tcreq-atlas" />);
+  expect(await screen.findByRole("heading", { name: "Connect Google Calendar for Atlas" })).toBeTruthy();
+  expect(await screen.findByRole("heading", { name: "Which calendars may Atlas use?" }, { timeout: 8000 })).toBeTruthy();
+}, 15000);

@@ -21,6 +21,7 @@ import {
   type SharedCalendar,
 } from "./model";
 import { buildPreview } from "./preview";
+import { pendingTeamSignIn } from "./pendingSignIn";
 import { ProviderTiles } from "./ProviderTiles";
 import { defaultRules, type BookingRules } from "./rules";
 import { RulesForm } from "./RulesForm";
@@ -77,7 +78,10 @@ export function TeamCalendarView({ team, agent, onAttention, api = defaultTeamCa
   const [view, setView] = useState<CalendarView | null>(null);
   const [state, setState] = useState<"loading" | "ready" | "failed" | "off">("loading");
   const [me, setMe] = useState<{ id: string; name: string }>({ id: "", name: "" });
-  const [screen, setScreen] = useState<Screen>({ kind: "main" });
+  const [screen, setScreen] = useState<Screen>(() => {
+    const resumed = pendingTeamSignIn(team.id, agent.id, null);
+    return resumed ? { kind: "signIn", provider: resumed } : { kind: "main" };
+  });
   const [drafts, setDrafts] = useState<Record<string, BookingRules>>({});
   const [rowProblems, setRowProblems] = useState<Record<string, string>>({});
   const [rulesProblems, setRulesProblems] = useState<Record<string, string | null>>({});
@@ -137,6 +141,8 @@ export function TeamCalendarView({ team, agent, onAttention, api = defaultTeamCa
     await load();
   };
 
+  // One default per view, so a form showing them keeps what the person types between renders.
+  const defaults = useMemo(() => defaultRules(view?.server_timezone ?? null), [view]);
   const preview = useMemo(
     () => (view ? buildPreview(view.people, view.services, agentName, view.server_timezone, language, t) : null),
     [view, agentName, language, t],
@@ -155,7 +161,7 @@ export function TeamCalendarView({ team, agent, onAttention, api = defaultTeamCa
     );
   }
 
-  const rulesOf = (person: CalendarPerson): BookingRules => drafts[person.signer] ?? person.rules ?? defaultRules(view.server_timezone);
+  const rulesOf = (person: CalendarPerson): BookingRules => drafts[person.signer] ?? person.rules ?? defaults;
   const changeRules = (person: CalendarPerson, rules: BookingRules) => {
     setDrafts((current) => ({ ...current, [person.signer]: rules }));
     const problem = checkHours(rules.hours);
@@ -179,7 +185,7 @@ export function TeamCalendarView({ team, agent, onAttention, api = defaultTeamCa
       }
       await act(async () => {
         // Customers can only book someone who has rules: a person without any gets the defaults first.
-        if (!person.rules) await api.putRules(team.id, agent.id, person.signer, { ...defaultRules(view.server_timezone) } as unknown as Record<string, unknown>);
+        if (!person.rules) await api.putRules(team.id, agent.id, person.signer, { ...defaults } as unknown as Record<string, unknown>);
         await api.setAudience(team.id, agent.id, person.tc_connection_id, calendar.id, audience);
       });
       return;

@@ -1,6 +1,6 @@
 // One person's booking rules: their defaults, reading them from a reply, and the
 // choices each field offers.
-import { browserTimeZone } from "../kit/timeZones";
+import { browserTimeZone, timeZonePlace } from "../kit/timeZones";
 import type { Language, TranslateFunction } from "../i18n/types";
 import { defaultWeek, readWeek, type WeekHours } from "./hours";
 
@@ -45,7 +45,7 @@ const ENGLISH_PLACES: Record<string, string> = { "America/Cancun": "Cancún", "A
 export function zoneName(zone: string, language: Language): string {
   const fixed = FIXED_ZONES.find(([name]) => name === zone);
   if (language === "es" && fixed?.[1]) return fixed[1];
-  return ENGLISH_PLACES[zone] ?? (zone.split("/").pop() ?? zone).replace(/_/g, " ");
+  return ENGLISH_PLACES[zone] ?? timeZonePlace(zone, language);
 }
 
 /** The rules a person without any gets; the view's zone first, else the computer's, else UTC. */

@@ -3,7 +3,8 @@ import { translate } from "../i18n/translate";
 import type { Language } from "../i18n/types";
 import { checkHours, defaultWeek, emptyWeek, hoursProblemText, hoursSummary, nextRange, showTime, type TimeRange, type WeekHours } from "./hours";
 import { LatestWrites } from "./latestWrites";
-import { aheadText, defaultRules, readRules, withCurrent } from "./rules";
+import { buildPreview } from "./preview";
+import { aheadText, defaultRules, readRules, withCurrent, zoneName } from "./rules";
 import { checkServices, newService, servicesToSend, type Service } from "./services";
 
 const en = (key: string, values?: Record<string, string | number>) => translate("en", key, values);
@@ -163,4 +164,44 @@ describe("rules written at once", () => {
     await vi.waitFor(() => expect(settled).toHaveBeenCalledTimes(2));
     expect(settled.mock.calls).toEqual([["ana", failure], ["ana", null]]);
   });
+});
+
+describe("the preview", () => {
+  const calendar = (id: string, share: "off" | "busy" | "shared", extra: Record<string, unknown> = {}) => ({ id, name: id, color: "", share, read_only: false, audience: "team" as const, new: false, ...extra });
+  const person = (name: string, calendars: ReturnType<typeof calendar>[], fields: Record<string, unknown> = {}) =>
+    ({ tc_connection_id: name, signer: name, name, provider: "google", address: "", connected_at: "", status: "active", calendars, rules: null, ...fields }) as never;
+  const cut = newService("Cut");
+
+  test.each<[string, unknown[], Partial<Record<"customerCan" | "teamCan", string[]>>]>([
+    ["nobody connected", [], { customerCan: ["Nothing with calendars yet"], teamCan: ["Nothing with calendars yet"] }],
+    ["no calendar open to customers", [person("Ana", [calendar("Work", "shared"), calendar("Home", "busy")])], {
+      customerCan: ["Nothing with calendars: no calendar is open to customers"],
+      teamCan: ["See and add events in Work", "Change or cancel events there, Harbor asking the teammate first", "See when Ana is busy in Home"],
+    }],
+    ["a customer calendar of a paused person", [person("Ana", [calendar("Work", "shared", { audience: "customers" })], { status: "paused" })], {
+      customerCan: ["Nothing with calendars: no calendar is open to customers"],
+    }],
+    ["a customer calendar without limits", [person("Ana", [calendar("Work", "shared", { audience: "customers" }), calendar("Holidays", "shared", { read_only: true })], { rules: { ...defaultRules("UTC"), per_customer: null, change_window_h: null, min_notice_h: 48 } })], {
+      customerCan: [
+        "Ask when Ana is free: Harbor offers Cut (1 hour), Mon–Fri 9:00 AM–6:00 PM, UTC time, from 2 days to 30 days ahead",
+        "Book one of those times",
+        "Ask to cancel or move their session: Harbor passes it to the team",
+      ],
+      teamCan: ["See and add events in Work", "Change or cancel events there, Harbor asking the teammate first", "Read Holidays (read-only)"],
+    }],
+  ])("with %s", (_, people, expected) => {
+    const preview = buildPreview(people as never, [cut], "Harbor", "UTC", "en", en);
+    for (const [panel, lines] of Object.entries(expected)) expect(preview[panel as "customerCan" | "teamCan"]).toEqual(lines);
+  });
+});
+
+test.each<[string, Language, string]>([
+  ["America/Mexico_City", "es", "la Ciudad de México"],
+  ["America/Mexico_City", "en", "Mexico City"],
+  ["America/Bogota", "en", "Bogotá"],
+  ["America/New_York", "es", "Nueva York"],
+  ["America/Argentina/Buenos_Aires", "es", "Buenos Aires"],
+  ["Asia/Ho_Chi_Minh", "en", "Ho Chi Minh"],
+])("the zone %s is named in %s %s", (zone, language, expected) => {
+  expect(zoneName(zone, language)).toBe(expected);
 });

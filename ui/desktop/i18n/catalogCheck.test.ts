@@ -114,7 +114,7 @@ test("the inventory counts what the catalogs must hold", () => {
   const count = (prefix: (namespace: string) => boolean, part: "keys" | "plural") =>
     [...inventory].filter(([namespace]) => prefix(namespace)).reduce((sum, [, entry]) => sum + entry[part].size, 0);
   const isDesktop = (namespace: string) => namespace.startsWith("desktop.");
-  expect(count((n) => !isDesktop(n), "keys")).toBe(2455);
+  expect(count((n) => !isDesktop(n), "keys")).toBe(2469);
   expect(count((n) => !isDesktop(n), "plural")).toBe(68);
   expect(count(isDesktop, "keys")).toBe(305);
   expect(count(isDesktop, "plural")).toBe(4);

@@ -98,7 +98,6 @@ export const mail: NamespaceTexts = {
     en: "Ovra couldn't remove {address}, which this form added earlier. It is still in your list: remove it there.",
     es: "Ovra no pudo quitar {address}, que este formulario agregó antes. Sigue en tu lista: quítala desde ahí.",
   },
-  legend: { en: "What each column means", es: "Qué significa cada columna" },
   unknown: { en: "unknown error", es: "error desconocido" },
   retry: { en: "retry", es: "reintentar" },
   hide: { en: "hide", es: "ocultar" },

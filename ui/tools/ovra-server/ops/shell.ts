@@ -5,7 +5,7 @@ import type { DemoData } from "../demoData";
 import { HttpFailure, isPlainObject, ok } from "../http";
 import type { Call, Handler } from "../rest";
 import { joinTeam } from "./teams";
-import { teamCalendarNotices } from "./teamCalendar";
+import { dismissTeamCalendarNotice, teamCalendarNotices } from "./teamCalendar";
 
 export interface Notice {
   notice_id: string;
@@ -101,7 +101,7 @@ export const shellHandlers: Record<string, Handler> = {
     const data = extras(call);
     const before = data.notices.length;
     data.notices = data.notices.filter((notice) => notice.notice_id !== call.params.notice);
-    if (data.notices.length === before) throw new HttpFailure(404, "No such notice");
+    if (data.notices.length === before && !dismissTeamCalendarNotice(call, call.params.notice!)) throw new HttpFailure(404, "No such notice");
     call.inboxChanged(call.params.notice!, true);
     return ok({ dismissed: true });
   },

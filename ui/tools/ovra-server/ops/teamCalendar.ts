@@ -62,6 +62,8 @@ interface CalendarState {
   requests: CalendarRequest[];
   agents: Map<string, AgentCalendar>;
   attempts: Map<string, Attempt>;
+  /** Inbox notices about newly shared calendars the manager has dismissed. */
+  dismissed: Set<string>;
   next: number;
 }
 
@@ -152,6 +154,7 @@ function calendarDemo(now = Date.now()): CalendarState {
       ],
     ]),
     attempts: new Map(),
+    dismissed: new Set(),
     next: 1,
   };
 }
@@ -278,12 +281,30 @@ function requestOf(call: Call): CalendarRequest {
   return found;
 }
 
-/** The inbox's notice for each open request to the demo person. */
+/**
+ * The inbox's team calendar notices of the demo person: one for each open request to them,
+ * and, for the agents they manage, one for each person who shared calendars not yet seen.
+ */
 export function teamCalendarNotices(call: Call) {
   const state = stateOf(call);
   expire(state);
-  return state.requests
-    .filter((request) => request.state === "open" && request.user_id === call.store.data.user.id)
+  const me = call.store.data.user.id;
+  const shared = state.connections
+    .filter((connection) => AGENTS[connection.agent_id]?.manager === me && connection.calendars.some((found) => found.new))
+    .map((connection) => ({
+      notice_id: `notice-shared-${connection.tc_connection_id}`,
+      notice_key: `team_calendar:${connection.team_id}:${connection.agent_id}:${connection.tc_connection_id}:shared`,
+      notice_kind: "team_calendar",
+      session_id: null,
+      thread_title: `${AGENTS[connection.agent_id]!.name} · ${TEAMS[connection.team_id] ?? ""}`,
+      snippet: `${connection.name} shared a calendar`,
+      urgent: false,
+      unread_count: 1,
+      last_active: connection.connected_at,
+    }))
+    .filter((notice) => !state.dismissed.has(notice.notice_id));
+  const requests = state.requests
+    .filter((request) => request.state === "open" && request.user_id === me)
     .map((request) => {
       const agent = AGENTS[request.agent_id]!;
       return {
@@ -298,6 +319,14 @@ export function teamCalendarNotices(call: Call) {
         last_active: request.created_at,
       };
     });
+  return [...requests, ...shared];
+}
+
+/** Dismisses a team calendar notice; false when there is no such notice. */
+export function dismissTeamCalendarNotice(call: Call, noticeId: string): boolean {
+  if (!teamCalendarNotices(call).some((notice) => notice.notice_id === noticeId)) return false;
+  stateOf(call).dismissed.add(noticeId);
+  return true;
 }
 
 export const teamCalendarHandlers: Record<string, Handler> = {
