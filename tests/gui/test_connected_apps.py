@@ -106,6 +106,25 @@ class ConnectedApps(unittest.TestCase):
             self.assertEqual(saved[0]["body"]["agent-scout"], ["read", "create"])
             self.assertEqual(s.execute(BYPASSING), [])
 
+    def test_an_imap_mailbox_is_removed_only_after_its_question(self):
+        with signed_in_app(APP) as (server, _agent, s):
+            open_settings(s)
+            choose_tab(s, "Email")
+            card = "article[aria-label=\"ana@studio.example.net\"]"
+            s.wait_for("return document.querySelector('%s') !== null" % card, timeout=20)
+            click_text(s, card + " button", "Remove…")
+            s.wait_for("return document.querySelector('%s [role=alertdialog]') !== null" % card, timeout=20)
+            question = s.execute("return document.querySelector('%s [role=alertdialog]').textContent" % card)
+            self.assertIn("Remove ana@studio.example.net?", question)
+            self.assertIn("Your agents lose its email now.", question)
+            # Nothing goes before the person confirms, and Cancel has the focus.
+            self.assertEqual(s.execute("return document.activeElement.textContent"), "Cancel")
+            self.assertEqual([r for r in server.received()["requests"] if r["method"] == "DELETE"], [])
+            click_text(s, card + " [role=alertdialog] button", "Remove")
+            s.wait_for("return document.querySelector('%s') === null" % card, timeout=20)
+            removed = [r["path"] for r in server.received()["requests"] if r["method"] == "DELETE"]
+            self.assertEqual(removed, ["/api/mail/accounts/mail-imap"])
+
 
 if __name__ == "__main__":
     unittest.main()
