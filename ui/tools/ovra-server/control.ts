@@ -8,6 +8,7 @@ import { setDemoRole, setUsageEnabled } from "./ops/people";
 import type { Store } from "./store";
 import { steerWhatsApp } from "./ops/whatsapp";
 import { applyBridge } from "./ops/bridge";
+import { steerConnection } from "./ops/connections";
 
 /** A scripted REST reply; every given field must match; the first matching rule wins. */
 export interface ReplyRule {
@@ -194,6 +195,7 @@ const ROUTES: Record<string, Route> = {
     return ok();
   },
   "POST /whatsapp": (state, body) => ok(steerWhatsApp(state.store, body)),
+  "POST /connection": (state, body) => ok({ connection: steerConnection(state.store, body) }),
   "POST /usage": (state, body) => {
     if (typeof body.enabled !== "boolean") throw new HttpFailure(400, "enabled must be true or false");
     setUsageEnabled(state.store, body.enabled);
