@@ -122,7 +122,8 @@ export function ConnectionFlow(props: ConnectionFlowProps) {
           </div>
         </>
       )}
-      {props.replaces ? null : <p className="connect-flow__hint">{t("connect.can.hint")}</p>}
+      {/* The hint speaks of choosing agents, which a screen with its own panels explains its own way. */}
+      {props.replaces || props.panels ? null : <p className="connect-flow__hint">{t("connect.can.hint")}</p>}
       <Actions>
         {props.back ? (
           <Button variant="quiet" onClick={() => leave(props.back!.onClick)}>

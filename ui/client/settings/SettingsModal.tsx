@@ -5,6 +5,7 @@ import { isPlainObject } from "../kit/isPlainObject";
 import { useTranslate } from "../i18n/useTranslate";
 import { BackgroundTab } from "./BackgroundTab";
 import { CalendarSettings } from "../connect/CalendarSettings";
+import { SharedTeamCalendars } from "../teamCalendar/SharedTeamCalendars";
 import { MailSettings } from "../mail/MailSettings";
 import { ConnectedAppsTab } from "./ConnectedAppsTab";
 import { CredentialsTab } from "./CredentialsTab";
@@ -73,7 +74,7 @@ const DATA_TABS: SettingsSlots = {
     </Suspense>
   ),
   email: (data) => <MailSettings agents={data.agents} reportError={data.reportError} />,
-  calendar: (data) => <CalendarSettings agents={data.agents} reportError={data.reportError} />,
+  calendar: (data) => <CalendarSettings agents={data.agents} reportError={data.reportError} sharedTeamCalendars={<SharedTeamCalendars />} />,
 };
 
 const OWN_TABS: Partial<Record<BuiltInTab, () => ReactNode>> = {
