@@ -106,6 +106,40 @@ class ConnectedApps(unittest.TestCase):
             self.assertEqual(saved[0]["body"]["agent-scout"], ["read", "create"])
             self.assertEqual(s.execute(BYPASSING), [])
 
+    def test_an_imap_mailbox_is_removed_only_after_its_question(self):
+        with signed_in_app(APP) as (server, _agent, s):
+            open_settings(s)
+            choose_tab(s, "Email")
+            card = "article[aria-label=\"ana@studio.example.net\"]"
+            s.wait_for("return document.querySelector('%s') !== null" % card, timeout=20)
+            click_text(s, card + " button", "Remove…")
+            s.wait_for("return document.querySelector('%s [role=alertdialog]') !== null" % card, timeout=20)
+            question = s.execute("return document.querySelector('%s [role=alertdialog]').textContent" % card)
+            self.assertIn("Remove ana@studio.example.net?", question)
+            self.assertIn("Your agents lose its email now.", question)
+            # Nothing goes before the person confirms, and Cancel has the focus.
+            self.assertEqual(s.execute("return document.activeElement.textContent"), "Cancel")
+            self.assertEqual([r for r in server.received()["requests"] if r["method"] == "DELETE"], [])
+            click_text(s, card + " [role=alertdialog] button", "Remove")
+            s.wait_for("return document.querySelector('%s') === null" % card, timeout=20)
+            removed = [r["path"] for r in server.received()["requests"] if r["method"] == "DELETE"]
+            self.assertEqual(removed, ["/api/mail/accounts/mail-imap"])
+
+    def test_a_mailbox_that_lost_its_sign_in_is_reconnected_on_the_same_connection(self):
+        with signed_in_app(APP, path_first=self.browser_dir) as (server, _agent, s):
+            server.call("POST", "/connection", {"id": "conn-gmail", "status": "needs_reconnect"})
+            open_settings(s)
+            choose_tab(s, "Email")
+            card = "article[aria-label=\"ana@example.org\"]"
+            s.wait_for("return document.querySelector('%s [role=alert]')?.textContent.includes('Ovra lost access to this account.') === true" % card, timeout=20)
+            click_text(s, card + " button", "Reconnect")
+            s.wait_for("return [...document.querySelectorAll('h3')].some((h) => h.textContent === 'Reconnect ana@example.org')", timeout=20)
+            self.follow_the_sign_in_link(s)
+            s.wait_for("return document.querySelector('%s') !== null && document.querySelector('%s [role=alert]') === null" % (card, card), timeout=30)
+            started = [r for r in server.received()["requests"] if r["operation"] == "startConnection"]
+            self.assertEqual(started[0]["body"]["replaces"], "conn-gmail")
+            self.assertEqual([r for r in server.received()["requests"] if r["operation"] == "createMailFromConnection"], [])
+
 
 if __name__ == "__main__":
     unittest.main()

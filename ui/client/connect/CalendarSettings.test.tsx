@@ -35,6 +35,15 @@ test("an account named by its address shows its host, and unticking an agent's l
   expect((await received("setCalendarGrants"))[0]!.body).toEqual({ "agent-ovra": ["read", "create", "modify"] });
 });
 
+test("a Google Calendar sign-in becomes a calendar account", async () => {
+  vi.spyOn(window, "open").mockReturnValue(null);
+  render(<CalendarSettings agents={agents} reportError={() => {}} />);
+  fireEvent.click(await screen.findByRole("button", { name: "Connect Google Calendar" }));
+  fireEvent.click(await screen.findByRole("button", { name: "Open Google sign-in" }));
+  await waitFor(() => expect(screen.getAllByRole("article", { name: "Google Calendar" })).toHaveLength(2), { timeout: 20000 });
+  expect((await received("createCalendarFromConnection"))[0]!.body).toEqual({ connection_id: expect.stringMatching(/^conn-/), display_name: null });
+}, 40000);
+
 test.each([
   ["https://fail.example.net/dav", "Could not connect. Check the server address and sign-in details, then try again."],
   ["ftp://cloud.example.net/dav", "Use HTTP or HTTPS for the CalDAV server address."],

@@ -55,6 +55,22 @@ describe("adding a mailbox", () => {
     expect(query).toBe("domain=gmail.com");
   });
 
+  test("an address that signs in with Google, signed in as another account, says which one the agents use", async () => {
+    render(<MailSettings agents={agents} reportError={() => {}} />);
+    await screen.findByRole("button", { name: "Connect Google email" });
+    fireEvent.click(screen.getByRole("button", { name: "Connect other email" }));
+    const address = await screen.findByLabelText("Email address");
+    fireEvent.change(address, { target: { value: "bo@gmail.com" } });
+    fireEvent.blur(address);
+    fireEvent.click(await screen.findByRole("button", { name: "Open Google sign-in" }));
+    await screen.findByText("Email connected", undefined, { timeout: 20000 });
+    fireEvent.click(screen.getByRole("button", { name: "Skip calendar for now" }));
+    fireEvent.click(screen.getByRole("button", { name: "Skip files for now" }));
+    expect(await screen.findByText("Connected as ana@example.org — that's the account you signed in with, so it's the one your agents will use.")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Done" }));
+    await waitFor(() => expect(screen.getAllByRole("article")).toHaveLength(3));
+  }, 40000);
+
   test("a failed test and Retry update the same account, and Cancel deletes it", async () => {
     render(<MailSettings agents={agents} reportError={() => {}} />);
     await screen.findByRole("button", { name: "Connect Google email" });

@@ -9,6 +9,7 @@ import type { Store } from "./store";
 import { steerWhatsApp } from "./ops/whatsapp";
 import { teammateSentCode } from "./ops/teamAgentSettings";
 import { applyBridge } from "./ops/bridge";
+import { steerConnection } from "./ops/connections";
 
 /** A scripted REST reply; every given field must match; the first matching rule wins. */
 export interface ReplyRule {
@@ -195,6 +196,7 @@ const ROUTES: Record<string, Route> = {
     return ok();
   },
   "POST /whatsapp": (state, body) => ok(steerWhatsApp(state.store, body)),
+  "POST /connection": (state, body) => ok({ connection: steerConnection(state.store, body) }),
   "POST /team-whatsapp/code-sent": (state, body) => {
     if (typeof body.agent_id !== "string") throw new HttpFailure(400, "agent_id names the team agent");
     if (!teammateSentCode(state.store.data, body.agent_id)) throw new HttpFailure(409, "No code is waiting for this agent");
