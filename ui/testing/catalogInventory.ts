@@ -406,7 +406,9 @@ export const webCatalogInventory: Record<string, { keys: string; plural: string 
       "sort.carry sort.unavailable sort.more sort.show sort.accept sort.explain sort.moved " +
       "sort.to sort.separate sort.next sort.conflict sort.only sort.temporary sort.edits " +
       "sort.sends sort.publishes sort.posts sort.pays sort.transfers sort.emails sort.notifies " +
-      "sort.writes sort.notRead sort.notChange",
+      "sort.writes sort.notRead sort.notChange remove.unchecked where.google.account where.google.tick where.google.tickRest where.google.personal " +
+      "where.google.ongoing where.choose where.continue where.accept where.microsoft.account where.microsoft.once " +
+      "where.microsoft.email",
     plural: "apps.review manage.review manage.calls sort.done sort.marked sort.more sort.show sort.accept sort.explain sort.moved sort.separate",
   },
   "mail": {
@@ -421,7 +423,7 @@ export const webCatalogInventory: Record<string, { keys: string; plural: string 
       "denied permission invalid access audit.list_messages audit.get_message audit.search " +
       "audit.create_draft audit.send audit.other audit.get_attachment action.list_messages " +
       "action.get_message action.search action.create_draft action.send action.other " +
-      "action.get_attachment",
+      "action.get_attachment lostLead leftBehind",
     plural: "access",
   },
   "whatsapp": {

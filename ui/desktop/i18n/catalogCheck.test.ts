@@ -9,8 +9,7 @@ import { desktopCatalogInventory } from "../../testing/desktopInventory";
 
 // Namespaces whose texts are not written yet. Whoever writes one removes it
 // from this list; the check then holds it to the full inventory.
-const NOT_WRITTEN_YET = [
-  "teamCalendar",
+const NOT_WRITTEN_YET: string[] = [
 ];
 
 interface Inventory {
@@ -115,7 +114,7 @@ test("the inventory counts what the catalogs must hold", () => {
   const count = (prefix: (namespace: string) => boolean, part: "keys" | "plural") =>
     [...inventory].filter(([namespace]) => prefix(namespace)).reduce((sum, [, entry]) => sum + entry[part].size, 0);
   const isDesktop = (namespace: string) => namespace.startsWith("desktop.");
-  expect(count((n) => !isDesktop(n), "keys")).toBe(2455);
+  expect(count((n) => !isDesktop(n), "keys")).toBe(2469);
   expect(count((n) => !isDesktop(n), "plural")).toBe(68);
   expect(count(isDesktop, "keys")).toBe(305);
   expect(count(isDesktop, "plural")).toBe(4);
@@ -127,7 +126,7 @@ const AGENT_OPERATIONS = new Set(["conversation.open", "conversation.list", "con
 
 // The server's error codes that happen to start with a catalog namespace: the client
 // compares them with a refusal's code, and they are no message keys.
-const SERVER_CODES = new Set(["templates.bad_version", "templates.name_taken"]);
+const SERVER_CODES = new Set(["templates.bad_version", "templates.name_taken", "teams.invite.already_pending"]);
 
 // Key literals in the sources: quoted text that starts with an inventory
 // namespace and continues with dotted segments. Event names such as

@@ -14,6 +14,9 @@ import { shellHandlers, shellInboxRows } from "./ops/shell";
 import { whatsappHandlers } from "./ops/whatsapp";
 import { workflowHandlers } from "./ops/workflows";
 import { teamHandlers } from "./ops/teams";
+import { teamCalendarHandlers } from "./ops/teamCalendar";
+import { teamAdminHandlers } from "./ops/teamAdmin";
+import { teamAgentHandlers } from "./ops/teamAgentSettings";
 import { agentHandlers } from "./ops/agents";
 
 /** One REST call as a handler sees it. */
@@ -371,6 +374,9 @@ export const handlers: Record<string, Handler> = {
   ...whatsappHandlers,
   ...workflowHandlers,
   ...teamHandlers,
+  ...teamCalendarHandlers,
+  ...teamAdminHandlers,
+  ...teamAgentHandlers,
   ...agentHandlers,
 };
 

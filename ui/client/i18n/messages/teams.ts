@@ -323,6 +323,7 @@ export const teams: NamespaceTexts = {
   "firstRun.look": { en: "Look around", es: "Echar un vistazo" },
   "firstRun.ok": { en: "Got it", es: "Entendido" },
 
+
   "inbox.invitation.title": { en: "{inviter} invited you to {team}", es: "{inviter} te invitó a {team}" },
   "inbox.invitation.body": {
     en: "Join to work with the team and its agents. Expires {date}.",

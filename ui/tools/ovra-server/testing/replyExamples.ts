@@ -1,5 +1,7 @@
 import { TEAM_EXAMPLES } from "./teamExamples";
 import { AGENT_EXAMPLES } from "./agentExamples";
+import { TEAM_ADMIN_EXAMPLES } from "./teamAdminExamples";
+import { TEAM_CALENDAR_EXAMPLES } from "./teamCalendarExamples";
 import type { Message } from "../demoData";
 import { CONNECT_EXAMPLES } from "./connectExamples";
 import { PEOPLE_EXAMPLES } from "./peopleExamples";
@@ -192,6 +194,8 @@ export const REPLY_EXAMPLES: Record<string, ExampleCall> = {
   getTranscribeConfig: { method: "GET", path: "/transcribe/config", example: { stt_enabled: true } },
   ...TEAM_EXAMPLES,
   ...AGENT_EXAMPLES,
+  ...TEAM_ADMIN_EXAMPLES,
+  ...TEAM_CALENDAR_EXAMPLES,
 };
 
 /** The reply of the multipart uploads to a channel's folder and an agent's home (checked by their own tests). */
