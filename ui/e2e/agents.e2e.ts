@@ -37,7 +37,9 @@ test("a template set up in three steps creates its agent, which the rail lists a
   await dialog.getByRole("button", { name: "Use this template" }).click();
   expect(await dialog.getByLabel("Business name *").inputValue()).toBe("Casa Luna");
   await next.click();
-  await dialog.getByText("If you skip: the part of its routine that needs Your shop's email waits").waitFor();
+  // Ana's Gmail meets the mailbox the template needs: nothing is left to skip.
+  await dialog.locator('[data-need="inbox"]', { hasText: "Connected" }).waitFor();
+  expect(await dialog.getByRole("button", { name: "Skip for now" }).count()).toBe(0);
   await dialog.getByRole("button", { name: "Next: name and create" }).click();
   await dialog.getByRole("button", { name: "Create Rosa" }).click();
   await dialog.getByText("Rosa is ready").waitFor();
@@ -65,7 +67,9 @@ test("a template set up in three steps creates its agent, which the rail lists a
   await followed.getByRole("button", { name: "Close" }).click();
   await editor.getByRole("tab", { name: "Routine" }).click();
   await editor.getByText("Morning summary").waitFor();
-  await editor.getByText("Waiting for your email").waitFor();
+  // Ana's Gmail is connected, so answering email does not wait for it.
+  await editor.locator('[data-routine="tpl-inbox"]').waitFor();
+  expect(await editor.getByText("Waiting for your email").count()).toBe(0);
   await page.close();
 });
 

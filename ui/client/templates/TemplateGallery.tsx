@@ -650,7 +650,8 @@ function TemplateSetup({
   const zones = timeZoneGroups(timezone);
   const shortDays = SHORT_DAYS(t);
   const connected = (kind: string) => connections?.some((connection) => connection.active && toolkitsFor(kind).includes(connection.toolkit)) ?? false;
-  const missingNeeds = page.needs.filter((need) => isConnectable(need.kind) && !connected(need.kind));
+  // Until the connections are read nothing is known to be missing.
+  const missingNeeds = connections === null ? [] : page.needs.filter((need) => isConnectable(need.kind) && !connected(need.kind));
   const createLabel = personal && name.trim() === page.agent_name ? t("templates.personal.createDefault") : t("templates.setup.name.create", { name: name.trim() });
 
   return (

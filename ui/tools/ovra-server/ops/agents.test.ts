@@ -53,3 +53,14 @@ test("knowledge documents are held to the size cap", async () => {
   expect((await api("GET", `/agents/agent-ovra/docs/${made.slug}`)).body).toMatchObject({ title: "Big" });
   expect((await api("DELETE", "/agents/agent-scout/docs/venues")).status).toBe(403);
 });
+
+test("a routine item waits for the sign-in its need asks for only while none of that kind is active", async () => {
+  const routineOf = async (name: string) => {
+    const made = (await api("POST", "/agents/from-template", { template: "front-desk", fillins: answers, name, avatar: "", timezone: "UTC" })).body;
+    const routine = (await api("GET", `/agents/${made.id}/routine`)).body;
+    return routine.template.map((item: { id: string; paused_reason: string }) => [item.id, item.paused_reason]);
+  };
+  expect(await routineOf("Rosa")).toEqual([["tpl-morning", ""], ["tpl-inbox", ""]]);
+  await stand.server.controls.call("POST", "/connection", { id: "conn-gmail", status: "needs_reconnect" });
+  expect(await routineOf("Lola")).toEqual([["tpl-morning", ""], ["tpl-inbox", "needs:mailbox"]]);
+});

@@ -3,6 +3,7 @@ import type { Agent, DemoData } from "../demoData";
 import { HttpFailure, isPlainObject, objectBody, ok, type Reply } from "../http";
 import type { Call, Handler } from "../rest";
 import { demoTemplates, isPersonalAssistant, type Template, type TemplateRoutineItem } from "./agentTemplates";
+import { connectionHandlers } from "./connections";
 import { aliasCanonicals } from "./people";
 
 // The person's agents beyond the list: their settings, the template an agent follows with
@@ -106,7 +107,17 @@ function runsOf(days: number[] | null, kind: string): number {
   return Math.round((perWeek * 30) / 7) * (kind === "hours" ? 8 : 1);
 }
 
-function templateItem(item: TemplateRoutineItem, values: Record<string, unknown>): RoutineItem {
+const NEED_TOOLKITS: Record<string, string[]> = { mailbox: ["gmail", "outlook"], calendar: ["googlecalendar", "outlook"], files: ["googledrive", "one_drive"] };
+
+/** The need kinds the person's active sign-ins already meet. */
+async function metKinds(call: Call): Promise<Set<string>> {
+  const listed = await connectionHandlers.listConnections!(call);
+  const rows = isPlainObject(listed.body) && Array.isArray(listed.body.connections) ? listed.body.connections.filter(isPlainObject) : [];
+  const active = new Set(rows.filter((row) => row.status === "active").map((row) => String(row.toolkit)));
+  return new Set(Object.entries(NEED_TOOLKITS).filter(([, toolkits]) => toolkits.some((toolkit) => active.has(toolkit))).map(([kind]) => kind));
+}
+
+function templateItem(item: TemplateRoutineItem, values: Record<string, unknown>, template?: Template, met?: Set<string>): RoutineItem {
   const days = item.kind === "cron" ? null : hoursDays(values);
   const [hour, minute] = item.at.split(":").map(Number);
   return {
@@ -116,16 +127,23 @@ function templateItem(item: TemplateRoutineItem, values: Record<string, unknown>
     enabled: true,
     when: { kind: item.kind, at: item.at, days, cron: item.cron ?? `${minute} ${hour} * * ${cronDays(days)}` },
     runs_per_month: item.kind === "cron" ? 4 : runsOf(days, item.kind),
-    paused_reason: item.need ? "needs:mailbox" : "",
+    paused_reason: pausedFor(item, template, met),
     time_override: false,
     template_at: item.at,
   };
 }
 
-function extrasFrom(template: Template, values: Record<string, unknown>, timezone: string): AgentExtras {
+/** An item waits for the sign-in its need asks for, until one of that kind is active. */
+function pausedFor(item: TemplateRoutineItem, template: Template | undefined, met: Set<string> | undefined): string {
+  if (!item.need || !template) return "";
+  const kind = template.needs.find((need) => need.key === item.need)?.kind ?? "";
+  return met?.has(kind) ? "" : `needs:${kind}`;
+}
+
+function extrasFrom(template: Template, values: Record<string, unknown>, timezone: string, met?: Set<string>): AgentExtras {
   const extras = blankExtras();
   extras.link = { slug: template.slug, version: template.version, values, timezone };
-  extras.routine.template = template.routine.map((item) => templateItem(item, values));
+  extras.routine.template = template.routine.map((item) => templateItem(item, values, template, met));
   extras.routine.keeps_watch = template.keeps_watch ? { enabled: true, every_minutes: template.keeps_watch.every_minutes } : null;
   extras.docs = template.docs.map((doc) => ({ ...doc, own: false }));
   extras.skills.unshift(...template.skills.map((skill) => ({ ...skill, source: "template", locked: true })));
@@ -487,7 +505,7 @@ export const agentHandlers: Record<string, Handler> = {
     const body = objectBody(call);
     return ok(estimateOf(template, checkedValues(template, body.values)));
   }),
-  createFromTemplate: withFieldErrors((call) => {
+  createFromTemplate: withFieldErrors(async (call) => {
     const body = objectBody(call);
     const template = templateOf(call, typeof body.template === "string" ? body.template : "");
     if (isPersonalAssistant(template)) {
@@ -501,7 +519,7 @@ export const agentHandlers: Record<string, Handler> = {
     }
     const timezone = typeof body.timezone === "string" && body.timezone !== "" ? body.timezone : "UTC";
     const agent = newAgent(call, { name, avatar: typeof body.avatar === "string" ? body.avatar : "", description: template.tagline, purpose: template.tagline });
-    stateOf(call).extras.set(agent.id, extrasFrom(template, values, timezone));
+    stateOf(call).extras.set(agent.id, extrasFrom(template, values, timezone, await metKinds(call)));
     return ok(agentReply(agent));
   }),
 };
