@@ -12,7 +12,7 @@ namespace {
 
 // Event deliveries at least this long go to the page as a call of its bridge rather than
 // as the answer to its poll.
-constexpr std::size_t script_delivery_size = 16 * 1024;
+constexpr std::size_t call_delivery_size = 16 * 1024;
 
 void append_entry(std::string& out, const std::string& event, const std::string& payload) {
     if (!out.empty() && out.back() != '[') out += ',';
@@ -80,7 +80,7 @@ void Window::deliver_events(const std::vector<Emitted>& batch, bool by_poll) {
         length += event.size() + payload.size() + 8;
     }
     if (length == 0) return;
-    if (length < script_delivery_size) {
+    if (length < call_delivery_size) {
         for (const auto* entry : mine) append_entry(undelivered_, std::get<1>(*entry), std::get<2>(*entry));
         if (!by_poll || !poll_) return;  // a reply takes them, or the bridge reopens its poll in a moment
         auto poll = std::move(poll_);
