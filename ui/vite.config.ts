@@ -21,5 +21,6 @@ export default defineConfig({
     // The first test of a file also pays for loading its modules, which on a machine
     // busy with the browser and window tests can pass the default five seconds.
     testTimeout: 20000,
+    setupFiles: ["testing/unmountEachTest.ts"],
   },
 });

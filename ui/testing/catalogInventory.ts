@@ -168,7 +168,8 @@ export const webCatalogInventory: Record<string, { keys: string; plural: string 
       "title.edit advanced.title advanced.line advanced.lineFull group.models group.work " +
       "group.coordination group.dev group.appearance group.reads full.title full.hint full.tag " +
       "team.purposeHint team.advancedLineFull team.advancedLine team.handoff.title " +
-      "team.handoff.none team.handoff.on team.handoff.lost team.handoff.off",
+      "team.handoff.none team.handoff.on team.handoff.lost team.handoff.off " +
+      "thinking.label thinking.default thinking.off thinking.low thinking.medium thinking.high timer.hint timer.offStart timer.offEnd discardYes discardKeep save check.quietHours check.limit check.git reads.label reads.hint reads.add reads.state.unlocked reads.state.missing reads.state.over_budget reads.state.changed reads.confirm coord.limit coord.limitHint coord.brains coord.cos coord.fast coord.fastHint coord.orchestrator coord.orchestratorHint coord.thinkingDefault coord.thinking dev.gitName dev.gitEmail dev.gitBoth dev.backend dev.backendDefault dev.backendLocal dev.backendContainer dev.backendHint dev.sshTitle dev.sshHint dev.sshGenerate dev.sshFingerprint dev.sshPublic dev.sshCopy dev.sshCopied dev.sshReplace dev.sshReplaceWarn dev.sshReplaceConfirm dev.sshUnreadable dev.sshFailed look.description look.aliases look.aliasesHint",
     plural: "",
   },
   "templates": {
@@ -212,7 +213,8 @@ export const webCatalogInventory: Record<string, { keys: string; plural: string 
       "knowledge.deleteKeep knowledge.form.title knowledge.form.text knowledge.form.save " +
       "knowledge.counter knowledge.nearCap knowledge.learned knowledge.failed knowledge.empty " +
       "knowledge.loadFailed skills.intro skills.fromTemplate skills.yours skills.included " +
-      "skills.empty skills.loadFailed",
+      "skills.empty skills.loadFailed " +
+      "short.0 short.1 short.2 short.3 short.4 short.5 short.6 setup.name.unknown knowledge.overCap",
     plural: "card.cost card.costShare card.costOwnKey routine.runs cost.runsShare cost.runsTypical cost.runsEnd cost.biggest",
   },
   "teams": {
@@ -404,7 +406,9 @@ export const webCatalogInventory: Record<string, { keys: string; plural: string 
       "sort.carry sort.unavailable sort.more sort.show sort.accept sort.explain sort.moved " +
       "sort.to sort.separate sort.next sort.conflict sort.only sort.temporary sort.edits " +
       "sort.sends sort.publishes sort.posts sort.pays sort.transfers sort.emails sort.notifies " +
-      "sort.writes sort.notRead sort.notChange",
+      "sort.writes sort.notRead sort.notChange remove.unchecked where.google.account where.google.tick where.google.tickRest where.google.personal " +
+      "where.google.ongoing where.choose where.continue where.accept where.microsoft.account where.microsoft.once " +
+      "where.microsoft.email",
     plural: "apps.review manage.review manage.calls sort.done sort.marked sort.more sort.show sort.accept sort.explain sort.moved sort.separate",
   },
   "mail": {
@@ -419,7 +423,7 @@ export const webCatalogInventory: Record<string, { keys: string; plural: string 
       "denied permission invalid access audit.list_messages audit.get_message audit.search " +
       "audit.create_draft audit.send audit.other audit.get_attachment action.list_messages " +
       "action.get_message action.search action.create_draft action.send action.other " +
-      "action.get_attachment",
+      "action.get_attachment lostLead leftBehind",
     plural: "access",
   },
   "whatsapp": {

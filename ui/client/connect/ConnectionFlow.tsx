@@ -1,12 +1,13 @@
-import type { ReactNode } from "react";
+import { useEffect, useRef, type ReactNode } from "react";
 import { useTranslate } from "../i18n/useTranslate";
 import { Actions, Button } from "../kit";
 import { OUTSIDE_LINK } from "../kit/safeLink";
-import type { FlowStep } from "./connectionFlowMachine";
+import type { FlowFailure, FlowStep } from "./connectionFlowMachine";
 import { flowFailureText } from "./flowFailure";
 import type { Connection, ConnectSurface, SignInProvider } from "./pendingConnect";
 import { providerName, reminderKey, stepTexts } from "./stepTexts";
 import { useConnectionFlow, type ConnectionFlowSettings } from "./useConnectionFlow";
+import { WhereToClick } from "./WhereToClick";
 
 export interface ConnectionFlowProps extends Omit<ConnectionFlowSettings, "surface"> {
   provider: SignInProvider;
@@ -18,6 +19,12 @@ export interface ConnectionFlowProps extends Omit<ConnectionFlowSettings, "surfa
   lead?: string;
   withCalendar?: boolean;
   children?: ReactNode;
+  /** Replaces the two explanation panels: where to click, and what agents will be able to do. */
+  panels?: ReactNode;
+  /** Replaces the failure's sentence. */
+  explain?: (failure: FlowFailure) => string;
+  /** Moves the focus to the title when the flow opens. */
+  focusTitle?: boolean;
 }
 
 const SKIP_KEYS: Record<string, string> = {
@@ -46,6 +53,11 @@ export function ConnectionFlow(props: ConnectionFlowProps) {
     </a>
   );
 
+  const titleRef = useRef<HTMLHeadingElement>(null);
+  useEffect(() => {
+    if (props.focusTitle) titleRef.current?.focus();
+  }, [props.focusTitle]);
+
   const leave = (then?: () => void) => {
     flow.leave();
     then?.();
@@ -66,7 +78,9 @@ export function ConnectionFlow(props: ConnectionFlowProps) {
           </p>
         </>
       ) : null}
-      <h3>{first && props.title ? props.title : t(texts.title)}</h3>
+      <h3 ref={titleRef} tabIndex={props.focusTitle ? -1 : undefined}>
+        {first && props.title ? props.title : t(texts.title)}
+      </h3>
       <p>{first && props.lead ? props.lead : t(texts.lead)}</p>
       {props.children}
       {waiting ? (
@@ -88,22 +102,28 @@ export function ConnectionFlow(props: ConnectionFlowProps) {
         <>
           {state.failure ? (
             <p className="connect-flow__failure" role="alert">
-              {flowFailureText(state.failure, props.provider, step.toolkit, t)}
+              {props.explain ? props.explain(state.failure) : flowFailureText(state.failure, props.provider, step.toolkit, t)}
             </p>
           ) : null}
         </>
       )}
-      <p className="connect-flow__note">{t("connect.signIn.composio")}</p>
-      <div className="connect-flow__can">
-        <p>{t("connect.can.title")}</p>
-        <ul>
-          {texts.can.map((key) => (
-            <li key={key}>{t(key)}</li>
-          ))}
-        </ul>
-        <p>{t(texts.never)}</p>
-      </div>
-      {props.replaces ? null : <p className="connect-flow__hint">{t("connect.can.hint")}</p>}
+      {props.panels ?? (
+        <>
+          <WhereToClick provider={props.provider} toolkit={step.toolkit} surface={surface} withCalendar={props.withCalendar ?? false} reconnecting={Boolean(props.replaces)} />
+          <p className="connect-flow__note">{t("connect.signIn.composio")}</p>
+          <div className="connect-flow__can">
+            <p>{t("connect.can.title")}</p>
+            <ul>
+              {texts.can.map((key) => (
+                <li key={key}>{t(key)}</li>
+              ))}
+            </ul>
+            <p>{t(texts.never)}</p>
+          </div>
+        </>
+      )}
+      {/* The hint speaks of choosing agents, which a screen with its own panels explains its own way. */}
+      {props.replaces || props.panels ? null : <p className="connect-flow__hint">{t("connect.can.hint")}</p>}
       <Actions>
         {props.back ? (
           <Button variant="quiet" onClick={() => leave(props.back!.onClick)}>

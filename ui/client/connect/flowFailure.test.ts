@@ -7,10 +7,10 @@ const en = (key: string, values?: TranslateValues) => translate("en", key, value
 
 describe("a failed sign-in's sentence", () => {
   test.each([
-    ["missing_scopes", "google", "googledrive", "Google didn't give Ovra access to your files. In the Google window, tick the box “See, edit, create and delete all of your Google Drive files”."],
-    ["missing_scopes", "google", "gmail", "Google didn't give Ovra access to your email. In the Google window, tick the box “Read, compose and send emails from your Gmail account”."],
+    ["missing_scopes", "google", "googledrive", "Google didn't give Ovra access to your files. In the Google window, tick the box “See, edit, create, and delete all of your Google Drive files”."],
+    ["missing_scopes", "google", "gmail", "Google didn't give Ovra access to your email. In the Google window, tick the box “Read, compose, send … your email from Gmail”."],
     ["missing_scopes", "microsoft", "outlook", "Microsoft didn't give Ovra all the access it needs. Choose Accept on every permission."],
-    ["denied", "google", "googlecalendar", "You chose not to allow access. In the Google window, tick the box “See, edit, share and permanently delete all the calendars you can access using Google Calendar”."],
+    ["denied", "google", "googlecalendar", "You chose not to allow access. In the Google window, tick the box “See, edit, share, and permanently delete all the calendars you can access using Google Calendar”."],
     ["denied", "microsoft", "one_drive", "You chose not to allow access. Choose Accept to let Ovra use this account."],
     ["expired", "google", "gmail", "The sign-in took too long. Start it again."],
     ["closed", "microsoft", "outlook", "The sign-in window was closed before it finished."],

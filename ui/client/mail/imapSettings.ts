@@ -28,3 +28,16 @@ export function typedPort(text: string): number {
 export function canTestAndSave(address: string, password: string, settings: ServerSettings | null): boolean {
   return address.includes("@") && password !== "" && settings !== null;
 }
+
+/** The settings a detection answered, or null when it named none. */
+export function detectedSettings(answer: unknown): ServerSettings | null {
+  const side = (value: unknown) => {
+    const part = value as { host?: unknown; port?: unknown; ssl?: unknown } | null;
+    return part && typeof part.host === "string" && part.host !== "" && typeof part.port === "number" ? { host: part.host, port: part.port, ssl: part.ssl !== false } : null;
+  };
+  const found = (answer ?? {}) as { imap?: unknown; smtp?: unknown };
+  const imap = side(found.imap);
+  const smtp = side(found.smtp);
+  if (!imap || !smtp) return null;
+  return { imap_host: imap.host, imap_port: imap.port, imap_ssl: imap.ssl, smtp_host: smtp.host, smtp_port: smtp.port, smtp_ssl: smtp.ssl };
+}

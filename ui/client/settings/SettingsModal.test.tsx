@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { apiClient } from "../api/apiClient";
+import { peekPendingSettingsTab, peekPendingSettingsTarget, setPendingSettingsTab, setPendingSettingsTarget } from "../connect/handOver";
 import { SettingsModal } from "./SettingsModal";
 import { SETTINGS_TAB_STORAGE_KEY } from "./settingsTabs";
 
@@ -43,6 +44,18 @@ const navLabels = () => [...document.querySelectorAll(".settings-modal__nav butt
 const activeTab = () => document.querySelector(".settings-modal__nav [aria-current=page]")?.textContent;
 
 describe("the tab it opens on", () => {
+  test("a handed-over reconnect opens its tab, which takes it; a pending tab asks once", async () => {
+    setPendingSettingsTarget({ tab: "email", connectionId: "c-mail", provider: "google" });
+    await open();
+    expect(activeTab()).toBe("Email");
+    expect(peekPendingSettingsTarget()).toBeNull();
+    cleanup();
+    setPendingSettingsTab("calendar");
+    await open();
+    expect(activeTab()).toBe("Calendar");
+    expect(peekPendingSettingsTab()).toBeNull();
+  });
+
   test("a remembered administrator's tab is not opened, nor listed, for someone who is not one", async () => {
     sessionStorage.setItem(SETTINGS_TAB_STORAGE_KEY, "people");
     await open({ isAdmin: false });

@@ -4,6 +4,9 @@ import { Button, Dialog, Tabs } from "../kit";
 import { isPlainObject } from "../kit/isPlainObject";
 import { useTranslate } from "../i18n/useTranslate";
 import { BackgroundTab } from "./BackgroundTab";
+import { CalendarSettings } from "../connect/CalendarSettings";
+import { SharedTeamCalendars } from "../teamCalendar/SharedTeamCalendars";
+import { MailSettings } from "../mail/MailSettings";
 import { ConnectedAppsTab } from "./ConnectedAppsTab";
 import { CredentialsTab } from "./CredentialsTab";
 import { DiagnosticsTab } from "./DiagnosticsTab";
@@ -27,6 +30,13 @@ import {
 } from "./settingsTabs";
 import { VoiceTab } from "./VoiceTab";
 import { FailureBoundary } from "../kit/FailureBoundary";
+import {
+  clearPendingSettingsTab,
+  clearPendingSettingsTarget,
+  peekPendingSettingsTab,
+  peekPendingSettingsTarget,
+  peekPendingSystem,
+} from "../connect/handOver";
 
 /** A tab a host on this computer adds ({id, label, render}); the dialog shows it first. */
 export interface SettingsHostTab {
@@ -63,6 +73,8 @@ const DATA_TABS: SettingsSlots = {
       <WhatsAppSettings agents={data.agents} />
     </Suspense>
   ),
+  email: (data) => <MailSettings agents={data.agents} reportError={data.reportError} />,
+  calendar: (data) => <CalendarSettings agents={data.agents} reportError={data.reportError} sharedTeamCalendars={<SharedTeamCalendars />} />,
 };
 
 const OWN_TABS: Partial<Record<BuiltInTab, () => ReactNode>> = {
@@ -117,9 +129,22 @@ export function SettingsModal({
   const audience = { hostTabIds, isAdmin, whatsappEnabled, usageEnabled };
   const tabs = visibleTabs(audience);
 
-  const [active, setActive] = useState(() => openingTab({ ...request, remembered: readRememberedTab() }, audience));
+  const [active, setActive] = useState(() =>
+    openingTab(
+      {
+        targetTab: request.targetTab ?? peekPendingSettingsTarget()?.tab,
+        pendingSystem: request.pendingSystem ?? peekPendingSystem(),
+        pendingTab: request.pendingTab ?? peekPendingSettingsTab(),
+        remembered: readRememberedTab(),
+      },
+      audience,
+    ),
+  );
   useEffect(() => {
+    clearPendingSettingsTab();
     onOpened?.();
+    // A reconnect the dialog was opened for no longer waits once it closes.
+    return () => clearPendingSettingsTarget();
     // Only at opening: later requests come with a new dialog.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);

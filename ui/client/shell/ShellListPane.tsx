@@ -35,6 +35,10 @@ export interface ShellListPaneProps {
   onNewThread: (channelId: string) => void;
   /** Opens the channel editor on a new channel, or on the given one. */
   onEditChannel?: (channelId: string | "new") => void;
+  /** Opens the "New agent" dialog. */
+  onNewAgent?: () => void;
+  /** Opens an agent's settings. */
+  onEditAgent?: (agentId: string) => void;
   onInvitation: (row: InboxRow, answer: "join" | "decline") => Promise<string | null>;
   onRefreshInbox: () => void;
   /** Rename and delete for the open conversation, when it is one that allows them. */
@@ -255,6 +259,11 @@ export function ShellListPane(props: ShellListPaneProps) {
     }
     case "agents": {
       title = t("shell.nav.agents");
+      actions = props.onNewAgent ? (
+        <Button className="shell-list__new-agent" onClick={props.onNewAgent}>
+          {t("shell.newAgent")}
+        </Button>
+      ) : null;
       rows = lists.agents.map((agent) => (
         <ListRow
           key={agent.id}
@@ -269,7 +278,16 @@ export function ShellListPane(props: ShellListPaneProps) {
       const agent = agentOf(section.agentId);
       const name = agent?.name ?? brand;
       title = name;
-      actions = newConversation(agent ? [agent] : []);
+      actions = (
+        <>
+          {props.onEditAgent && agent ? (
+            <Button className="shell-list__edit-agent" onClick={() => props.onEditAgent?.(agent.id)}>
+              {t("shell.editAgent")}
+            </Button>
+          ) : null}
+          {newConversation(agent ? [agent] : [])}
+        </>
+      );
       const sessions = lists.sessions.filter((session) => session.agent_id === section.agentId);
       rows = (
         <>

@@ -1,7 +1,7 @@
 import type { ReactNode } from "react";
 import type { Agent, Channel } from "../api/types";
 import { useTranslate } from "../i18n/useTranslate";
-import { IconSettings, ItemButton } from "../kit";
+import { IconButton, IconPlus, IconSettings, ItemButton } from "../kit";
 import { sectionKey, type ShellSection, type StudioKey } from "./shellSections";
 import { teamAgentsOf } from "./shellNavigation";
 import type { Team } from "./useShellLists";
@@ -16,6 +16,9 @@ export interface ShellRailProps {
   unreadTotal: number;
   onSection: (section: ShellSection) => void;
   onSettings: () => void;
+  /** Opens a team's own settings (its members, invitations and agents). */
+  onTeamSettings?: (teamId: string) => void;
+  onNewTeam?: () => void;
   footer?: ReactNode;
 }
 
@@ -37,7 +40,7 @@ const teamAgents = teamAgentsOf;
 export const needsSetUp = (team: Team) => team.my_role === "owner" && team.empty;
 
 /** The navigation rail: the sections, the channels, the agents, the teams, the studio and the host's footer. */
-export function ShellRail({ section, agents, channels, teams, working, unreadTotal, onSection, onSettings, footer }: ShellRailProps) {
+export function ShellRail({ section, agents, channels, teams, working, unreadTotal, onSection, onSettings, onTeamSettings, onNewTeam, footer }: ShellRailProps) {
   const t = useTranslate();
   const selected = sectionKey(section);
   const entry = (target: ShellSection, label: ReactNode, options: { className?: string; data?: Record<string, string> } = {}) => {
@@ -99,9 +102,19 @@ export function ShellRail({ section, agents, channels, teams, working, unreadTot
             {team.name ?? t("shell.fallback.team")}
             {needsSetUp(team) ? (
               <span className="shell-rail__setup-dot" data-setup="true" aria-hidden="true" />
-            ) : (
+            ) : onTeamSettings ? null : (
               <IconSettings className="kit-icon shell-rail__gear" aria-hidden="true" />
             )}
+            {onTeamSettings ? (
+              <IconButton
+                icon={IconSettings}
+                size="small"
+                className="shell-rail__gear"
+                data-team-settings={team.id}
+                label={needsSetUp(team) ? t("teams.rail.setup") : t("teams.rail.settings")}
+                onClick={() => onTeamSettings(team.id)}
+              />
+            ) : null}
           </div>
           {teamAgents(team).length > 0 ? <div className="shell-rail__label">{t("shell.nav.teamAgents")}</div> : null}
           {teamAgents(team).map((agent) =>
@@ -113,6 +126,12 @@ export function ShellRail({ section, agents, channels, teams, working, unreadTot
           {entry({ kind: "team_channels", teamId: team.id }, t("shell.nav.teamChannels"), { data: { "data-team-channels": team.id } })}
         </div>
       ))}
+      {onNewTeam ? (
+        <ItemButton className="shell-rail__entry shell-rail__new-team" data-new-team="true" onClick={onNewTeam}>
+          <IconPlus className="kit-icon" aria-hidden="true" />
+          {teams.length === 0 ? t("teams.rail.create_first") : t("teams.rail.new")}
+        </ItemButton>
+      ) : null}
       <div className="shell-rail__label">{t("shell.nav.studio")}</div>
       {(["workflows", "improvements"] as StudioKey[]).map((key) =>
         entry({ kind: "studio", key }, t(`shell.nav.${key}`), { data: { "data-section": key } }),

@@ -1,3 +1,4 @@
+import { AgentDialogs, type AgentDialogRequest } from "../agents/AgentDialogs";
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import type { ApiClient } from "../api/apiClient";
 import { storedApiKey } from "../api/currentAgent";
@@ -47,7 +48,9 @@ import { useActivityModel } from "../live/useActivityModel";
 import { useOrgChart } from "../live/useOrgChart";
 import { ChannelDialog } from "../teams/ChannelDialog";
 import { TeamAgentList } from "../teams/TeamAgentList";
+import { useTeamDialogs } from "../teams/useTeamDialogs";
 import "../teams/teamTargetViews";
+import "../teamCalendar/teamCalendarTarget";
 import { defaultAgentId } from "./shellRows";
 import { isCookieAuthActive } from "../api/authSession";
 
@@ -112,6 +115,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
   const [paneSeq, setPaneSeq] = useState(0);
   const [settings, setSettings] = useState<SettingsRequest | null>(null);
   const [channelEditor, setChannelEditor] = useState<string | null>(null);
+  const [agentDialog, setAgentDialog] = useState<AgentDialogRequest | null>(null);
   const [teamChannelDialog, setTeamChannelDialog] = useState<{ teamId: string; channelId?: string } | null>(null);
   const [terminalOpen, setTerminalOpen] = useState(false);
   const [drawerOpen, setDrawerOpen] = useState(false);
@@ -123,7 +127,11 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
   const { lists, reload, answerInvitation, refreshInbox, keepApart } = useShellLists(api, realtime, openSessionId, approvals);
   const channelId = section.kind === "channel" || section.kind === "team_channel" ? section.channelId : null;
   const { threads, reload: reloadThreads } = useChannelThreads(api, channelId, section.kind === "team_channel" ? section.teamId : null);
-  const { id: me, admin } = useCurrentUser(api, realtime.refused);
+  const { id: me, admin, email } = useCurrentUser(api, realtime.refused);
+  // The welcome's "Write to …" opens the team agent through the rail's own choice, made below.
+  const chooseTeamAgent = useRef<(teamId: string, agentId: string) => void>(() => undefined);
+  const teamDialogs = useTeamDialogs({ me, email, isAdmin: admin, onWriteToAgent: (teamId, agentId) => chooseTeamAgent.current(teamId, agentId) });
+  const teamNamed = (teamId: string) => ({ id: teamId, name: lists.teams.find((team) => team.id === teamId)?.name ?? "" });
   const activity = useActivityModel(realtime);
   const orgChart = useOrgChart(api, section.kind === "work");
   const brand = t("common.brand");
@@ -167,6 +175,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
     openSettings: setSettings,
     answerInvitation,
     keepApart,
+    openTeamAgent: (teamId, agentId, tab) => teamDialogs.openAgent(teamNamed(teamId), agentId, tab),
     t,
   });
   const { openSessionById } = actions;
@@ -182,6 +191,7 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
     },
     [section, lists.unified, lists.agents, lists.teams, brand, t, openTarget, close],
   );
+  chooseTeamAgent.current = (teamId, agentId) => chooseSection({ kind: "team_agent", teamId, agentId });
 
   const openLive = useCallback(
     (work: LiveTarget) => {
@@ -267,7 +277,8 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
     host,
     rename: target?.kind === "dm" || target?.kind === "channel" ? () => void actions.rename() : undefined,
     remove: target?.kind === "dm" ? () => void actions.remove() : undefined,
-    openAgentSettings: () => setSettings({}),
+    openAgentSettings: (agentId) => setAgentDialog({ kind: "editor", agentId }),
+    openSettings: (tab) => setSettings(tab ? { targetTab: tab } : {}),
     onSent: () => void reload(),
   };
 
@@ -338,6 +349,8 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
       unreadTotal={total}
       onSection={chooseSection}
       onSettings={() => setSettings({})}
+      onTeamSettings={(teamId) => teamDialogs.openTeam(teamId)}
+      onNewTeam={() => teamDialogs.createTeam()}
       footer={host?.railFooter}
     />
   );
@@ -353,6 +366,8 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
         me={me}
         selected={selected}
         onOpen={openTarget}
+        onSettings={() => teamDialogs.openAgent(teamNamed(section.teamId), section.agentId)}
+        onWhatsApp={() => teamDialogs.openTeammateWhatsApp(section.teamId, section.agentId, sectionTeam?.agents.find((agent) => agent.id === section.agentId)?.name ?? t("shell.fallback.teamAgent"))}
       />
     ) : null;
   const listPane = (
@@ -388,8 +403,16 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
       }}
       onNewConversation={(choice) => void actions.newConversation(choice)}
       onEditChannel={(id) => setChannelEditor(id)}
+      onNewAgent={() => setAgentDialog({ kind: "gallery" })}
+      onEditAgent={(agentId) => setAgentDialog({ kind: "editor", agentId })}
       onNewThread={(id) => void (section.kind === "team_channel" ? actions.newTeamThread(section.teamId, id) : actions.newThread(id))}
-      onInvitation={actions.answerInvitationRow}
+      onInvitation={async (row, answer) => {
+        const failure = await actions.answerInvitationRow(row, answer);
+        if (failure === null && answer === "join" && typeof row.team_id === "string") {
+          teamDialogs.welcome(row.team_id, typeof row.team_name === "string" ? row.team_name : "", typeof row.inviter_name === "string" ? row.inviter_name : "");
+        }
+        return failure;
+      }}
       onRefreshInbox={refreshInbox}
       openActions={
         target?.kind === "dm" || target?.kind === "channel"
@@ -509,7 +532,28 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
           }}
         />
       ) : null}
-      {settings ? <SettingsModal hostTabs={host?.settingsTabs} isAdmin={admin} notifications={deviceNotifications} request={settings} onClose={() => setSettings(null)} /> : null}
+      {agentDialog ? (
+        <AgentDialogs
+          request={agentDialog}
+          agents={lists.agents}
+          onRequest={setAgentDialog}
+          onAgentsChanged={() => void reload()}
+          onWrite={(agentId) => chooseSection({ kind: "agent", agentId })}
+        />
+      ) : null}
+      {settings ? (
+        <SettingsModal
+          hostTabs={host?.settingsTabs}
+          isAdmin={admin}
+          notifications={deviceNotifications}
+          request={settings}
+          onClose={() => setSettings(null)}
+          onOpenTeam={teamDialogs.openTeam}
+          onCreateTeam={teamDialogs.createTeam}
+          slots={{ teams: teamDialogs.teamsTab }}
+        />
+      ) : null}
+      {teamDialogs.element}
     </>
   );
 }
@@ -518,13 +562,13 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
  * The signed-in user, read once per generation and again when the socket is refused:
  * each read lets the generation move on when it names someone else.
  */
-function useCurrentUser(api: ApiClient, refused: boolean): { id: string | null; admin: boolean } {
-  const [user, setUser] = useState<{ id: string | null; admin: boolean }>({ id: null, admin: false });
+function useCurrentUser(api: ApiClient, refused: boolean): { id: string | null; admin: boolean; email: string } {
+  const [user, setUser] = useState<{ id: string | null; admin: boolean; email: string }>({ id: null, admin: false, email: "" });
   const begin = useRequestGuard();
   useEffect(() => {
     const current = begin();
     api.getMe().then(
-      (me) => current() && setUser({ id: typeof me?.id === "string" ? me.id : null, admin: me?.role === "admin" }),
+      (me) => current() && setUser({ id: typeof me?.id === "string" ? me.id : null, admin: me?.role === "admin", email: typeof me?.email === "string" ? me.email : "" }),
       () => undefined,
     );
   }, [api, refused, begin]);

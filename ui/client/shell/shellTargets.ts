@@ -108,6 +108,8 @@ export interface TargetContext {
   remove?: () => void;
   /** Opens the settings of an agent. */
   openAgentSettings?: (agentId: string) => void;
+  /** Opens the settings dialog, on the given tab when there is one. */
+  openSettings?: (tab?: string) => void;
   /** A message went: the shell hears of the activity and reads its lists again. */
   onSent?: () => void;
 }

@@ -5,7 +5,9 @@ import type { Session, Thread } from "../api/types";
 import type { TranslateFunction } from "../i18n/types";
 import { isPlainObject } from "../kit/isPlainObject";
 import type { NewConversationChoice } from "./NewConversationMenu";
+import { setPendingSettingsTarget, setPendingSystem } from "../connect/handOver";
 import { routeNotice } from "./noticeRouter";
+import { teamNoticeTarget } from "./teamNoticeTarget";
 import { dmTarget, lookedUpTarget, reconnectCandidate, reconnectTab, sessionOpening, sessionTitle, type Connection } from "./shellNavigation";
 import type { ShellHost } from "./shellHost";
 import { inboxRowKind } from "./shellRows";
@@ -31,6 +33,8 @@ export interface ShellActionsInput {
   answerInvitation: (invitationId: string) => void;
   /** Keeps a conversation started with "+" apart from its agent's unified one. */
   keepApart?: (sessionId: string) => void;
+  /** Opens a team agent's own settings on a tab (its calendar notices ask for it). */
+  openTeamAgent?: (teamId: string, agentId: string, tab: "calendar") => void;
   t: TranslateFunction;
   /** The browser's own dialogs, replaceable in tests. */
   ask?: { prompt: (text: string, value?: string) => string | null; confirm: (text: string) => boolean; alert: (text: string) => void };
@@ -135,7 +139,10 @@ export function useShellActions(input: ShellActionsInput) {
             outlookMail = false;
           }
         }
-        openSettings({ targetTab: reconnectTab(found, outlookMail) });
+        const tab = reconnectTab(found, outlookMail);
+        // The tab takes the connection from here and opens its reconnect by itself.
+        setPendingSettingsTarget({ tab, connectionId: found.id, provider: found.provider ?? "" });
+        openSettings({ targetTab: tab });
       } catch {
         openSettings({});
       } finally {
@@ -150,10 +157,10 @@ export function useShellActions(input: ShellActionsInput) {
       const action = routeNotice(row);
       switch (action.kind) {
         case "team_notice": {
-          const channelId = text(row.channel_id);
+          const found = await teamNoticeTarget(api, { teamId: action.teamId, sessionId: action.sessionId, channelId: text(row.channel_id) || null });
           openTarget(
-            channelId
-              ? { kind: "team_thread", teamId: action.teamId, channelId, threadId: action.sessionId, title: text(row.thread_title) || t("shell.fallback.thread") }
+            found.kind === "team_thread"
+              ? { ...found, title: found.title || text(row.thread_title) || t("shell.fallback.thread") }
               : {
                   kind: "team_session",
                   teamId: action.teamId,
@@ -174,8 +181,14 @@ export function useShellActions(input: ShellActionsInput) {
           openTarget({ kind: "team_calendar_request", requestId: action.requestId, title: text(row.thread_title) || t("shell.fallback.teamAgent") });
           return;
         case "team_calendar_signer":
-        case "team_calendar":
+          // What the person shares with a team agent is kept under their own Calendar tab.
           openSettings({ targetTab: "calendar" });
+          if (action.dismiss) await dismiss(row);
+          return;
+        case "team_calendar":
+          // A team agent's calendar is set up in that agent's settings, not the person's own.
+          if (input.openTeamAgent) input.openTeamAgent(action.teamId, action.agentId, "calendar");
+          else openSettings({ targetTab: "calendar" });
           if (action.dismiss) await dismiss(row);
           return;
         case "connection_reconnect":
@@ -183,11 +196,14 @@ export function useShellActions(input: ShellActionsInput) {
           return;
         case "dismiss":
           await dismiss(row);
-          if (action.thenOpen && "settingsToolServer" in action.thenOpen) openSettings({ pendingSystem: action.thenOpen.settingsToolServer });
+          if (action.thenOpen && "settingsToolServer" in action.thenOpen) {
+            setPendingSystem(action.thenOpen.settingsToolServer);
+            openSettings({ pendingSystem: action.thenOpen.settingsToolServer });
+          }
           else if (action.thenOpen) await openSessionById(action.thenOpen.sessionId);
       }
     },
-    [dismiss, reconnect, openTarget, openSettings, openSessionById, t],
+    [api, dismiss, reconnect, openTarget, openSettings, openSessionById, t],
   );
 
   const openInboxRow = useCallback(

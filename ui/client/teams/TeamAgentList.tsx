@@ -7,7 +7,7 @@ import { isPlainObject } from "../kit/isPlainObject";
 import { useRequestGuard } from "../kit/useRequestGuard";
 import type { ShellTarget } from "../shell/shellTargets";
 import { counterpartName, reachOf } from "./teamRules";
-import { ItemButton } from "../kit";
+import { IconButton, IconSettings, IconWhatsApp, ItemButton } from "../kit";
 
 function Row({ id, avatar, title, snippet, meta, tag, external, selected, onClick }: { id: string; avatar: string; title: string; snippet: string; meta?: string; tag?: string; external?: boolean; selected: boolean; onClick: () => void }) {
   return (
@@ -28,7 +28,30 @@ function Row({ id, avatar, title, snippet, meta, tag, external, selected, onClic
 }
 
 /** The list pane of a team agent: its unified conversation, its agent-wide memory and the conversations the person may read. */
-export function TeamAgentList({ api, teamId, agentId, agentName, teamName, me, selected, onOpen }: { api: ApiClient; teamId: string; agentId: string; agentName: string; teamName: string | null; me: string | null; selected: string | null; onOpen: (target: ShellTarget) => void }) {
+export function TeamAgentList({
+  api,
+  teamId,
+  agentId,
+  agentName,
+  teamName,
+  me,
+  selected,
+  onOpen,
+  onSettings,
+  onWhatsApp,
+}: {
+  api: ApiClient;
+  teamId: string;
+  agentId: string;
+  agentName: string;
+  teamName: string | null;
+  me: string | null;
+  selected: string | null;
+  onOpen: (target: ShellTarget) => void;
+  /** The agent's own settings, and the teammate's link of their phone to its WhatsApp number. */
+  onSettings?: () => void;
+  onWhatsApp?: () => void;
+}) {
   const t = useTranslate();
   const [conversations, setConversations] = useState<Record<string, unknown>[] | null | undefined>(undefined);
   const begin = useRequestGuard(`${teamId}/${agentId}`);
@@ -43,6 +66,12 @@ export function TeamAgentList({ api, teamId, agentId, agentName, teamName, me, s
   const now = Date.now();
   return (
     <div className="team-agent-list" data-team-agent-list={agentId}>
+      {onSettings || onWhatsApp ? (
+        <div className="team-agent-list__actions">
+          {onSettings ? <IconButton icon={IconSettings} label={t("teams.agent.title", { name: agentName })} data-team-agent-settings={agentId} onClick={onSettings} /> : null}
+          {onWhatsApp ? <IconButton icon={IconWhatsApp} label={t("teams.agent.whatsapp", { name: agentName })} data-team-agent-whatsapp={agentId} onClick={onWhatsApp} /> : null}
+        </div>
+      ) : null}
       <Row
         id={`unified:${agentId}`}
         avatar="◆"

@@ -1,4 +1,6 @@
-import { beforeAll, beforeEach, describe, expect, test } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
+import { apiClient } from "../../client/api/apiClient";
+import { getTransport, setTransport } from "../../client/api/transport";
 import { setCurrentLanguage } from "../../client/i18n/currentLanguage";
 import { createBridgeTransport } from "./bridgeTransport";
 import { deferred } from "../../testing/fakeTransport";
@@ -25,6 +27,9 @@ const sameBytes = (a: Uint8Array, b: Uint8Array) => Buffer.from(a).equals(Buffer
 
 let fake: FakeCommands;
 let fetch: (address: string, options?: RequestInit) => Promise<Response>;
+
+const pageTransport = getTransport();
+afterEach(() => setTransport(pageTransport));
 
 beforeEach(() => {
   setCurrentLanguage("en");
@@ -70,6 +75,17 @@ describe("the request sent to the agent", () => {
     expect(httpCall(1).method).toBe("GET");
     expect(httpCall(1).request).not.toBe(first.request);
     expect(httpCall(1)).not.toHaveProperty("body_base64");
+  });
+
+  test("a DELETE carries its body: taking a member off a team names their agents' new managers", async () => {
+    fake.script("ovra.http", () => ({ ok: true, status: 200, headers: { "content-type": "application/json" } }));
+    setTransport(createBridgeTransport(fake.commands));
+    const removed = apiClient.teams.remove("team-1", "user-2", { "agent-9": "user-3" });
+    await vi.waitFor(() => expect(fake.ops()).toContain("ovra.http"));
+    end(httpCall().request);
+    await removed;
+    expect(httpCall()).toMatchObject({ method: "DELETE", path: "/api/teams/team-1/members/user-2" });
+    expect(JSON.parse(new TextDecoder().decode(decoded(httpCall().body_base64)))).toEqual({ new_manager_for: { "agent-9": "user-3" } });
   });
 
   test("a body of exactly 8 MiB goes whole", async () => {

@@ -9,10 +9,7 @@ import { desktopCatalogInventory } from "../../testing/desktopInventory";
 
 // Namespaces whose texts are not written yet. Whoever writes one removes it
 // from this list; the check then holds it to the full inventory.
-const NOT_WRITTEN_YET = [
-  "agentEditor",
-  "templates",
-  "teamCalendar",
+const NOT_WRITTEN_YET: string[] = [
 ];
 
 interface Inventory {
@@ -117,7 +114,7 @@ test("the inventory counts what the catalogs must hold", () => {
   const count = (prefix: (namespace: string) => boolean, part: "keys" | "plural") =>
     [...inventory].filter(([namespace]) => prefix(namespace)).reduce((sum, [, entry]) => sum + entry[part].size, 0);
   const isDesktop = (namespace: string) => namespace.startsWith("desktop.");
-  expect(count((n) => !isDesktop(n), "keys")).toBe(2390);
+  expect(count((n) => !isDesktop(n), "keys")).toBe(2469);
   expect(count((n) => !isDesktop(n), "plural")).toBe(68);
   expect(count(isDesktop, "keys")).toBe(305);
   expect(count(isDesktop, "plural")).toBe(4);
@@ -127,13 +124,17 @@ test("the inventory counts what the catalogs must hold", () => {
 // the desktop layer sends them by name, and they are no message keys.
 const AGENT_OPERATIONS = new Set(["conversation.open", "conversation.list", "conversation.latest"]);
 
+// The server's error codes that happen to start with a catalog namespace: the client
+// compares them with a refusal's code, and they are no message keys.
+const SERVER_CODES = new Set(["templates.bad_version", "templates.name_taken"]);
+
 // Key literals in the sources: quoted text that starts with an inventory
 // namespace and continues with dotted segments. Event names such as
 // "desktop.close_held" do not start with a namespace, so they are not keys.
 function keyLiterals(text: string): string[] {
   return [...text.matchAll(/(["'`])([A-Za-z][A-Za-z0-9_\-]*(?:\.[A-Za-z0-9_\-]+)+)\1/g)]
     .map((match) => match[2]!)
-    .filter((literal) => namespaceOf(literal) !== undefined && !AGENT_OPERATIONS.has(literal));
+    .filter((literal) => namespaceOf(literal) !== undefined && !AGENT_OPERATIONS.has(literal) && !SERVER_CODES.has(literal));
 }
 
 const uiRoot = resolve(__dirname, "../..");

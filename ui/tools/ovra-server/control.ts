@@ -7,7 +7,9 @@ import type { Recorder } from "./recorder";
 import { setDemoRole, setUsageEnabled } from "./ops/people";
 import type { Store } from "./store";
 import { steerWhatsApp } from "./ops/whatsapp";
+import { teammateSentCode } from "./ops/teamAgentSettings";
 import { applyBridge } from "./ops/bridge";
+import { steerConnection } from "./ops/connections";
 
 /** A scripted REST reply; every given field must match; the first matching rule wins. */
 export interface ReplyRule {
@@ -194,6 +196,12 @@ const ROUTES: Record<string, Route> = {
     return ok();
   },
   "POST /whatsapp": (state, body) => ok(steerWhatsApp(state.store, body)),
+  "POST /connection": (state, body) => ok({ connection: steerConnection(state.store, body) }),
+  "POST /team-whatsapp/code-sent": (state, body) => {
+    if (typeof body.agent_id !== "string") throw new HttpFailure(400, "agent_id names the team agent");
+    if (!teammateSentCode(state.store.data, body.agent_id)) throw new HttpFailure(409, "No code is waiting for this agent");
+    return ok();
+  },
   "POST /usage": (state, body) => {
     if (typeof body.enabled !== "boolean") throw new HttpFailure(400, "enabled must be true or false");
     setUsageEnabled(state.store, body.enabled);

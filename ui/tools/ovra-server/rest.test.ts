@@ -75,7 +75,7 @@ describe("refusals", () => {
     ["an unknown channel's threads", "GET", "/channels/channel-gone/threads", undefined, 404],
     ["an unknown block", "GET", "/sessions/session-build/blocks/tool9", undefined, 404],
     ["a language the client has no catalog for", "PATCH", "/settings", { language: "fr" }, 422],
-    ["an operation the stand-in does not serve yet", "GET", "/templates", undefined, 501],
+    ["an operation the stand-in does not serve yet", "GET", "/home/files", undefined, 501],
   ];
   test.each(cases)("%s is refused", async (_name, method, path, body, status, detail) => {
     const reply = await call(method, path, body);

@@ -14,6 +14,10 @@ import { shellHandlers, shellInboxRows } from "./ops/shell";
 import { whatsappHandlers } from "./ops/whatsapp";
 import { workflowHandlers } from "./ops/workflows";
 import { teamHandlers } from "./ops/teams";
+import { teamCalendarHandlers } from "./ops/teamCalendar";
+import { teamAdminHandlers } from "./ops/teamAdmin";
+import { teamAgentHandlers } from "./ops/teamAgentSettings";
+import { agentHandlers } from "./ops/agents";
 
 /** One REST call as a handler sees it. */
 export interface Call {
@@ -370,6 +374,10 @@ export const handlers: Record<string, Handler> = {
   ...whatsappHandlers,
   ...workflowHandlers,
   ...teamHandlers,
+  ...teamCalendarHandlers,
+  ...teamAdminHandlers,
+  ...teamAgentHandlers,
+  ...agentHandlers,
 };
 
 function processRow(process: Call["store"]["data"]["processes"][number]) {

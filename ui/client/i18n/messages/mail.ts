@@ -90,6 +90,14 @@ export const mail: NamespaceTexts = {
   },
   lastCheck: { en: "Last check: {when}", es: "Última revisión: {when}" },
   reconnect: { en: "Reconnect", es: "Volver a conectar" },
+  lostLead: {
+    en: "Ovra lost access to this account. Sign in again with the same account to keep it working.",
+    es: "Ovra perdió el acceso a esta cuenta. Vuelve a iniciar sesión con la misma cuenta para que siga funcionando.",
+  },
+  leftBehind: {
+    en: "Ovra couldn't remove {address}, which this form added earlier. It is still in your list: remove it there.",
+    es: "Ovra no pudo quitar {address}, que este formulario agregó antes. Sigue en tu lista: quítala desde ahí.",
+  },
   unknown: { en: "unknown error", es: "error desconocido" },
   retry: { en: "retry", es: "reintentar" },
   hide: { en: "hide", es: "ocultar" },

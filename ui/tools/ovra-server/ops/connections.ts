@@ -205,6 +205,15 @@ export function signInConnection(store: Store, id: unknown): Readonly<Connection
   return stateOf(store).connections.find((candidate) => candidate.id === id);
 }
 
+/** The control surface's steering of a sign-in: "needs_reconnect" as when the provider drops it. */
+export function steerConnection(store: Store, body: Record<string, unknown>): Connection {
+  const connection = stateOf(store).connections.find((candidate) => candidate.id === body.id);
+  if (!connection) throw new HttpFailure(404, "No such connection");
+  if (body.status !== "active" && body.status !== "needs_reconnect") throw new HttpFailure(400, 'status is "active" or "needs_reconnect"');
+  connection.status = body.status;
+  return connection;
+}
+
 function isProvider(value: unknown): value is Provider {
   return value === "google" || value === "microsoft";
 }

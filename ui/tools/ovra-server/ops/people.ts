@@ -245,6 +245,17 @@ function stateOf(store: Store): PeopleState {
   return state;
 }
 
+/** The person with this id among those who can sign in, for the teams an administrator fills. */
+export function personById(store: Store, id: string): { id: string; display_name: string; email: string } | undefined {
+  const person = stateOf(store).people.find((candidate) => candidate.id === id);
+  return person && { id: person.id, display_name: String(person.display_name ?? ""), email: String(person.email ?? "") };
+}
+
+/** The model names agents ask for: every alias's canonical name, each once, in order. */
+export function aliasCanonicals(store: Store): string[] {
+  return [...new Set(stateOf(store).aliases.map((alias) => alias.canonical))].sort();
+}
+
 /** The control surface's switch: usage accounting on or off on this server. */
 export function setUsageEnabled(store: Store, enabled: boolean): void {
   stateOf(store).usageEnabled = enabled;

@@ -5,6 +5,7 @@ import type { DemoData } from "../demoData";
 import { HttpFailure, isPlainObject, ok } from "../http";
 import type { Call, Handler } from "../rest";
 import { joinTeam } from "./teams";
+import { dismissTeamCalendarNotice, teamCalendarNotices } from "./teamCalendar";
 
 export interface Notice {
   notice_id: string;
@@ -79,7 +80,7 @@ function extras(call: Call): ShellData {
 /** The inbox rows beyond conversations and approvals: open invitations, then notices. */
 export function shellInboxRows(call: Call): (Invitation | Notice)[] {
   const data = extras(call);
-  return [...data.invitations, ...data.notices];
+  return [...data.invitations, ...data.notices, ...teamCalendarNotices(call)];
 }
 
 function titleOf(call: Call): string {
@@ -100,7 +101,7 @@ export const shellHandlers: Record<string, Handler> = {
     const data = extras(call);
     const before = data.notices.length;
     data.notices = data.notices.filter((notice) => notice.notice_id !== call.params.notice);
-    if (data.notices.length === before) throw new HttpFailure(404, "No such notice");
+    if (data.notices.length === before && !dismissTeamCalendarNotice(call, call.params.notice!)) throw new HttpFailure(404, "No such notice");
     call.inboxChanged(call.params.notice!, true);
     return ok({ dismissed: true });
   },

@@ -32,7 +32,7 @@ interface TeamChannel {
   threads: TeamThread[];
 }
 
-interface TeamAgent {
+export interface TeamAgent {
   id: string;
   name: string;
   manager_user_id: string | null;
@@ -56,7 +56,20 @@ interface Topic {
   decided_by: string;
 }
 
-interface Team {
+export interface TeamInvite {
+  id: string;
+  kind: "email" | "phone";
+  address: string;
+  display_name: string;
+  status: string;
+  created_at: string;
+  expires_at: string;
+  used_at: string | null;
+  can_copy: boolean;
+  token: number;
+}
+
+export interface Team {
   id: string;
   name: string;
   my_role: string;
@@ -67,10 +80,10 @@ interface Team {
   conversations: TeamConversation[];
   /** Agent-wide topics by agent id. */
   topics: Record<string, Topic[]>;
-  pending_invites: number;
+  invites: TeamInvite[];
 }
 
-interface TeamsState {
+export interface TeamsState {
   teams: Team[];
   nextId: number;
 }
@@ -174,15 +187,28 @@ function teamsDemo(now = Date.now()): TeamsState {
         { slug: "tone", title: "Tone", updated_at: iso(now, 60 * 48), source: null, text: "Warm and brief.", decided_by: "user-ana" },
       ],
     },
-    pending_invites: 1,
+    invites: [
+      {
+        id: "invite-luis",
+        kind: "email",
+        address: "luis@example.org",
+        display_name: "Luis Ortega",
+        status: "pending",
+        created_at: iso(now, 60 * 24),
+        expires_at: iso(now, -60 * 24 * 6),
+        used_at: null,
+        can_copy: true,
+        token: 1,
+      },
+    ],
   };
   // Owned and still empty: the rail marks it to be set up.
-  const night: Team = { id: "team-night", name: "Night Shift", my_role: "owner", owner_user_id: "user-ana", members: [ana], agents: [], channels: [], conversations: [], topics: {}, pending_invites: 0 };
-  return { teams: [crew, night], nextId: id };
+  const night: Team = { id: "team-night", name: "Night Shift", my_role: "owner", owner_user_id: "user-ana", members: [ana], agents: [], channels: [], conversations: [], topics: {}, invites: [] };
+  return { teams: [crew, night], nextId: id + 100 };
 }
 
 const states = new WeakMap<DemoData, TeamsState>();
-function stateOf(call: Call): TeamsState {
+export function stateOf(call: Call): TeamsState {
   let state = states.get(call.store.data);
   if (!state) {
     state = teamsDemo();
@@ -191,13 +217,13 @@ function stateOf(call: Call): TeamsState {
   return state;
 }
 
-function teamOf(call: Call): Team {
+export function teamOf(call: Call): Team {
   const team = stateOf(call).teams.find((candidate) => candidate.id === call.params.team);
   if (!team) throw new HttpFailure(404, "Team not found");
   return team;
 }
 
-function agentOf(call: Call, team = teamOf(call)): TeamAgent {
+export function agentOf(call: Call, team = teamOf(call)): TeamAgent {
   const agent = team.agents.find((candidate) => candidate.id === call.params.agent);
   if (!agent) throw new HttpFailure(404, "Agent not found", "errors.agent_not_found");
   return agent;
@@ -217,7 +243,7 @@ function threadOf(call: Call): TeamThread {
 
 const channelRecord = ({ threads: _threads, ...channel }: TeamChannel) => channel;
 
-function requiredText(body: Record<string, unknown>, key: string): string {
+export function requiredText(body: Record<string, unknown>, key: string): string {
   const value = body[key];
   if (typeof value !== "string" || value.trim() === "") throw new HttpFailure(422, `"${key}" must be text`);
   return value.trim();
@@ -230,7 +256,7 @@ function memberIds(team: Team, value: unknown): string[] {
   return ids;
 }
 
-function mayManage(call: Call, team: Team, agent: TeamAgent): boolean {
+export function mayManage(call: Call, team: Team, agent: TeamAgent): boolean {
   const me = call.store.data.user.id;
   return team.owner_user_id === me || agent.manager_user_id === me || (call.store.data.user as { role?: unknown }).role === "admin";
 }
@@ -257,21 +283,22 @@ export function joinTeam(call: Call, teamId: string, name: string): void {
     channels: [{ id: "team-channel-hall", name: "hall", description: "", members: [], space_class: "internal", connections: [], threads: [{ id: "team-thread-welcome", title: "Welcome", last_active: new Date().toISOString(), messages: [] }] }],
     conversations: [],
     topics: {},
-    pending_invites: 0,
+    invites: [],
   });
 }
 
 export const teamHandlers: Record<string, Handler> = {
   listMyTeams: (call) =>
     ok({
-      teams: stateOf(call).teams.map((team) => ({
+      // "All" is every team on the server; otherwise the teams the person belongs to.
+      teams: stateOf(call).teams.filter((team) => call.query.get("all") === "true" || team.owner_user_id === call.store.data.user.id || team.members.some((member) => member.user_id === call.store.data.user.id) || team.my_role === "member").map((team) => ({
         id: team.id,
         name: team.name,
         my_role: team.my_role,
         owner_user_id: team.owner_user_id,
         people: team.members.length,
         agents: team.agents.length,
-        ...(team.my_role === "owner" || team.my_role === "admin" ? { pending_invites: team.pending_invites } : {}),
+        ...(team.my_role === "owner" || team.my_role === "admin" ? { pending_invites: team.invites.filter((invite) => invite.status === "pending").length } : {}),
       })),
     }),
   listTeamAgents: (call) => ok({ agents: teamOf(call).agents.map((agent) => ({ ...agent })) }),

@@ -5,16 +5,21 @@ import { useTranslate } from "../i18n/useTranslate";
 import { Button, Tabs } from "../kit";
 import { useRequestGuard } from "../kit/useRequestGuard";
 import { UnconfirmedChange } from "../kit/UnconfirmedChange";
-import { ConnectionFlow } from "../connect/ConnectionFlow";
-import { announceSystemMade, finishFilesSignIn, serverFits, SYSTEM_MADE_EVENT, type FilesSignIn } from "../connect/filesSignIn";
-import { readPendingConnect, sessionStore, type Connection, type SignInProvider } from "../connect/pendingConnect";
-import { hostOf, readAgents, readServer, readServers, shownName, type ToolServer } from "./records";
-import { ToolActivityLog } from "./ToolActivityLog";
-import { ToolServerPage } from "./ToolServerPage";
-import { ToolServerSetup } from "./ToolServerSetup";
-import { ToolServerWizard } from "./ToolServerWizard";
+import { ConnectionFlow } from "./ConnectionFlow";
+import { announceSystemMade, finishFilesSignIn, serverFits, SYSTEM_MADE_EVENT, type FilesSignIn } from "./filesSignIn";
+import { readPendingConnect, sessionStore, type Connection, type SignInProvider } from "./pendingConnect";
+import { hostOf, readAgents, readGrants, readServer, readServers, shownName, type Grant, type ToolServer } from "../toolServers/records";
+import { accessLine, needsAttention, serverMark } from "./appRows";
+import type { PendingSettingsTarget } from "./handOver";
+import { ServiceMark } from "./ServiceMark";
+import { ServiceTile } from "./ServiceTile";
+import { useHandedOver } from "./useHandedOver";
+import { ToolActivityLog } from "../toolServers/ToolActivityLog";
+import { ToolServerPage } from "../toolServers/ToolServerPage";
+import { ToolServerSetup } from "../toolServers/ToolServerSetup";
+import { ToolServerWizard } from "../toolServers/ToolServerWizard";
 
-export interface ToolServerSettingsProps {
+export interface ConnectedAppsPageProps {
   agents: readonly Record<string, unknown>[];
   agentsStatus: "loading" | "ready" | "failed";
   retryAgents: () => void;
@@ -30,9 +35,19 @@ type View =
   | { name: "unconfirmed"; signIn: FilesSignIn; connection: Connection | undefined; before?: ToolServer };
 
 const FILE_TILES = [
-  { provider: "google", toolkit: "googledrive", name: "connect.apps.drive", desc: "connect.apps.driveDesc" },
-  { provider: "microsoft", toolkit: "one_drive", name: "connect.apps.oneDrive", desc: "connect.apps.oneDriveDesc" },
+  { provider: "google", toolkit: "googledrive", name: "connect.apps.drive", title: "connect.apps.drive", desc: "connect.apps.driveDesc", mark: "drive" },
+  { provider: "microsoft", toolkit: "one_drive", name: "connect.apps.oneDrive", title: "connect.apps.oneDriveName", desc: "connect.apps.oneDriveDesc", mark: "onedrive" },
 ] as const;
+
+/**
+ * The view the tab opens on: a reconnect handed to it, else a system handed to it
+ * (shown once the list has it), else a files sign-in a reload interrupted, else the list.
+ */
+function initialView(target: PendingSettingsTarget | null): View {
+  const tile = target ? FILE_TILES.find((candidate) => candidate.provider === target.provider) : undefined;
+  if (target && tile) return { name: "signin", signIn: { provider: tile.provider, toolkit: tile.toolkit, replaces: target.connectionId } };
+  return resumedView();
+}
 
 /** The files sign-in a reload interrupted, when it was this tab's. */
 function resumedView(): View {
@@ -59,6 +74,13 @@ function offeredTiles(answer: unknown): (typeof FILE_TILES)[number][] {
 
 type Load = { state: "loading" } | { state: "failed" } | { state: "shown"; servers: ToolServer[] };
 
+/** A files system by its service and account; any other system by its name. */
+function rowTitle(server: ToolServer, t: (key: string) => string): string {
+  const tile = FILE_TILES.find((candidate) => server.auth_kind === "composio" && server.url === `composio:${candidate.toolkit}`);
+  const address = server.connection?.address;
+  return tile && address ? `${t(tile.title)} · ${address}` : shownName(server);
+}
+
 function statusKey(server: ToolServer): string {
   if (server.auth_kind === "composio" && server.connection?.status === "needs_reconnect") return "connect.apps.lost";
   if (server.auth_kind === "header" && !server.credential_available) return "connect.apps.missing";
@@ -70,10 +92,12 @@ function statusKey(server: ToolServer): string {
 }
 
 /** The server's tool systems on the settings dialog's connected-apps tab: the list, setup, each system and the activity. */
-export function ToolServerSettings({ agents: rawAgents, agentsStatus, retryAgents }: ToolServerSettingsProps) {
+export function ConnectedAppsPage({ agents: rawAgents, agentsStatus, retryAgents }: ConnectedAppsPageProps) {
   const t = useTranslate();
   const agents = useMemo(() => readAgents(rawAgents), [rawAgents]);
-  const [view, setView] = useState<View>(resumedView);
+  const handed = useHandedOver("connected");
+  const [view, setView] = useState<View>(() => (handed.target || !handed.system ? initialView(handed.target) : { name: "list" }));
+  const [grants, setGrants] = useState<Record<string, Grant[]>>({});
   const [tiles, setTiles] = useState<(typeof FILE_TILES)[number][]>([]);
   const [load, setLoad] = useState<Load>({ state: "loading" });
   const guard = useRequestGuard();
@@ -82,7 +106,14 @@ export function ToolServerSettings({ agents: rawAgents, agentsStatus, retryAgent
     const current = guard();
     try {
       const servers = readServers(await apiClient.listMcpServers());
-      if (current()) setLoad({ state: "shown", servers });
+      if (!current()) return;
+      setLoad({ state: "shown", servers });
+      void Promise.all(
+        servers.map(async (server) => [server.id, readGrants(await apiClient.listMcpGrants(server.id)).grants] as const),
+      ).then(
+        (read) => current() && setGrants(Object.fromEntries(read)),
+        () => undefined,
+      );
     } catch (failure) {
       if (current() && !(failure instanceof SessionChangedError)) setLoad({ state: "failed" });
     }
@@ -91,6 +122,15 @@ export function ToolServerSettings({ agents: rawAgents, agentsStatus, retryAgent
   useEffect(() => {
     void reload();
   }, [reload]);
+
+  // A system a notice asked for opens once the list has it (its page reads it again).
+  const [wanted, setWanted] = useState(handed.target ? null : handed.system);
+  useEffect(() => {
+    if (wanted === null || load.state === "loading") return;
+    const server = load.state === "shown" ? load.servers.find((candidate) => candidate.id === wanted) : undefined;
+    setWanted(null);
+    if (server) setView({ name: "system", server, confirmed: false });
+  }, [wanted, load]);
 
   useEffect(() => {
     let live = true;
@@ -259,9 +299,13 @@ export function ToolServerSettings({ agents: rawAgents, agentsStatus, retryAgent
               <ul className="tool-servers__list">
                 {servers.map((server) => (
                   <li key={server.id} className="tool-servers__row">
-                    <span className="tool-servers__name">{shownName(server)}</span>
+                    <ServiceMark kind={serverMark(server)} />
+                    <span className="tool-servers__name">{rowTitle(server, t)}</span>
                     {server.auth_kind !== "composio" ? <span className="tool-servers__host">{hostOf(server.url)}</span> : null}
-                    <span className="tool-servers__status">{t(statusKey(server), { count: server.recheck_count })}</span>
+                    <span className="tool-servers__status">
+                      {t(statusKey(server), { count: server.recheck_count })}
+                      {!needsAttention(server) && grants[server.id] ? ` · ${accessLine(grants[server.id]!, agents, t)}` : null}
+                    </span>
                     {relinkOf(server) ? (
                       <Button
                         variant="primary"
@@ -281,26 +325,26 @@ export function ToolServerSettings({ agents: rawAgents, agentsStatus, retryAgent
             </>
           ) : null}
           <h3>{t(showTabs ? "connect.apps.another" : "connect.setup.title")}</h3>
-          {tiles.map((tile) => (
-            <div key={tile.toolkit} className="tool-servers__tile">
-              <strong>{t(tile.name)}</strong>
-              <p>{t(tile.desc)}</p>
-              <Button
-                variant="primary"
-                aria-label={t("connect.apps.open", { name: t(tile.name) })}
-                onClick={() => setView({ name: "signin", signIn: { provider: tile.provider, toolkit: tile.toolkit, replaces: null } })}
-              >
-                {t("connect.setup.title")}
-              </Button>
-            </div>
-          ))}
-          <div className="tool-servers__tile">
-            <strong>{t("connect.apps.other")}</strong>
-            <p>{t("connect.apps.otherDesc")}</p>
-            <p className="tool-servers__small">{t("connect.apps.advanced")}</p>
-            <Button variant="primary" aria-label={t("connect.apps.setup")} onClick={() => setView({ name: "setup" })}>
-              {t("connect.apps.setUp")}
-            </Button>
+          <div className="service-tiles">
+            {tiles.map((tile) => (
+              <ServiceTile
+                key={tile.toolkit}
+                mark={tile.mark}
+                name={t(tile.name)}
+                description={t(tile.desc)}
+                actionLabel={t("connect.apps.open", { name: t(tile.name) })}
+                onAction={() => setView({ name: "signin", signIn: { provider: tile.provider, toolkit: tile.toolkit, replaces: null } })}
+              />
+            ))}
+            <ServiceTile
+              mark="other"
+              name={t("connect.apps.other")}
+              description={t("connect.apps.otherDesc")}
+              small={t("connect.apps.advanced")}
+              actionLabel={t("connect.apps.setup")}
+              buttonText={t("connect.apps.setUp")}
+              onAction={() => setView({ name: "setup" })}
+            />
           </div>
         </>
       )}

@@ -1,0 +1,77 @@
+"""A teammate's calendar request in the real window: the shipped page, signed in against
+the stand-in server through the stand-in agent. The request opens from the inbox, and the
+sign-in goes through the flow's link to the person's browser (a recording `xdg-open`
+first on PATH), since the window never opens a popup."""
+import json
+import os
+import shutil
+import tempfile
+import time
+import unittest
+
+from ovra_server import signed_in_app
+from test_tool_servers import click_text
+
+APP = os.environ["OVRA_APP"]
+
+
+def set_radio(s, group, label):
+    """Checks the radio of the named group the way a click does."""
+    s.execute(
+        "const group = [...document.querySelectorAll('fieldset')].find((f) => f.querySelector('legend')?.textContent.trim() === arguments[0]);"
+        "[...group.querySelectorAll('label')].find((l) => l.textContent.includes(arguments[1])).click();",
+        group, label)
+
+
+class TeamCalendarRequest(unittest.TestCase):
+    def setUp(self):
+        self.browser_dir = tempfile.mkdtemp(prefix="ovra-browser-", dir="/tmp")
+        self.opened_path = os.path.join(self.browser_dir, "opened")
+        script = os.path.join(self.browser_dir, "xdg-open")
+        with open(script, "w") as f:
+            f.write("#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" + self.opened_path + "'\n")
+        os.chmod(script, 0o755)
+
+    def tearDown(self):
+        shutil.rmtree(self.browser_dir, ignore_errors=True)
+
+    def opened(self, count, timeout=10):
+        deadline = time.monotonic() + timeout
+        while True:
+            lines = []
+            if os.path.exists(self.opened_path):
+                with open(self.opened_path) as f:
+                    lines = f.read().splitlines()
+            if len(lines) >= count or time.monotonic() > deadline:
+                return lines
+            time.sleep(0.1)
+
+    def test_a_teammates_request_opens_from_the_inbox_and_is_answered_through_the_browser(self):
+        with signed_in_app(APP, path_first=self.browser_dir) as (server, _agent, s):
+            row = '.shell-row[data-kind="notice"][data-row="notice-tcreq-atlas"]'
+            s.wait_for("return document.querySelector(%s) !== null" % json.dumps(row), timeout=30)
+            s.execute("document.querySelector(arguments[0]).click();", row)
+            s.wait_for("return document.querySelector('.team-calendar-request h3')?.textContent === 'Connect your calendar to Atlas?'", timeout=20)
+            self.assertTrue(s.execute("return document.body.textContent.includes('Marta Gil, who manages Atlas for Crew, asks for your calendar:')"))
+
+            s.execute("document.querySelector('button[aria-label=\"Connect Google Calendar\"]').click();")
+            click_text(s, ".connect-flow button", "Open Google sign-in")
+            s.wait_for("return document.querySelector('.connect-flow__link')?.href.startsWith('https://') === true", timeout=20)
+            href = s.execute("return document.querySelector('.connect-flow__link').href")
+            link = s.execute("return document.querySelector('.connect-flow__link')")
+            s.command("POST", f"/element/{next(iter(link.values()))}/click", {})
+            self.assertEqual(self.opened(1), ["1|" + href])
+            self.assertEqual(s.url(), "ovra://localhost/index.html")
+
+            # The stand-in's check turns active: the person chooses what Atlas gets.
+            s.wait_for("return document.body.textContent.includes('Which calendars may Atlas use?')", timeout=30)
+            set_radio(s, "Family", "Busy times only")
+            click_text(s, ".team-calendar-share button", "Share 1 calendar with Atlas")
+            s.wait_for("return document.body.textContent.includes('Atlas can use 1 of your calendars.')", timeout=20)
+            shares = [r["body"] for r in server.received()["requests"] if r["operation"] == "teamCalendar.setShare"]
+            self.assertEqual(len(shares), 1)
+            self.assertEqual(shares[0]["shares"].get("cal-3-family"), "busy")
+
+
+if __name__ == "__main__":
+    unittest.main()

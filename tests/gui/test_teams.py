@@ -1,0 +1,68 @@
+"""Teams in the real window: the shipped page, signed in against the stand-in server through
+the stand-in agent, with a recording `xdg-open` first on PATH standing in for the person's
+browser. An invitation made from the settings dialog's Teams tab is shared on WhatsApp, and
+the browser gets WhatsApp's address with the message exactly encoded."""
+import os
+import shutil
+import tempfile
+import time
+import unittest
+from urllib.parse import quote
+
+import dialogs
+from ovra_server import signed_in_app
+from test_settings import choose_tab, open_settings
+
+APP = os.environ["OVRA_APP"]
+NAME = "Rosa & Niño #1?"
+
+
+class Teams(unittest.TestCase):
+    def setUp(self):
+        self.browser_dir = tempfile.mkdtemp(prefix="ovra-browser-", dir="/tmp")
+        self.opened_path = os.path.join(self.browser_dir, "opened")
+        script = os.path.join(self.browser_dir, "xdg-open")
+        with open(script, "w") as f:
+            f.write("#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" + self.opened_path + "'\n")
+        os.chmod(script, 0o755)
+
+    def tearDown(self):
+        shutil.rmtree(self.browser_dir, ignore_errors=True)
+
+    def opened(self, count, timeout=10):
+        deadline = time.monotonic() + timeout
+        while True:
+            lines = []
+            if os.path.exists(self.opened_path):
+                with open(self.opened_path) as f:
+                    lines = f.read().splitlines()
+            if len(lines) >= count or time.monotonic() > deadline:
+                return lines
+            time.sleep(0.1)
+
+    def test_share_on_whatsapp_hands_the_browser_the_exact_encoded_address(self):
+        with signed_in_app(APP, path_first=self.browser_dir) as (_server, _agent, s):
+            open_settings(s)
+            choose_tab(s, "Teams")
+            s.click("//li[@data-team-card='team-crew']//button[text()='Invite']")
+            s.click("//div[@role='dialog']//label[.//text()='WhatsApp']//input")
+            s.type_into("//label[.//span[text()='Their WhatsApp number']]//input", "55 1234 5678")
+            s.type_into("//label[.//span[starts-with(text(), 'Their name')]]//input", NAME)
+            s.click("//button[text()='Create invite']")
+            # The agent asks before anything changes a team.
+            dialogs.allow("Change the team \u201cteam-crew\u201d?")
+            s.wait_for("return document.querySelector('.share-invite-dialog .share-invite-dialog__link input')?.value.startsWith('http') === true",
+                       timeout=20)
+            link = s.execute("return document.querySelector('.share-invite-dialog .share-invite-dialog__link input').value")
+            s.click("//div[contains(@class, 'share-invite-dialog')]//a[contains(., 'Share by WhatsApp')]")
+            message = f"Hi {NAME},\nAna Rivera invited you to join Crew on Ovra.\nOpen this link to join: {link}"
+            expected = "https://wa.me/525512345678?text=" + quote(message, safe="-_.!~*'()")
+            self.assertIn("%0A", expected)
+            self.assertEqual(self.opened(1), ["1|" + expected])
+            # The window stays on the page: nothing navigated away or opened inside it.
+            self.assertEqual(s.url(), "ovra://localhost/index.html")
+            self.assertTrue(s.execute("return document.querySelector('.share-invite-dialog') !== null"))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,2 @@
+export { TeamCalendarView } from "./TeamCalendarView";
+export type { TeamCalendarViewProps, TeamCalendarTeam, TeamCalendarAgent } from "./TeamCalendarView";
