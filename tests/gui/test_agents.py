@@ -32,6 +32,11 @@ class Agents(unittest.TestCase):
             s.wait_for("return document.querySelector('.shell-rail').textContent.includes('Venue Finder')", timeout=10)
             made = [r["body"] for r in server.received()["requests"] if r["operation"] == "createFromTemplate"]
             self.assertEqual([(m["template"], m["name"], m["fillins"]) for m in made], [("event-planner", "Venue Finder", {"city": "Oaxaca"})])
+            # Its settings open from the ready view, following the template with the answer given.
+            s.click(button("Open settings"))
+            s.wait_for("return document.querySelector('[role=dialog][aria-label=\"Venue Finder · settings\"]')"
+                       "?.textContent.includes('Follows Event planner · v1.2 by Ovra')")
+            self.assertEqual(s.execute("return document.querySelector('input[data-question=city]').value"), "Oaxaca")
 
 
 if __name__ == "__main__":

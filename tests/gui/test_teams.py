@@ -1,7 +1,8 @@
 """Teams in the real window: the shipped page, signed in against the stand-in server through
 the stand-in agent, with a recording `xdg-open` first on PATH standing in for the person's
 browser. An invitation made from the settings dialog's Teams tab is shared on WhatsApp, and
-the browser gets WhatsApp's address with the message exactly encoded."""
+the browser gets WhatsApp's address with the message exactly encoded; a member's removal
+reaches the server as a DELETE whose body names the new manager of their agent."""
 import os
 import shutil
 import tempfile
@@ -62,6 +63,25 @@ class Teams(unittest.TestCase):
             # The window stays on the page: nothing navigated away or opened inside it.
             self.assertEqual(s.url(), "ovra://localhost/index.html")
             self.assertTrue(s.execute("return document.querySelector('.share-invite-dialog') !== null"))
+
+
+    def test_removing_a_member_carries_the_new_managers_in_the_delete_through_the_agent(self):
+        with signed_in_app(APP) as (server, _agent, s):
+            open_settings(s)
+            choose_tab(s, "Teams")
+            s.click("//li[@data-team-card='team-crew']//button[text()='Open']")
+            s.click("//li[@data-member='user-marta']//button[@aria-label='Remove Marta Gil']")
+            s.wait_for("return document.querySelector('select[data-new-manager=team-agent-atlas]') !== null")
+            s.execute("""
+                const select = document.querySelector('select[data-new-manager=team-agent-atlas]');
+                Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(select, 'user-ana');
+                select.dispatchEvent(new Event('change', {bubbles: true}));
+            """)
+            s.click("//div[contains(@class, 'remove-member-dialog')]//button[text()='Remove Marta Gil']")
+            dialogs.allow("Change the team \u201cteam-crew\u201d?")
+            s.wait_for("return document.querySelector('.team-members__count')?.textContent === '1 member'", timeout=20)
+            removed = [r for r in server.received()["requests"] if r["operation"] == "teams.remove"]
+            self.assertEqual([(r["method"], r["body"]) for r in removed], [("DELETE", {"new_manager_for": {"team-agent-atlas": "user-ana"}})])
 
 
 if __name__ == "__main__":

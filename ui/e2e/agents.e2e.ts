@@ -31,6 +31,10 @@ test("a template set up in three steps creates its agent, which the rail lists a
   await dialog.getByRole("button", { name: "Saturday" }).click();
   await dialog.locator("mark", { hasText: "Casa Luna" }).waitFor();
   await dialog.locator("mark", { hasText: "Mon–Sat 09:00–18:00" }).waitFor();
+  // Back on the page and in again, the answers are still there.
+  await dialog.getByRole("button", { name: "Back to Front desk" }).click();
+  await dialog.getByRole("button", { name: "Use this template" }).click();
+  expect(await dialog.getByLabel("Business name *").inputValue()).toBe("Casa Luna");
   await next.click();
   await dialog.getByText("If you skip: the part of its routine that needs Your shop's email waits").waitFor();
   await dialog.getByRole("button", { name: "Next: name and create" }).click();
@@ -52,6 +56,12 @@ test("a template set up in three steps creates its agent, which the rail lists a
   const editor = page.getByRole("dialog", { name: "Rosa · settings" });
   await editor.getByText("Follows Front desk · v2.1 by Harbor Studio").waitFor();
   expect(await editor.getByLabel("Business name *").inputValue()).toBe("Casa Luna");
+  // The template it follows opens as a page of its own, and closing it returns here.
+  await editor.getByRole("button", { name: "View template" }).click();
+  const followed = page.getByRole("dialog", { name: "New agent" });
+  await followed.getByText("Rosa follows this template").waitFor();
+  expect(await followed.getByRole("button", { name: "Use this template" }).count()).toBe(0);
+  await followed.getByRole("button", { name: "Close" }).click();
   await editor.getByRole("tab", { name: "Routine" }).click();
   await editor.getByText("Morning summary").waitFor();
   await editor.getByText("Waiting for your email").waitFor();

@@ -193,6 +193,11 @@ test("joining an invitation drops it, says the inbox may lag, and brings the tea
 
   await page.click(`${row} [data-answer="join"]`);
   await page.waitForSelector('.shell-rail__team[data-team="team-north"]');
+  // The team's welcome comes first, once.
+  const welcome = page.getByRole("dialog", { name: "You're in North Studio" });
+  await welcome.waitFor();
+  expect(await welcome.locator(".team-welcome__initials").textContent()).toBe("NS");
+  await welcome.getByRole("button", { name: "Look around" }).click();
   expect(await page.locator(row).count()).toBe(0);
   expect(await page.textContent(".shell-list__stale")).toContain("Your response was saved. Your Inbox may be out of date.");
   await page.click(".shell-list__stale button");

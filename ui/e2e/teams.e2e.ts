@@ -64,3 +64,30 @@ test("the rail opens a team's settings, where the owner takes a member off after
   expect(await team.locator('[data-member="user-ana"] .team-member__line').textContent()).toBe("ana@example.org · manages Harbor and Atlas · You");
   await page.close();
 });
+
+test("joining an invitation greets the team once, and its agent's conversation is a click away", async () => {
+  const page = await shell();
+  await page.click('.shell-row--invitation[data-invitation="invite-north"] [data-answer="join"]');
+  const welcome = page.getByRole("dialog", { name: "You're in North Studio" });
+  await welcome.getByText("Compass runs on the team's plan.", { exact: false }).waitFor();
+  expect(await welcome.locator("strong").allTextContents()).toEqual(["Talk to Compass", "Compass runs on the team's plan."]);
+  await welcome.getByRole("button", { name: "Write to Compass" }).click();
+  await page.locator('.shell-rail__agent[data-team-agent="team-agent-compass"][aria-current="page"]').waitFor();
+  expect(await page.getByRole("dialog").count()).toBe(0);
+  await page.close();
+});
+
+test("a teammate links their phone to the team agent's number from its WhatsApp button, by sending the code shown", async () => {
+  const page = await shell();
+  await page.click('.shell-rail__agent[data-team-agent="team-agent-harbor"]');
+  await page.click('[data-team-agent-whatsapp="team-agent-harbor"]');
+  const dialog = page.getByRole("dialog", { name: "Harbor on WhatsApp" });
+  await dialog.getByText("Harbor is on WhatsApp at +52 55 7000 1234.", { exact: false }).waitFor();
+  await dialog.getByRole("button", { name: "Link my phone" }).click();
+  await dialog.getByText(/^OVRA \d{6}$/).waitFor();
+  await site.server.controls.call("POST", "/team-whatsapp/code-sent", { agent_id: "team-agent-harbor" });
+  await dialog.getByText("Write to +52 55 7000 1234 from +52 55 9000 0042: Harbor knows it’s you", { exact: false }).waitFor({ timeout: 8000 });
+  await dialog.getByRole("button", { name: "Unlink my phone" }).click();
+  await dialog.getByRole("button", { name: "Link my phone" }).waitFor();
+  await page.close();
+});

@@ -89,6 +89,14 @@ describe("a dialog", () => {
     expect(document.activeElement).toBe(opener);
   });
 
+  test("stays open on an Escape that ends a composition", () => {
+    const onClose = vi.fn();
+    render(<Page onClose={onClose} />);
+    open();
+    fireEvent.keyDown(screen.getByLabelText("Name"), { key: "Escape", isComposing: true });
+    expect(onClose).not.toHaveBeenCalled();
+  });
+
   test.each([
     ["a press inside it", undefined, () => screen.getByLabelText("Name")],
     ["a press on the backdrop when told to ignore it", false, () => screen.getByRole("dialog").parentElement!],

@@ -60,7 +60,8 @@ export function Dialog({
         aria-label={title}
         tabIndex={-1}
         onKeyDown={(event) => {
-          if (event.key === "Escape") {
+          // Escape while text is being composed (an input method's candidates) belongs to the composition.
+          if (event.key === "Escape" && !event.nativeEvent.isComposing) {
             event.stopPropagation();
             onClose();
             return;

@@ -6,7 +6,7 @@ import { EMPTY_LISTS, type InboxRow, type ShellLists } from "./useShellLists";
 
 const lists: ShellLists = { ...EMPTY_LISTS, loaded: true, unified: false };
 
-function setUp(api: Partial<Record<keyof ApiClient, unknown>>) {
+function setUp(api: Partial<Record<keyof ApiClient, unknown>>, more: Partial<ShellActionsInput> = {}) {
   const openSettings = vi.fn();
   const openTarget = vi.fn();
   const dismissNotice = vi.fn(async (_id: string) => ({}));
@@ -22,6 +22,7 @@ function setUp(api: Partial<Record<keyof ApiClient, unknown>>) {
     openSettings,
     answerInvitation: () => undefined,
     t: (key) => key,
+    ...more,
   };
   const { result } = renderHook(() => useShellActions(input));
   return { result, openSettings, openTarget, dismissNotice };
@@ -152,4 +153,16 @@ test("a plain conversation started with + is kept apart; one with a memory mark 
     ["dm", "s-1"],
     ["dm", "s-2"],
   ]);
+});
+
+test.each([
+  ["team_calendar:t1:a1:x:needs_reconnect", [["t1", "a1", "calendar"]], [], false],
+  ["team_calendar_signer:t1:a1:x:expired", [], [[{ targetTab: "calendar" }]], true],
+])("a team calendar notice (%s) opens the manager's side in the team agent's settings, the signer's in their own", async (key, teamAgent, settings, dismissed) => {
+  const openTeamAgent = vi.fn();
+  const { result, openSettings, dismissNotice } = setUp({}, { openTeamAgent });
+  await act(() => result.current.openInboxRow({ notice_id: key, notice_key: key }));
+  await act(async () => undefined);
+  expect([openTeamAgent.mock.calls, openSettings.mock.calls]).toEqual([teamAgent, settings]);
+  expect(dismissNotice.mock.calls.length).toBe(dismissed ? 1 : 0);
 });

@@ -3,7 +3,7 @@ import { afterEach, expect, test, vi } from "vitest";
 import { deferred } from "../../testing/fakeTransport";
 import { TEAMS_CHANGED } from "../shell/useShellLists";
 import { NewTeamDialog } from "./NewTeamDialog";
-import { jsonReply, recordingServer } from "./testing/recordingServer";
+import { jsonReply, recordingServer } from "../../testing/recordingServer";
 
 afterEach(cleanup);
 

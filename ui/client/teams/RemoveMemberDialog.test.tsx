@@ -2,7 +2,7 @@ import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/re
 import { afterEach, expect, test, vi } from "vitest";
 import { RemoveMemberDialog } from "./RemoveMemberDialog";
 import type { TeamMember } from "./teamData";
-import { jsonReply, recordingServer } from "./testing/recordingServer";
+import { jsonReply, recordingServer } from "../../testing/recordingServer";
 
 afterEach(cleanup);
 

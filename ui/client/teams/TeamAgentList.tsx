@@ -68,8 +68,8 @@ export function TeamAgentList({
     <div className="team-agent-list" data-team-agent-list={agentId}>
       {onSettings || onWhatsApp ? (
         <div className="team-agent-list__actions">
-          {onSettings ? <IconButton icon={IconSettings} label={t("teams.agent.title", { name: agentName })} data-team-agent-settings={agentId} onClick={onSettings} /> : null}
-          {onWhatsApp ? <IconButton icon={IconWhatsApp} label={t("teams.agent.whatsapp", { name: agentName })} data-team-agent-whatsapp={agentId} onClick={onWhatsApp} /> : null}
+          {onSettings ? <IconButton icon={IconSettings} label={t("agentEditor.title.edit", { name: agentName })} data-team-agent-settings={agentId} onClick={onSettings} /> : null}
+          {onWhatsApp ? <IconButton icon={IconWhatsApp} label={`${agentName} on WhatsApp`} data-team-agent-whatsapp={agentId} onClick={onWhatsApp} /> : null}
         </div>
       ) : null}
       <Row

@@ -53,17 +53,17 @@ export function TeamAgentSettings({ team, agentId, me, tab: opening = "agent", o
   const name = isPlainObject(settings) && typeof settings.name === "string" && settings.name !== "" ? settings.name : t("shell.fallback.teamAgent");
   const isManager = me !== null && managerId === me;
   const tabs: { id: TeamAgentTabId; label: React.ReactNode }[] = [
-    { id: "agent", label: t("teams.agent.tab.agent") },
+    { id: "agent", label: t("teamCalendar.tabs.agent") },
     {
       id: "calendar",
       label: (
         <>
-          {t("teams.agent.tab.calendar")}
-          {attention ? <span className="team-agent-settings__dot" role="img" aria-label={t("teams.agent.attention")} /> : null}
+          {t("teamCalendar.tabs.calendar")}
+          {attention ? <span className="team-agent-settings__dot" role="img" aria-label={t("teamCalendar.tabs.attention")} /> : null}
         </>
       ),
     },
-    ...(isManager ? [{ id: "whatsapp" as const, label: t("teams.agent.tab.whatsapp") }] : []),
+    ...(isManager ? [{ id: "whatsapp" as const, label: t("teamCalendar.tabs.whatsapp") }] : []),
   ];
   const shown = tabs.some((entry) => entry.id === tab) ? tab : "agent";
   const agent = { id: agentId, name };
@@ -84,8 +84,8 @@ export function TeamAgentSettings({ team, agentId, me, tab: opening = "agent", o
   else body = <TeamWhatsAppTab teamId={team.id} agentId={agentId} />;
 
   return (
-    <Dialog title={t("teams.agent.title", { name })} closeLabel={t("teams.common.close")} onClose={onClose} size="large" className="team-agent-settings">
-      <Tabs label={t("teams.agent.tabs")} tabs={tabs} active={shown} onChange={(id) => setTab(id as TeamAgentTabId)} panelId="team-agent-panel" />
+    <Dialog title={t("agentEditor.title.edit", { name })} closeLabel={t("teams.common.close")} onClose={onClose} size="large" className="team-agent-settings">
+      <Tabs label={t("teamCalendar.tabs.label")} tabs={tabs} active={shown} onChange={(id) => setTab(id as TeamAgentTabId)} panelId="team-agent-panel" />
       <div id="team-agent-panel" role="tabpanel" className="team-agent-settings__panel">
         <FailureBoundary key={shown} resetKey={shown}>
           {body}

@@ -119,7 +119,7 @@ function AgentForm({ teamId, editing, members, asAdministrator, onCancel, onSave
       else await apiClient.setTeamAgentManager(teamId, editing.agent.id, manager, asAdministrator);
       if (current()) onSaved();
     } catch (failure) {
-      if (current()) setError(failureText(failure, t("teams.agentForm.failed")));
+      if (current()) setError(failureText(failure, t("teams.pending.failed")));
     } finally {
       if (current()) setSaving(false);
     }

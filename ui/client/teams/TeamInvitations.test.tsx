@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, expect, test } from "vitest";
 import { TeamInvitations } from "./TeamInvitations";
-import { jsonReply, recordingServer } from "./testing/recordingServer";
+import { jsonReply, recordingServer } from "../../testing/recordingServer";
 
 afterEach(cleanup);
 

@@ -233,7 +233,11 @@ function PendingList({ teamId, invites, pending, onShare, onChanged }: { teamId:
                 : t("teams.pending.declined", { date: date(invite.usedAt || invite.createdAt) });
           return (
             <li key={invite.id} className="pending-invite" data-invite={invite.id} data-status={invite.status}>
-              <Icon className="kit-icon pending-invite__icon" aria-hidden="true" focusable="false" />
+              {invite.kind === "phone" ? (
+                <Icon className="kit-icon pending-invite__icon" role="img" aria-label={t("teams.pending.viaWhatsApp")} focusable="false" />
+              ) : (
+                <Icon className="kit-icon pending-invite__icon" aria-hidden="true" focusable="false" />
+              )}
               <span className="pending-invite__text">
                 <span className="pending-invite__name">{shownName(invite)}</span>
                 {invite.displayName ? <span className="pending-invite__address">{address}</span> : null}

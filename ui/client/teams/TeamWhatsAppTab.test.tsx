@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, expect, test } from "vitest";
 import { TeamWhatsAppTab } from "./TeamWhatsAppTab";
-import { jsonReply, recordingServer } from "./testing/recordingServer";
+import { jsonReply, recordingServer } from "../../testing/recordingServer";
 
 afterEach(cleanup);
 

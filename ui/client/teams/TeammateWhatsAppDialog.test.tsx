@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
 import { TeammateWhatsAppDialog } from "./TeammateWhatsAppDialog";
-import { jsonReply, recordingServer, type Recorded } from "./testing/recordingServer";
+import { jsonReply, recordingServer, type Recorded } from "../../testing/recordingServer";
 
 const ME = "GET /teams/t1/agents/a1/whatsapp/me";
 const EXPIRES_IN = 60_000;

@@ -27,7 +27,7 @@ type Open =
   | { kind: "welcome"; facts: WelcomeFacts };
 
 /** What the welcome says about a team the person just joined. */
-async function welcomeFacts(teamId: string, inviter: string, fallbackName: string, operator: string): Promise<WelcomeFacts> {
+async function welcomeFacts(teamId: string, inviter: string, fallbackName: string): Promise<WelcomeFacts> {
   const [teams, agents, usage] = await Promise.all([
     apiClient.listMyTeams().catch(() => null),
     apiClient.listTeamAgents(teamId).catch(() => null),
@@ -36,8 +36,9 @@ async function welcomeFacts(teamId: string, inviter: string, fallbackName: strin
   const team = teamCards(teams).find((candidate) => candidate.id === teamId);
   const agent = teamAgents(agents)[0] ?? null;
   const noPlan = isPlainObject(usage) && usage.enabled === true && usage.package === null;
-  const named = isPlainObject(usage) && typeof usage.operator === "string" && usage.operator !== "" ? usage.operator : operator;
-  return { teamId, teamName: team?.name || fallbackName, agent: agent && { id: agent.id, name: agent.name }, noPlan, operator: named, inviter };
+  // The no-plan sentence names who runs this server; without that name it is left out.
+  const operator = isPlainObject(usage) && typeof usage.operator === "string" ? usage.operator.trim() : "";
+  return { teamId, teamName: team?.name || fallbackName, agent: agent && { id: agent.id, name: agent.name }, noPlan: noPlan && operator !== "", operator, inviter };
 }
 
 /**
@@ -57,7 +58,7 @@ export function useTeamDialogs({ me, email, isAdmin, onWriteToAgent }: TeamDialo
   const welcome = useCallback(
     (teamId: string, teamName: string, inviter: string) => {
       if (me === null || !markWelcomeSeen(me, teamId)) return;
-      void welcomeFacts(teamId, inviter, teamName || t("shell.fallback.team"), t("teams.firstRun.operatorFallback")).then((facts) => setOpen({ kind: "welcome", facts }));
+      void welcomeFacts(teamId, inviter, teamName || t("shell.fallback.team")).then((facts) => setOpen({ kind: "welcome", facts }));
     },
     [me, t],
   );

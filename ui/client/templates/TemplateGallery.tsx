@@ -84,6 +84,8 @@ export function TemplateGallery(props: TemplateGalleryProps) {
   const [opening, setOpening] = useState(false);
   const begin = useRequestGuard();
   const createdOnce = useRef(false);
+  // What the person typed in a setup survives going back to the template's page.
+  const kept = useRef(new Map<string, KeptSetup>());
 
   const openPage = useCallback(
     async (slug: string) => {
@@ -108,7 +110,7 @@ export function TemplateGallery(props: TemplateGalleryProps) {
     if (props.pageOnly) void openPage(props.pageOnly.slug);
   }, [props.pageOnly?.slug, openPage]);
 
-  const created = (agent: Agent, timezone: string, page: TemplatePage) => {
+  const created = (agent: Agent, timezone: string) => {
     if (!createdOnce.current) {
       createdOnce.current = true;
       props.onCreated(agent);
@@ -130,7 +132,6 @@ export function TemplateGallery(props: TemplateGalleryProps) {
       },
       () => current() && setView({ name: "ready", agent, runs: [], timezone }),
     );
-    void page;
   };
 
   if (view.name === "blank" && props.renderBlank) return <>{props.renderBlank(() => setView({ name: "gallery" }))}</>;
@@ -162,8 +163,9 @@ export function TemplateGallery(props: TemplateGalleryProps) {
         api={api}
         page={view.page}
         agents={props.agents}
+        kept={kept.current}
         onBackToPage={(page) => setView({ name: "page", page })}
-        onCreated={(agent, timezone) => created(agent, timezone, view.page)}
+        onCreated={created}
         onClose={props.onClose}
       />
     );
@@ -387,6 +389,14 @@ function TemplatePageView({ page, followed, onUse }: { page: TemplatePage; follo
 
 type Step = "business" | "connect" | "name";
 
+interface KeptSetup {
+  version: number | null;
+  answers: Answers;
+  timezone: string;
+  name: string;
+  avatar: string;
+}
+
 interface Connection {
   toolkit: string;
   active: boolean;
@@ -414,6 +424,7 @@ function TemplateSetup({
   api,
   page: firstPage,
   agents,
+  kept,
   onBackToPage,
   onCreated,
   onClose,
@@ -421,6 +432,7 @@ function TemplateSetup({
   api: TemplateApi;
   page: TemplatePage;
   agents: readonly Agent[];
+  kept: Map<string, KeptSetup>;
   onBackToPage: (page: TemplatePage) => void;
   onCreated: (agent: Agent, timezone: string) => void;
   onClose: () => void;
@@ -430,8 +442,10 @@ function TemplateSetup({
   const [page, setPage] = useState(firstPage);
   const personal = isPersonalAssistant(page);
   const [step, setStep] = useState<Step>("business");
-  const [answers, setAnswers] = useState<Answers>(() => initialAnswers(firstPage.fillins));
-  const [timezone, setTimezone] = useState(defaultTimeZone);
+  const earlier = kept.get(firstPage.slug);
+  const resumed = earlier && earlier.version === firstPage.version ? earlier : null;
+  const [answers, setAnswers] = useState<Answers>(() => resumed?.answers ?? initialAnswers(firstPage.fillins));
+  const [timezone, setTimezone] = useState(() => resumed?.timezone ?? defaultTimeZone());
   const [errors, setErrors] = useState<Record<string, string>>({});
   const [checking, setChecking] = useState(false);
   const [failure, setFailure] = useState<string | null>(null);
@@ -439,8 +453,11 @@ function TemplateSetup({
   const [connections, setConnections] = useState<Connection[] | null>(null);
   const [connectionsFailed, setConnectionsFailed] = useState(false);
   const [connecting, setConnecting] = useState<{ key: string; provider: SignInProvider } | null>(null);
-  const [name, setName] = useState(firstPage.agent_name);
-  const [avatar, setAvatar] = useState("");
+  const [name, setName] = useState(resumed?.name ?? firstPage.agent_name);
+  const [avatar, setAvatar] = useState(resumed?.avatar ?? "");
+  useEffect(() => {
+    kept.set(firstPage.slug, { version: page.version, answers, timezone, name, avatar });
+  }, [kept, firstPage.slug, page.version, answers, timezone, name, avatar]);
   const [creating, setCreating] = useState(false);
   const [nameTaken, setNameTaken] = useState<string | null>(null);
   const [unknown, setUnknown] = useState<"personal" | "other" | null>(null);

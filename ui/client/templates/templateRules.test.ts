@@ -135,6 +135,21 @@ describe("first runs", () => {
     expect(firstRuns([item("08:00", [4], "America/Mexico_City")], friday)[0]!.inDays).toBe(0);
   });
 
+  test("the browser's own zone changes nothing", () => {
+    const items = [item("08:00", [4], "America/Mexico_City"), item("17:00", [0, 4], "Asia/Tokyo")];
+    const zone = process.env.TZ;
+    const under = (tz: string) => {
+      process.env.TZ = tz;
+      return firstRuns(items, friday);
+    };
+    try {
+      expect(under("Pacific/Kiritimati")).toEqual(under("America/Los_Angeles"));
+      expect(under("UTC").map((run) => [run.title, run.inDays])).toEqual([["08:00", 0], ["17:00", 3]]);
+    } finally {
+      process.env.TZ = zone;
+    }
+  });
+
   test("off, paused and timeless items do not run; the earliest three are kept", () => {
     const items = [item("10:00", null), item("09:30", null), item("23:00", null), item("09:45", null), item("11:00", null, "UTC", { enabled: false }), item("12:00", null, "UTC", { paused: true }), item("", null)];
     expect(firstRuns(items, friday).map((run) => run.at)).toEqual(["09:30", "09:45", "10:00"]);

@@ -126,7 +126,7 @@ const AGENT_OPERATIONS = new Set(["conversation.open", "conversation.list", "con
 
 // The server's error codes that happen to start with a catalog namespace: the client
 // compares them with a refusal's code, and they are no message keys.
-const SERVER_CODES = new Set(["templates.bad_version", "templates.name_taken"]);
+const SERVER_CODES = new Set(["templates.bad_version", "templates.name_taken", "teams.invite.already_pending"]);
 
 // Key literals in the sources: quoted text that starts with an inventory
 // namespace and continues with dotted segments. Event names such as

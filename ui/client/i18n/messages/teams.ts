@@ -323,43 +323,6 @@ export const teams: NamespaceTexts = {
   "firstRun.look": { en: "Look around", es: "Echar un vistazo" },
   "firstRun.ok": { en: "Got it", es: "Entendido" },
 
-  "agentForm.failed": { en: "Couldn’t save the change. Try again.", es: "No se pudo guardar el cambio. Inténtalo de nuevo." },
-
-  "agent.title": { en: "{name} · settings", es: "{name} · configuración" },
-  "agent.tabs": { en: "Agent settings sections", es: "Secciones de la configuración del agente" },
-  "agent.tab.agent": { en: "Agent", es: "Agente" },
-  "agent.tab.calendar": { en: "Calendar", es: "Calendario" },
-  "agent.tab.whatsapp": { en: "WhatsApp", es: "WhatsApp" },
-  "agent.attention": { en: "Calendar needs your attention", es: "El calendario necesita tu atención" },
-  "agent.whatsapp": { en: "{name} on WhatsApp", es: "{name} en WhatsApp" },
-  "agent.name": { en: "Name", es: "Nombre" },
-  "agent.nameNeeded": { en: "Give it a name.", es: "Ponle un nombre." },
-  "agent.purpose": { en: "What is it for?", es: "¿Para qué sirve?" },
-  "agent.purposeHint": {
-    en: "Every conversation reads it: your team’s and your customers’ on WhatsApp. Put here what holds for all of them.",
-    es: "Todas las conversaciones lo leen: las de tu equipo y las de tus clientes por WhatsApp. Escribe aquí lo que vale para todas.",
-  },
-  "agent.notices": { en: "Team notices", es: "Avisos al equipo" },
-  "agent.noticesNone": { en: "None", es: "Ninguno" },
-  "agent.noticeOn": {
-    en: "{name} posts a short notice here when a customer needs a person, and everyone on the team gets it in their Inbox. The customer doesn’t see it.",
-    es: "{name} publica aquí un aviso breve cuando un cliente necesita a una persona, y todo el equipo lo recibe en su bandeja. El cliente no lo ve.",
-  },
-  "agent.noticeLost": {
-    en: "The channel {name} used is no longer available, so notices are off. Pick another of the team’s internal channels.",
-    es: "El canal que usaba {name} ya no está disponible, así que los avisos están apagados. Elige otro de los canales internos del equipo.",
-  },
-  "agent.noticeOff": {
-    en: "{name} can’t hand conversations to the team. Pick one of the team’s internal channels for its notices.",
-    es: "{name} no puede pasarle conversaciones al equipo. Elige uno de los canales internos del equipo para sus avisos.",
-  },
-  "agent.advanced": { en: "Advanced", es: "Avanzado" },
-  "agent.advancedHint": { en: "Models and working hours. You can leave it as it is.", es: "Modelos y horario de trabajo. Puedes dejarlo como está." },
-  "agent.advancedPrompt": { en: "Models, working hours and full instructions.", es: "Modelos, horario de trabajo e instrucciones completas." },
-  "agent.saved": { en: "Saved", es: "Guardado" },
-  "agent.saveFailed": { en: "Save failed", es: "No se pudo guardar" },
-
-  "firstRun.operatorFallback": { en: "whoever runs this Ovra", es: "quien administra este Ovra" },
 
   "inbox.invitation.title": { en: "{inviter} invited you to {team}", es: "{inviter} te invitó a {team}" },
   "inbox.invitation.body": {

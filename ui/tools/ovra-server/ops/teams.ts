@@ -269,7 +269,7 @@ function mentioned(team: Team, text: string): TeamAgent[] {
   return team.agents.filter((agent) => lower.includes(`@${agent.name.toLowerCase()}`));
 }
 
-/** An invitation joined in the inbox brings its team with one channel and a thread. */
+/** An invitation joined in the inbox brings its team with its agent, one channel and a thread. */
 export function joinTeam(call: Call, teamId: string, name: string): void {
   const state = stateOf(call);
   if (state.teams.some((team) => team.id === teamId)) return;
@@ -279,7 +279,7 @@ export function joinTeam(call: Call, teamId: string, name: string): void {
     my_role: "member",
     owner_user_id: "user-marta",
     members: [],
-    agents: [],
+    agents: [{ id: "team-agent-compass", name: "Compass", manager_user_id: "user-marta" }],
     channels: [{ id: "team-channel-hall", name: "hall", description: "", members: [], space_class: "internal", connections: [], threads: [{ id: "team-thread-welcome", title: "Welcome", last_active: new Date().toISOString(), messages: [] }] }],
     conversations: [],
     topics: {},

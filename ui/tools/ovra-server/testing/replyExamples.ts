@@ -1,6 +1,7 @@
 import { TEAM_EXAMPLES } from "./teamExamples";
-import { TEAM_CALENDAR_EXAMPLES } from "./teamCalendarExamples";
 import { AGENT_EXAMPLES } from "./agentExamples";
+import { TEAM_ADMIN_EXAMPLES } from "./teamAdminExamples";
+import { TEAM_CALENDAR_EXAMPLES } from "./teamCalendarExamples";
 import type { Message } from "../demoData";
 import { CONNECT_EXAMPLES } from "./connectExamples";
 import { PEOPLE_EXAMPLES } from "./peopleExamples";
@@ -192,8 +193,9 @@ export const REPLY_EXAMPLES: Record<string, ExampleCall> = {
   getAgentHomeFileContent: { method: "GET", path: "/home/files/content?path=preferences.md", example: { path: "", content: "" } },
   getTranscribeConfig: { method: "GET", path: "/transcribe/config", example: { stt_enabled: true } },
   ...TEAM_EXAMPLES,
-  ...TEAM_CALENDAR_EXAMPLES,
   ...AGENT_EXAMPLES,
+  ...TEAM_ADMIN_EXAMPLES,
+  ...TEAM_CALENDAR_EXAMPLES,
 };
 
 /** The reply of the multipart uploads to a channel's folder and an agent's home (checked by their own tests). */

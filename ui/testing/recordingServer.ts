@@ -1,5 +1,5 @@
-import { setTransport } from "../../api/transport";
-import { fakeTransport, jsonReply, type SentRequest } from "../../../testing/fakeTransport";
+import { setTransport } from "../client/api/transport";
+import { fakeTransport, jsonReply, type SentRequest } from "./fakeTransport";
 
 export interface Recorded {
   method: string;
