@@ -13,8 +13,8 @@ one JSON line.
 
 Method: the small GET is timed in 40 batches of 10 sequential requests after 30 warm-up
 requests (an engine may coarsen its clock to a millisecond), the median batch mean is the
-round trip; the 64 MiB body is read through its stream reader three times, the median is
-the throughput. Both pages run the very same script, only their fetch differs.
+round trip; the 64 MiB body is read through its stream reader once unmeasured, then three
+times, the median is the throughput. Both pages run the very same script, only their fetch differs.
 """
 import json
 import os
@@ -69,13 +69,15 @@ async function measure(fetchOnce) {
     batches.push((performance.now() - start) / %(per_batch)d);
   }
   const big = [];
-  for (let run = 0; run < %(big_runs)d; run++) {
+  // One 64 MiB read first, unmeasured: the page's engine is still busy starting (compiling
+  // its drawing's shaders, under Xvfb on the processor) for a while after it loads.
+  for (let run = -1; run < %(big_runs)d; run++) {
     const start = performance.now();
     const reader = (await fetchOnce('/api/bytes?n=%(big)d')).body.getReader();
     let total = 0;
     for (;;) { const {done, value} = await reader.read(); if (done) break; total += value.length; }
     if (total !== %(big)d) throw new Error('short body: ' + total);
-    big.push(performance.now() - start);
+    if (run >= 0) big.push(performance.now() - start);
   }
   return {small_ms: batches, big_ms: big};
 }

@@ -138,9 +138,17 @@ const std::string_view BRIDGE_SCRIPT = R"js((() => {
     round();
   };
 
-  // Large deliveries come as scripts, each [page, number, batch]: with the page it is meant
-  // for and its own number; only this document's own are taken.
-  const deliver = (delivery) => {
+  // Large deliveries come as calls with the text of [page, number, batch]: with the page it
+  // is meant for and its own number; only this document's own are taken. Read as JSON,
+  // like the poll's answers, so both ways mean the same.
+  const deliver = (text) => {
+    if (typeof text !== "string") return;
+    let delivery;
+    try {
+      delivery = parse(text);
+    } catch {
+      return;
+    }
     if (Array.isArray(delivery) && delivery[0] === page) accept(delivery[1], delivery[2]);
   };
 

@@ -10,9 +10,9 @@ using namespace detail;
 
 namespace {
 
-// Event deliveries at least this long go to the page as a script rather than as the
-// answer to its poll.
-constexpr std::size_t script_delivery_size = 16 * 1024;
+// Event deliveries at least this long go to the page as a call of its bridge rather than
+// as the answer to its poll.
+constexpr std::size_t call_delivery_size = 16 * 1024;
 
 void append_entry(std::string& out, const std::string& event, const std::string& payload) {
     if (!out.empty() && out.back() != '[') out += ',';
@@ -23,51 +23,64 @@ void append_entry(std::string& out, const std::string& event, const std::string&
     out += ']';
 }
 
-// Whether a payload could mean something else as a script literal than as JSON: a member
-// named "__proto__" (however its name is escaped) is an ordinary member to JSON.parse but
-// sets the object's prototype in a literal. Such deliveries go the poll's way, which the
-// page reads with JSON.parse, so every size means the same.
-bool literal_differs(std::string_view payload) {
-    return payload.find("__proto__") != std::string_view::npos || payload.find("\\u") != std::string_view::npos;
+// A delivery's text handed to the page as it is: the string the GVariant wraps is the
+// text itself (NUL included), owned until WebKit lets go of it, so it is never copied or
+// scanned on this side. Every delivery is valid UTF-8 (the agent's lines are checked when
+// read, the rest is written by the shell).
+GVariant* delivery_argument(std::string text) {
+    auto* owned = new std::string(std::move(text));
+    GVariant* value = g_variant_new_from_data(G_VARIANT_TYPE_STRING, owned->c_str(), owned->size() + 1, TRUE,
+                                              [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&arguments, "{sv}", "delivery", value);
+    return g_variant_builder_end(&arguments);
 }
 
-// A script the page could not evaluate (an engine limit, a page that went away) would
+// The page's bridge reads the text with JSON.parse, so a delivery means what the poll's
+// answer would mean (a member named "__proto__" is an ordinary member), and the engine
+// never has to read the data as a script: an argument skips the script's lexing, hashing
+// and the interning of its literals, which cost more than half a streamed body's time.
+constexpr const char* deliver_call = "window.__OVRA_IPC__ && window.__OVRA_IPC__.deliver(delivery);";
+
+void hand_over(WebKitWebView* view, std::string text, GAsyncReadyCallback done, gpointer data) {
+    webkit_web_view_call_async_javascript_function(view, deliver_call, -1, delivery_argument(std::move(text)), nullptr,
+                                                   nullptr, nullptr, done, data);
+}
+
+// A delivery the page could not take (an engine limit, a page that went away) would
 // leave its number missing, and the page hands deliveries on strictly in order: an empty
 // delivery with the same number takes its place, so the rest still come.
 void replace_failed_delivery(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<std::string> empty(static_cast<std::string*>(data));
     GError* error = nullptr;
-    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
     if (value) g_object_unref(value);
     if (!error) return;
     g_error_free(error);
-    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(source), empty->c_str(), static_cast<gssize>(empty->size()),
-                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+    hand_over(WEBKIT_WEB_VIEW(source), std::move(*empty), nullptr, nullptr);
 }
 
 }  // namespace
 
 // Small deliveries answer the page's open poll, the quickest way into the page; large
-// ones go in as a script, as WebKit hands a scheme's answer over in small pieces. The two
-// ways can overtake each other, so every delivery carries its number and the bridge
-// hands them to the page in order; a script carries the page's id too, so that one that
-// reaches the next document is ignored there.
+// ones go in as a call of the page's bridge, as WebKit hands a scheme's answer over in
+// small pieces. The two ways can overtake each other, so every delivery carries its
+// number and the bridge hands them to the page in order; a call carries the page's id
+// too, so that one that reaches the next document is ignored there.
 void Window::deliver_events(const std::vector<Emitted>& batch, bool by_poll) {
     if (listening_page_.empty()) return;
     std::vector<const Emitted*> mine;
     std::size_t length = undelivered_.size();
-    // What waits for the poll already keeps that way, whatever joins it.
-    bool as_json = literal_differs(undelivered_);
     for (const auto& entry : batch) {
         const auto& [label, event, payload] = entry;
         if (!label.empty() && label != label_) continue;
         if (!subscriptions_.contains(event)) continue;
         mine.push_back(&entry);
         length += event.size() + payload.size() + 8;
-        as_json = as_json || literal_differs(payload);
     }
     if (length == 0) return;
-    if (length < script_delivery_size || as_json) {
+    if (length < call_delivery_size) {
         for (const auto* entry : mine) append_entry(undelivered_, std::get<1>(*entry), std::get<2>(*entry));
         if (!by_poll || !poll_) return;  // a reply takes them, or the bridge reopens its poll in a moment
         auto poll = std::move(poll_);
@@ -76,24 +89,20 @@ void Window::deliver_events(const std::vector<Emitted>& batch, bool by_poll) {
         return;
     }
     if (!view_) return;
-    // One call with one literal, [page, number, [entries]]: the engine reads that shape far
-    // faster than any other (a second argument costs it more than a third of a streamed
-    // body's throughput), and streamed bodies are made of these. Written once, in place.
-    std::string head = "window.__OVRA_IPC__&&window.__OVRA_IPC__.deliver([";
+    // One text, [page, number, [entries]], written once, in place.
+    std::string head = "[";
     head += dump_compact(listening_page_);
     head += ',';
     head += std::to_string(next_delivery_++);
     head += ",[";
-    std::string script;
-    script.reserve(head.size() + length + 8);
-    script += head;
-    script += undelivered_;
+    std::string text;
+    text.reserve(head.size() + length + 8);
+    text += head;
+    text += undelivered_;
     undelivered_.clear();
-    for (const auto* entry : mine) append_entry(script, std::get<1>(*entry), std::get<2>(*entry));
-    script += "]]);";
-    auto* empty = new std::string(head + "]]);");
-    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, replace_failed_delivery, empty);
+    for (const auto* entry : mine) append_entry(text, std::get<1>(*entry), std::get<2>(*entry));
+    text += "]]";
+    hand_over(view_, std::move(text), replace_failed_delivery, new std::string(head + "]]"));
 }
 
 // What has not been delivered, as one numbered delivery: [number, [entries]], or

@@ -216,7 +216,23 @@ const wordInView = (page: Page, word: string | null) =>
     return word.top >= box.top - 1 && word.bottom <= box.bottom + 1 ? "in view" : `at ${Math.round(word.top - box.top)} of ${Math.round(box.height)}`;
   }, word);
 
-test("a long reply streamed into a 1,000-message conversation stays followed to its last word", async () => {
+/** Resolves after the page has drawn `count` more frames. */
+const frames = (page: Page, count: number) =>
+  page.evaluate(
+    (wanted) =>
+      new Promise<void>((resolve) => {
+        let left = wanted;
+        const next = () => (--left <= 0 ? resolve() : requestAnimationFrame(next));
+        requestAnimationFrame(next);
+      }),
+    count,
+  );
+
+/**
+ * A conversation of 1,000 messages, opened, with the long reply streaming into it after a
+ * question sent from the composer; the history read once the reply is stored holds both.
+ */
+async function streamLongReply(chunkDelayMs = 0): Promise<Page> {
   const earlier = Array.from({ length: 1000 }, (_, index) => ({
     id: index + 1,
     session_id: "session-trip",
@@ -231,7 +247,6 @@ test("a long reply streamed into a 1,000-message conversation stays followed to 
     site.server.controls.reply({ operation: "getMessages", status: 200, body: { has_more: false, messages }, ...(times ? { times } : {}) });
   await page(earlier, 1);
   const chunks = longReply();
-  const reply = chunks.join("");
   const stored = (id: number, role: string, content: string) => ({
     ...earlier[0],
     id,
@@ -240,30 +255,102 @@ test("a long reply streamed into a 1,000-message conversation stays followed to 
     created_at: new Date().toISOString(),
     author_agent_id: role === "user" ? null : "agent-ovra",
   });
-  // What the conversation reads once the reply is stored.
-  await page([...earlier, stored(1001, "user", "Tell me everything"), stored(1002, "assistant", reply)]);
+  await page([...earlier, stored(1001, "user", "Tell me everything"), stored(1002, "assistant", chunks.join(""))]);
   await site.server.controls.turn({
     session_id: "session-trip",
-    chunks: [{ type: "content_start" }, ...chunks.map((content) => ({ type: "content_delta", content })), { type: "complete", metadata: {}, delay_ms: 1500 }],
+    chunks: [
+      { type: "content_start" },
+      ...chunks.map((content) => ({ type: "content_delta", content, delay_ms: chunkDelayMs })),
+      { type: "complete", metadata: {}, delay_ms: 1500 },
+    ],
   });
   const { page: feed } = await openFeed("session-trip");
   await feed.waitForSelector('[data-message-id="1000"]');
   await feed.fill("#draft", "Tell me everything");
   await feed.click("#send");
-
-  // While it streams, what has arrived last is in view (at most a few frames after it is
-  // drawn, which a loaded machine may stretch), time after time, up to its last word.
   await feed.waitForSelector('[data-row-key="streaming"]', { timeout: 10000 });
-  for (let check = 0; check < 8; check += 1) {
-    await feed.waitForTimeout(150);
+  return feed;
+}
+
+/** Until the streaming row holds `text` (while it is drawn). */
+const streamedUpTo = (feed: Page, text: string) =>
+  feed.waitForFunction((wanted) => document.querySelector('[data-row-key="streaming"]')?.textContent?.includes(wanted), text, { timeout: 20000 });
+
+test("a long reply streamed into a 1,000-message conversation stays followed to its last word", async () => {
+  const feed = await streamLongReply();
+  // While it streams, what has arrived last is in view (at most a few frames after it is
+  // drawn, which a loaded machine may stretch), part after part, up to its last word.
+  for (const part of [1, 4, 7, 10]) {
+    await streamedUpTo(feed, `Part ${part}`);
     await expect.poll(() => wordInView(feed, null), { timeout: 1000, interval: 20 }).toBe("in view");
   }
-  await feed.waitForFunction((word) => document.querySelector('[data-row-key="streaming"]')?.textContent?.includes(word), LAST_WORD, { timeout: 20000 });
+  await streamedUpTo(feed, LAST_WORD);
   await expect.poll(() => wordInView(feed, LAST_WORD), { timeout: 2000 }).toBe("in view");
-  // And it is still in view once the stored reply has taken the streaming row's place.
+  // And it is still in view once the stored reply has taken the streaming row's place
+  // and the list has measured it.
   await feed.waitForSelector('[data-message-id="1002"]', { timeout: 10000 });
-  await feed.waitForTimeout(500);
+  await frames(feed, 10);
   await expect.poll(() => wordInView(feed, LAST_WORD), { timeout: 1000 }).toBe("in view");
+  await feed.close();
+});
 
+test("scrolled up while a long reply streams, a 1,000-message conversation stays where the person put it", async () => {
+  // Slow enough that the person is up there well before the reply ends.
+  const feed = await streamLongReply(15);
+  await streamedUpTo(feed, "Part 1");
+  const reload = feed.waitForResponse(
+    (response) => response.request().method() === "GET" && new URL(response.url()).pathname.endsWith("/messages"),
+    { timeout: 30000 },
+  );
+  // One turn of the wheel, which the list itself would take back to the end as the
+  // reply grows.
+  await feed.mouse.move(500, 300);
+  await feed.mouse.wheel(0, -2000);
+  // Once the scrolling has come to rest (ten frames without a move), the first landmark
+  // whose top is in the list (a message, or a heading of the reply, whichever row draws
+  // it) is noted, and watched on every frame from then on.
+  await feed.waitForFunction(
+    () => {
+      const list = document.querySelector<HTMLElement>(".shell-feed__list")!;
+      const state = ((window as unknown as { __rest?: { top: number; still: number } }).__rest ??= { top: -1, still: 0 });
+      state.still = Math.abs(list.scrollTop - state.top) < 1 ? state.still + 1 : 0;
+      state.top = list.scrollTop;
+      return state.still >= 10 && list.scrollHeight - list.clientHeight - list.scrollTop > 200;
+    },
+    undefined,
+    { polling: "raf", timeout: 10000 },
+  );
+  const noted = await feed.evaluate(() => {
+    const list = document.querySelector<HTMLElement>(".shell-feed__list")!;
+    const place = (element: Element) => Math.round(element.getBoundingClientRect().top - list.getBoundingClientRect().top);
+    const landmarks = () => [...list.querySelectorAll("[data-message-id], .markdown-content h2")];
+    const name = (element: Element) => element.getAttribute("data-message-id") ?? element.textContent ?? "";
+    const anchor = landmarks().find((element) => place(element) >= 0);
+    if (!anchor) return null;
+    const watch = { name: name(anchor), at: place(anchor), moves: [] as string[], watching: true };
+    (window as unknown as { __watch: typeof watch }).__watch = watch;
+    const look = () => {
+      const found = landmarks().find((element) => name(element) === watch.name);
+      const at = found ? place(found) : null;
+      if (at !== watch.at && watch.moves.length < 5) {
+        const streaming = list.querySelector('[data-row-key="streaming"]') ? "streaming" : "stored";
+        watch.moves.push(`${watch.name} at ${at}, was ${watch.at} (${streaming}, ${Math.round(list.scrollTop)} of ${list.scrollHeight - list.clientHeight})`);
+      }
+      if (watch.watching) requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+    return watch.name;
+  });
+  expect(noted).not.toBeNull();
+  // The reply streams to its end and the stored one takes its place, all below the view.
+  await feed.waitForSelector(".shell-streaming-bar", { state: "detached", timeout: 30000 });
+  await reload;
+  await frames(feed, 20);
+  const watched = await feed.evaluate(() => {
+    const watch = (window as unknown as { __watch: { moves: string[]; watching: boolean } }).__watch;
+    watch.watching = false;
+    return watch;
+  });
+  expect(watched.moves).toEqual([]);
   await feed.close();
 });

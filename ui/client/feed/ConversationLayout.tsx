@@ -320,7 +320,7 @@ export const ConversationLayout = memo(function ConversationLayout(props: Conver
               increaseViewportBy={600}
               startReached={startReached}
               scrollerRef={follow.scroller}
-              followOutput={follow.followOutput}
+              totalListHeightChanged={follow.keepEnd}
               computeItemKey={itemKey}
               itemContent={itemContent}
             />

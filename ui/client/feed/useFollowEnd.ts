@@ -2,13 +2,18 @@ import { useCallback, useEffect, useRef } from "react";
 
 /** How near the end counts as at the end, in pixels. */
 const AT_END = 8;
+/** Keys that scroll a list up. */
+const UPWARD_KEYS = new Set(["ArrowUp", "PageUp", "Home"]);
 
 export interface FollowEnd {
   /** For the list's `scrollerRef`. */
   scroller: (element: HTMLElement | Window | null) => void;
-  /** For the list's `followOutput`: new rows keep the end in view while it is followed. */
-  followOutput: () => "auto" | false;
-  /** Brings the end into view when it is followed (after something was drawn). */
+  /**
+   * Brings the end into view when it is followed (after something was drawn, and for the
+   * list's `totalListHeightChanged`). The list's own following (`followOutput`) stays off:
+   * it scrolls to the end whenever it takes a move away from the end for growth, the
+   * person's first wheel or key press among them.
+   */
   keepEnd: () => void;
 }
 
@@ -28,6 +33,8 @@ export function useFollowEnd(key: string): FollowEnd {
   const watched = useRef<{ observer: ResizeObserver; content: Element | null } | null>(null);
   /** Where the view was last seen, by a scroll event or by keeping the end. */
   const lastTop = useRef(0);
+  /** The person turned the wheel or pressed a key upwards, and has not come back down. */
+  const upward = useRef(false);
 
   // The rows' own box (the list draws it once it has rows) grows with what is drawn.
   const watch = useCallback(() => {
@@ -67,10 +74,30 @@ export function useFollowEnd(key: string): FollowEnd {
       const scrolled = () => {
         const top = node.scrollTop;
         const atEnd = node.scrollHeight - node.clientHeight - top <= AT_END;
-        // Moving up and away from the end is the person's doing (or a jump to a message).
-        if (atEnd) following.current = true;
-        else if (top < lastTop.current - 1) following.current = false;
+        // Reaching the end on the way down follows again; so does being at the end
+        // (the list trims a pixel or two there), unless the person has just started up.
+        if (atEnd && (top > lastTop.current + 1 || !upward.current)) {
+          following.current = true;
+          upward.current = false;
+        } else if (top < lastTop.current - 1) following.current = false;
         lastTop.current = top;
+      };
+      // The person's wheel or keys upwards stop the following before anything moves: a
+      // smooth scroll starts with a move of a pixel or two, still at the end, which
+      // keeping the end would undo, and setting the position ends the scroll's animation.
+      const up = () => {
+        following.current = false;
+        upward.current = true;
+      };
+      const wheeled = (event: WheelEvent) => {
+        if (event.deltaY < 0) up();
+      };
+      // Keys typed into a text field move no list.
+      const pressed = (event: KeyboardEvent) => {
+        if (!UPWARD_KEYS.has(event.key) && !(event.key === " " && event.shiftKey)) return;
+        const target = event.target instanceof HTMLElement ? event.target : null;
+        if (target && (target.isContentEditable || target.closest("input, textarea, select"))) return;
+        up();
       };
       // Without the observer (a page test's document) the end is kept after each drawing only.
       const resized = typeof ResizeObserver === "function" ? new ResizeObserver(keepEnd) : null;
@@ -78,10 +105,15 @@ export function useFollowEnd(key: string): FollowEnd {
       watched.current = resized ? { observer: resized, content: null } : null;
       keepEnd();
       node.addEventListener("scroll", scrolled, { passive: true });
+      node.addEventListener("wheel", wheeled, { passive: true });
+      const page = node.ownerDocument;
+      page.addEventListener("keydown", pressed);
       detach.current = () => {
         resized?.disconnect();
         watched.current = null;
         node.removeEventListener("scroll", scrolled);
+        node.removeEventListener("wheel", wheeled);
+        page.removeEventListener("keydown", pressed);
       };
     },
     [keepEnd],
@@ -90,12 +122,9 @@ export function useFollowEnd(key: string): FollowEnd {
   // Another conversation opens at its end.
   useEffect(() => {
     following.current = true;
+    upward.current = false;
   }, [key]);
   useEffect(() => () => detach.current?.(), []);
 
-  const followOutput = useCallback((): "auto" | false => {
-    watch();
-    return following.current ? "auto" : false;
-  }, [watch]);
-  return { scroller, followOutput, keepEnd };
+  return { scroller, keepEnd };
 }
