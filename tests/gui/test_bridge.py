@@ -113,6 +113,11 @@ class Bridge(unittest.TestCase):
         self.assertEqual(outcome, "ok", got)
         self.assertEqual((got["status"], got["length"], got["sha256"]), (200, 20000000, sha256(pattern(20000000, 5))))
 
+        # So does one whose end is the server closing the connection.
+        outcome, got = run(self.session, "return await __describe(await __t.fetch('/api/bytes?n=3000001&seed=9&framing=close'));")
+        self.assertEqual(outcome, "ok", got)
+        self.assertEqual((got["status"], got["length"], got["sha256"]), (200, 3000001, sha256(pattern(3000001, 9))))
+
     def test_a_socket_echoes_text_and_binary_then_closes(self):
         outcome, seen = run(self.session, """
             const socket = __socket('/api/ws/echo?room=1');

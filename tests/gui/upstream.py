@@ -93,6 +93,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
                               [("X-Custom", "one"), ("X-Custom", "two"), ("X-Query", url.query)])
         if url.path == "/api/bytes":
             size, seed = int(query.get("n", "0")), int(query.get("seed", "0"))
+            if query.get("framing") == "close":
+                # No length and no chunks: the body ends when the connection does.
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
+                self.send_header("Connection", "close")
+                self.end_headers()
+                self.wfile.write(self.server.pattern(size, seed))
+                self.close_connection = True
+                return None
             return self._send(200, self.server.pattern(size, seed))
         if url.path == "/api/echo":
             return self._send(200, body, self.headers.get("Content-Type") or "application/octet-stream",

@@ -9,6 +9,8 @@
 #include <charconv>
 #include <cerrno>
 #include <deque>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include <sys/socket.h>
@@ -198,24 +200,29 @@ public:
     BodyPump(tcp::socket& socket, std::string buffer, std::weak_ptr<Peer> peer, json request_id)
         : socket_(socket), buffer_(std::move(buffer)), peer_(std::move(peer)), id_(std::move(request_id)) {}
 
+    // A body that ends with the connection: every byte read is the page's.
     asio::awaitable<std::optional<std::string>> until_end() {
+        constexpr auto all = std::numeric_limits<std::uint64_t>::max();
         for (;;) {
-            if (!co_await read_more()) co_return std::nullopt;
+            take_read(all);
             flush_if_ready();
+            if (!co_await read_body(all)) {
+                take_read(all);
+                flush();
+                co_return std::nullopt;
+            }
         }
     }
 
     asio::awaitable<std::optional<std::string>> exactly(std::uint64_t remaining) {
         for (;;) {
-            std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, buffer_.size()));
-            take_body(take);
-            remaining -= take;
+            remaining -= take_read(remaining);
             if (remaining == 0) {
                 flush();
                 co_return std::nullopt;
             }
             flush_if_ready();
-            if (!co_await read_more()) co_return cut_short();
+            if (!co_await read_body(remaining)) co_return cut_short();
         }
     }
 
@@ -247,12 +254,10 @@ public:
 private:
     asio::awaitable<std::optional<std::string>> exactly_chunk(std::uint64_t remaining) {
         for (;;) {
-            std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, buffer_.size()));
-            take_body(take);
-            remaining -= take;
+            remaining -= take_read(remaining);
             flush_if_ready();
             if (remaining == 0) co_return std::nullopt;
-            if (!co_await read_more()) co_return cut_short();
+            if (!co_await read_body(remaining)) co_return cut_short();
         }
     }
 
@@ -264,6 +269,30 @@ private:
         auto [error, count] = co_await socket_.async_read_some(asio::buffer(buffer_.data() + size, 65536), use_tuple);
         buffer_.resize(size + count);
         co_return !error;
+    }
+
+    // Once what came with the head is used up, the body is read straight into the piece
+    // being gathered, at most `limit` bytes, rather than through `buffer_`.
+    asio::awaitable<bool> read_body(std::uint64_t limit) {
+        if (!buffer_.empty()) co_return co_await read_more();
+        if (pending_.capacity() < CHUNK) pending_.reserve(CHUNK);
+        std::size_t size = pending_.size();
+        std::size_t room = std::max<std::size_t>(CHUNK - std::min(size, CHUNK), 65536);
+        room = static_cast<std::size_t>(std::min<std::uint64_t>(room, limit));
+        pending_.resize(size + room);
+        auto [error, count] = co_await socket_.async_read_some(asio::buffer(pending_.data() + size, room), use_tuple);
+        pending_.resize(size + count);
+        taken_ = count;
+        co_return !error;
+    }
+
+    // How many body bytes the last read gave: those in `buffer_`, or those read straight
+    // into `pending_` (already taken).
+    std::size_t take_read(std::uint64_t limit) {
+        if (taken_ > 0) return std::exchange(taken_, 0);
+        std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(limit, buffer_.size()));
+        take_body(take);
+        return take;
     }
 
     void take_body(std::size_t count) {
@@ -278,14 +307,22 @@ private:
         if (pending_.size() >= CHUNK || socket_.available(ignored) == 0) flush();
     }
 
-    // Base64 needs no escaping, so the line is put together directly: writing a long
-    // string through the JSON library goes character by character.
+    // Base64 needs no escaping, so the line is put together directly, in one allocation
+    // that also has room for the line feed the connection adds: writing a long string
+    // through the JSON library goes character by character.
     void flush() {
         auto peer = peer_.lock();
+        static constexpr std::string_view head = R"({"data_base64":")";
+        static constexpr std::string_view middle = R"(","event":"ovra.http.chunk","request":)";
+        const std::string id = dump_compact(id_);
         for (std::size_t start = 0; peer && start < pending_.size(); start += CHUNK) {
             std::string_view piece = std::string_view(pending_).substr(start, CHUNK);
-            std::string line = R"({"data_base64":")" + websocket::base64_encode(piece) + R"(","event":"ovra.http.chunk","request":)";
-            line += dump_compact(id_);
+            std::string line;
+            line.reserve(head.size() + websocket::base64_size(piece.size()) + middle.size() + id.size() + 2);
+            line += head;
+            websocket::base64_append(line, piece);
+            line += middle;
+            line += id;
             line.push_back('}');
             peer->send_text(std::move(line));
         }
@@ -295,6 +332,7 @@ private:
     tcp::socket& socket_;
     std::string buffer_;
     std::string pending_;
+    std::size_t taken_ = 0;
     std::weak_ptr<Peer> peer_;
     json id_;
 };

@@ -6,17 +6,56 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 
 namespace stub_agent::websocket {
 
 using asio::experimental::as_tuple;
 constexpr auto use_tuple = as_tuple(asio::use_awaitable);
 
+namespace {
+
+constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Every 12 bits of input as their two output characters: a streamed body is encoded a
+// few megabytes at a time, and two lookups per three bytes keep that off the profile.
+struct PairTable {
+    char pairs[4096][2];
+    constexpr PairTable() : pairs{} {
+        for (int i = 0; i < 4096; ++i) {
+            pairs[i][0] = ALPHABET[i >> 6];
+            pairs[i][1] = ALPHABET[i & 63];
+        }
+    }
+};
+constexpr PairTable PAIRS;
+
+}  // namespace
+
+void base64_append(std::string& out, std::string_view bytes) {
+    const std::size_t start = out.size();
+    out.resize(start + base64_size(bytes.size()));
+    char* to = out.data() + start;
+    const auto* from = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t left = bytes.size();
+    for (; left >= 3; left -= 3, from += 3, to += 4) {
+        const std::uint32_t group = std::uint32_t{from[0]} << 16 | std::uint32_t{from[1]} << 8 | from[2];
+        std::memcpy(to, PAIRS.pairs[group >> 12], 2);
+        std::memcpy(to + 2, PAIRS.pairs[group & 0xFFF], 2);
+    }
+    if (left > 0) {
+        const std::uint32_t group = std::uint32_t{from[0]} << 16 | (left == 2 ? std::uint32_t{from[1]} << 8 : 0);
+        to[0] = ALPHABET[group >> 18];
+        to[1] = ALPHABET[group >> 12 & 63];
+        to[2] = left == 2 ? ALPHABET[group >> 6 & 63] : '=';
+        to[3] = '=';
+    }
+}
+
 std::string base64_encode(std::string_view bytes) {
-    std::string text(4 * ((bytes.size() + 2) / 3), '\0');
-    int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                                 reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    text.resize(static_cast<std::size_t>(length));
+    std::string text;
+    base64_append(text, bytes);
     return text;
 }
 
