@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -503,6 +504,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);
+    // A streamed body is a line of most of a megabyte every millisecond or two: freed
+    // lines are kept for the next ones rather than handed back to the system and faulted
+    // in again page by page.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
 
     auto state = options->state_dir ? *options->state_dir : edge::state_dir();
     auto socket_path = edge::control_path(state);
