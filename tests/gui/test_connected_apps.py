@@ -2,14 +2,12 @@
 server through the stand-in agent, with a recording `xdg-open` first on PATH standing in
 for the person's browser. The window never opens a popup, so the sign-in goes through the
 flow's link, which the window hands to the browser."""
-import json
 import os
-import shutil
-import tempfile
 import time
 import unittest
 
 from ovra_server import signed_in_app
+from recording_browser import RecordingBrowserTest
 from test_settings import choose_tab, open_settings
 from test_layout import BYPASSING
 from test_tool_servers import click_text
@@ -17,29 +15,7 @@ from test_tool_servers import click_text
 APP = os.environ["OVRA_APP"]
 
 
-class ConnectedApps(unittest.TestCase):
-    def setUp(self):
-        self.browser_dir = tempfile.mkdtemp(prefix="ovra-browser-", dir="/tmp")
-        self.opened_path = os.path.join(self.browser_dir, "opened")
-        script = os.path.join(self.browser_dir, "xdg-open")
-        with open(script, "w") as f:
-            f.write("#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" + self.opened_path + "'\n")
-        os.chmod(script, 0o755)
-
-    def tearDown(self):
-        shutil.rmtree(self.browser_dir, ignore_errors=True)
-
-    def opened(self, count, timeout=10):
-        deadline = time.monotonic() + timeout
-        while True:
-            lines = []
-            if os.path.exists(self.opened_path):
-                with open(self.opened_path) as f:
-                    lines = f.read().splitlines()
-            if len(lines) >= count or time.monotonic() > deadline:
-                return lines
-            time.sleep(0.1)
-
+class ConnectedApps(RecordingBrowserTest):
     def follow_the_sign_in_link(self, s):
         """Opens the sign-in and clicks its link as a person would: the browser gets the
         exact https address and the window stays on its page."""

@@ -4,12 +4,10 @@ sign-in goes through the flow's link to the person's browser (a recording `xdg-o
 first on PATH), since the window never opens a popup."""
 import json
 import os
-import shutil
-import tempfile
-import time
 import unittest
 
 from ovra_server import signed_in_app
+from recording_browser import RecordingBrowserTest
 from test_tool_servers import click_text
 
 APP = os.environ["OVRA_APP"]
@@ -23,29 +21,7 @@ def set_radio(s, group, label):
         group, label)
 
 
-class TeamCalendarRequest(unittest.TestCase):
-    def setUp(self):
-        self.browser_dir = tempfile.mkdtemp(prefix="ovra-browser-", dir="/tmp")
-        self.opened_path = os.path.join(self.browser_dir, "opened")
-        script = os.path.join(self.browser_dir, "xdg-open")
-        with open(script, "w") as f:
-            f.write("#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" + self.opened_path + "'\n")
-        os.chmod(script, 0o755)
-
-    def tearDown(self):
-        shutil.rmtree(self.browser_dir, ignore_errors=True)
-
-    def opened(self, count, timeout=10):
-        deadline = time.monotonic() + timeout
-        while True:
-            lines = []
-            if os.path.exists(self.opened_path):
-                with open(self.opened_path) as f:
-                    lines = f.read().splitlines()
-            if len(lines) >= count or time.monotonic() > deadline:
-                return lines
-            time.sleep(0.1)
-
+class TeamCalendarRequest(RecordingBrowserTest):
     def test_a_teammates_request_opens_from_the_inbox_and_is_answered_through_the_browser(self):
         with signed_in_app(APP, path_first=self.browser_dir) as (server, _agent, s):
             row = '.shell-row[data-kind="notice"][data-row="notice-tcreq-atlas"]'

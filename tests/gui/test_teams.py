@@ -4,43 +4,19 @@ browser. An invitation made from the settings dialog's Teams tab is shared on Wh
 the browser gets WhatsApp's address with the message exactly encoded; a member's removal
 reaches the server as a DELETE whose body names the new manager of their agent."""
 import os
-import shutil
-import tempfile
-import time
 import unittest
 from urllib.parse import quote
 
 import dialogs
 from ovra_server import signed_in_app
+from recording_browser import RecordingBrowserTest
 from test_settings import choose_tab, open_settings
 
 APP = os.environ["OVRA_APP"]
 NAME = "Rosa & Niño #1?"
 
 
-class Teams(unittest.TestCase):
-    def setUp(self):
-        self.browser_dir = tempfile.mkdtemp(prefix="ovra-browser-", dir="/tmp")
-        self.opened_path = os.path.join(self.browser_dir, "opened")
-        script = os.path.join(self.browser_dir, "xdg-open")
-        with open(script, "w") as f:
-            f.write("#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" + self.opened_path + "'\n")
-        os.chmod(script, 0o755)
-
-    def tearDown(self):
-        shutil.rmtree(self.browser_dir, ignore_errors=True)
-
-    def opened(self, count, timeout=10):
-        deadline = time.monotonic() + timeout
-        while True:
-            lines = []
-            if os.path.exists(self.opened_path):
-                with open(self.opened_path) as f:
-                    lines = f.read().splitlines()
-            if len(lines) >= count or time.monotonic() > deadline:
-                return lines
-            time.sleep(0.1)
-
+class Teams(RecordingBrowserTest):
     def test_share_on_whatsapp_hands_the_browser_the_exact_encoded_address(self):
         with signed_in_app(APP, path_first=self.browser_dir) as (_server, _agent, s):
             open_settings(s)

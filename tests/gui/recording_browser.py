@@ -1,0 +1,35 @@
+"""A recording `xdg-open` standing in for the person's browser: put its folder first on
+the app's PATH, and each address the window hands to the browser is written down."""
+import os
+import shutil
+import tempfile
+import time
+import unittest
+
+
+class RecordingBrowserTest(unittest.TestCase):
+    """A test case whose `browser_dir` holds the recording `xdg-open`; `opened` reads what
+    it was handed, one "argument count|first argument" line a call."""
+
+    def setUp(self):
+        self.browser_dir = tempfile.mkdtemp(prefix="ovra-browser-", dir="/tmp")
+        self.opened_path = os.path.join(self.browser_dir, "opened")
+        script = os.path.join(self.browser_dir, "xdg-open")
+        with open(script, "w") as f:
+            f.write("#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" + self.opened_path + "'\n")
+        os.chmod(script, 0o755)
+
+    def tearDown(self):
+        shutil.rmtree(self.browser_dir, ignore_errors=True)
+
+    def opened(self, count, timeout=10):
+        """The calls so far, once there are at least `count` of them or `timeout` passed."""
+        deadline = time.monotonic() + timeout
+        while True:
+            lines = []
+            if os.path.exists(self.opened_path):
+                with open(self.opened_path) as f:
+                    lines = f.read().splitlines()
+            if len(lines) >= count or time.monotonic() > deadline:
+                return lines
+            time.sleep(0.1)
