@@ -1,5 +1,5 @@
-import { AgentDialogs, type AgentDialogRequest } from "../agents/AgentDialogs";
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import type { AgentDialogRequest } from "../agents/AgentDialogs";
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import type { ApiClient } from "../api/apiClient";
 import { storedApiKey } from "../api/currentAgent";
 import type { TerminalScope } from "../api/operations/speech";
@@ -22,7 +22,6 @@ import { approvalScope, InlineApprovalBar } from "../approvals/InlineApprovalBar
 import type { ApprovalInboxItem } from "../approvals/types";
 import { DraftStore } from "../composer/DraftStore";
 import { ServicesProvider } from "../services/ServicesProvider";
-import { SettingsModal } from "../settings/SettingsModal";
 import { ChannelEditor } from "../workflows/ChannelEditor";
 import { StudioView } from "../workflows/StudioView";
 import { useAppBadge } from "./appBadge";
@@ -53,6 +52,10 @@ import "../teams/teamTargetViews";
 import "../teamCalendar/teamCalendarTarget";
 import { defaultAgentId } from "./shellRows";
 import { isCookieAuthActive } from "../api/authSession";
+
+// The settings dialog and the agent dialogs load when first opened, outside the shell's first paint.
+const SettingsModal = lazy(() => import("../settings/SettingsModal").then((module) => ({ default: module.SettingsModal })));
+const AgentDialogs = lazy(() => import("../agents/AgentDialogs").then((module) => ({ default: module.AgentDialogs })));
 
 export type { ShellSection } from "./shellSections";
 
@@ -533,25 +536,29 @@ function ShellFrame({ api, host, services, composer, approvals }: WebShellProps 
         />
       ) : null}
       {agentDialog ? (
-        <AgentDialogs
-          request={agentDialog}
-          agents={lists.agents}
-          onRequest={setAgentDialog}
-          onAgentsChanged={() => void reload()}
-          onWrite={(agentId) => chooseSection({ kind: "agent", agentId })}
-        />
+        <Suspense fallback={null}>
+          <AgentDialogs
+            request={agentDialog}
+            agents={lists.agents}
+            onRequest={setAgentDialog}
+            onAgentsChanged={() => void reload()}
+            onWrite={(agentId) => chooseSection({ kind: "agent", agentId })}
+          />
+        </Suspense>
       ) : null}
       {settings ? (
-        <SettingsModal
-          hostTabs={host?.settingsTabs}
-          isAdmin={admin}
-          notifications={deviceNotifications}
-          request={settings}
-          onClose={() => setSettings(null)}
-          onOpenTeam={teamDialogs.openTeam}
-          onCreateTeam={teamDialogs.createTeam}
-          slots={{ teams: teamDialogs.teamsTab }}
-        />
+        <Suspense fallback={null}>
+          <SettingsModal
+            hostTabs={host?.settingsTabs}
+            isAdmin={admin}
+            notifications={deviceNotifications}
+            request={settings}
+            onClose={() => setSettings(null)}
+            onOpenTeam={teamDialogs.openTeam}
+            onCreateTeam={teamDialogs.createTeam}
+            slots={{ teams: teamDialogs.teamsTab }}
+          />
+        </Suspense>
       ) : null}
       {teamDialogs.element}
     </>

@@ -1,15 +1,20 @@
-import { useCallback, useEffect, useState, type ReactNode } from "react";
+import { lazy, Suspense, useCallback, useEffect, useState, type ReactNode } from "react";
 import { apiClient } from "../api/apiClient";
 import { useTranslate } from "../i18n/useTranslate";
 import { isPlainObject } from "../kit/isPlainObject";
 import { markWelcomeSeen, takePendingWelcome } from "./firstRunKeys";
-import { NewTeamDialog } from "./NewTeamDialog";
-import { TeamAgentSettings, type TeamAgentTabId } from "./TeamAgentSettings";
+import type { TeamAgentTabId } from "./TeamAgentSettings";
 import { teamAgents, teamCards } from "./teamData";
-import { TeammateWhatsAppDialog } from "./TeammateWhatsAppDialog";
-import { TeamSettings } from "./TeamSettings";
-import { TeamSettingsDialog, type TeamView } from "./TeamSettingsDialog";
-import { TeamWelcome, type WelcomeFacts } from "./TeamWelcome";
+import type { TeamView } from "./TeamSettingsDialog";
+import type { WelcomeFacts } from "./TeamWelcome";
+
+// The team screens load when first opened, outside the shell's first paint.
+const NewTeamDialog = lazy(() => import("./NewTeamDialog").then((module) => ({ default: module.NewTeamDialog })));
+const TeamAgentSettings = lazy(() => import("./TeamAgentSettings").then((module) => ({ default: module.TeamAgentSettings })));
+const TeammateWhatsAppDialog = lazy(() => import("./TeammateWhatsAppDialog").then((module) => ({ default: module.TeammateWhatsAppDialog })));
+const TeamSettings = lazy(() => import("./TeamSettings").then((module) => ({ default: module.TeamSettings })));
+const TeamSettingsDialog = lazy(() => import("./TeamSettingsDialog").then((module) => ({ default: module.TeamSettingsDialog })));
+const TeamWelcome = lazy(() => import("./TeamWelcome").then((module) => ({ default: module.TeamWelcome })));
 
 export interface TeamDialogsInput {
   me: string | null;
@@ -68,7 +73,14 @@ export function useTeamDialogs({ me, email, isAdmin, onWriteToAgent }: TeamDialo
     if (teamId) welcome(teamId, "", "");
   }, [email, welcome]);
 
-  const teamsTab = useCallback(() => <TeamSettings isAdmin={isAdmin} onOpenTeam={openTeam} onCreateTeam={createTeam} />, [isAdmin, openTeam, createTeam]);
+  const teamsTab = useCallback(
+    () => (
+      <Suspense fallback={null}>
+        <TeamSettings isAdmin={isAdmin} onOpenTeam={openTeam} onCreateTeam={createTeam} />
+      </Suspense>
+    ),
+    [isAdmin, openTeam, createTeam],
+  );
 
   let element: ReactNode = null;
   if (open?.kind === "new") element = <NewTeamDialog ownerless={open.ownerless} onClose={close} onCreated={(teamId) => openTeam(teamId)} />;
@@ -88,5 +100,5 @@ export function useTeamDialogs({ me, email, isAdmin, onWriteToAgent }: TeamDialo
       />
     );
 
-  return { element, teamsTab, openTeam, createTeam, openAgent, openTeammateWhatsApp, welcome };
+  return { element: element === null ? null : <Suspense fallback={null}>{element}</Suspense>, teamsTab, openTeam, createTeam, openAgent, openTeammateWhatsApp, welcome };
 }
