@@ -1,6 +1,22 @@
 import { demoData, type DemoData, type Message } from "./demoData";
 import { HttpFailure } from "./http";
 
+/**
+ * State an operation keeps beside the demo account's data: made on first use, and made anew
+ * after a reset of the store, since a reset brings new data.
+ */
+export function besideData<T>(make: () => T): (data: DemoData) => T {
+  const states = new WeakMap<DemoData, T>();
+  return (data) => {
+    let state = states.get(data);
+    if (state === undefined) {
+      state = make();
+      states.set(data, state);
+    }
+    return state;
+  };
+}
+
 /** The server's memory: the demo account, changed by what the client does. */
 export class Store {
   data: DemoData;

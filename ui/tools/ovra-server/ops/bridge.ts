@@ -1,9 +1,8 @@
 // What the realtime socket tells the live view: which agents are at work on what, the
 // recent ticker and the queues. A socket that sends "bridge_subscribe" gets the whole
 // picture; the control surface (and the demo's own clock) change it and push the change.
-import type { DemoData } from "../demoData";
 import { HttpFailure, isPlainObject } from "../http";
-import type { Store } from "../store";
+import { besideData, type Store } from "../store";
 
 type Fields = Record<string, unknown>;
 
@@ -73,14 +72,10 @@ function demoBridge(now = seconds()): BridgeState {
   };
 }
 
-const states = new WeakMap<DemoData, BridgeState>();
+// Kept beside the account's data, so a reset of the store starts it over too.
+const states = besideData<BridgeState>(demoBridge);
 function stateOf(store: Store): BridgeState {
-  let state = states.get(store.data);
-  if (!state) {
-    state = demoBridge();
-    states.set(store.data, state);
-  }
-  return state;
+  return states(store.data);
 }
 
 /** The payload of "bridge_snapshot": everything as it is now. */

@@ -1,7 +1,6 @@
-import type { DemoData } from "../demoData";
 import { HttpFailure, isPlainObject, objectBody, ok, text, type Reply } from "../http";
 import type { Call, Handler } from "../rest";
-import type { Store } from "../store";
+import { besideData, type Store } from "../store";
 
 // Outside sign-ins and what hangs on them: the connection service's attempts, the
 // calendar accounts (from a sign-in or any CalDAV server) and the mailboxes (from a
@@ -183,15 +182,9 @@ function initialState(): ConnectState {
 }
 
 // Keyed by the account's data, so a reset of the store (new data) starts these over too.
-const states = new WeakMap<DemoData, ConnectState>();
-
+const states = besideData<ConnectState>(initialState);
 function stateOf(store: Store): ConnectState {
-  let state = states.get(store.data);
-  if (!state) {
-    state = initialState();
-    states.set(store.data, state);
-  }
-  return state;
+  return states(store.data);
 }
 
 const gone: Reply = { status: 204 };

@@ -2,7 +2,7 @@
 // captured prompts, incident reports, deliverable downloads, routing corrections, a
 // channel's media, and stopping a thread's turn. Kept beside the demo account it belongs
 // to, so a reset of the store starts it afresh.
-import type { DemoData } from "../demoData";
+import { besideData } from "../store";
 import { HttpFailure, isPlainObject, ok } from "../http";
 import type { Call, Handler } from "../rest";
 
@@ -15,15 +15,10 @@ interface ConversationData {
   corrections: { decision: string; target: unknown }[];
 }
 
-const extrasOf = new WeakMap<DemoData, ConversationData>();
-
+// Kept beside the account's data, so a reset of the store starts it over too.
+const extrasOf = besideData<ConversationData>(() => ({ logging: new Set(), captured: new Map(), incidents: 0, corrections: [] }));
 function extras(call: Call): ConversationData {
-  let found = extrasOf.get(call.store.data);
-  if (!found) {
-    found = { logging: new Set(), captured: new Map(), incidents: 0, corrections: [] };
-    extrasOf.set(call.store.data, found);
-  }
-  return found;
+  return extrasOf(call.store.data);
 }
 
 /** Captures the prompt of every answer stored in a logged session since logging began. */

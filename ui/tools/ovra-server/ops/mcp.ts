@@ -1,7 +1,6 @@
-import type { DemoData } from "../demoData";
 import { HttpFailure, objectBody, ok, type Reply } from "../http";
 import type { Call, Handler } from "../rest";
-import type { Store } from "../store";
+import { besideData, type Store } from "../store";
 import { signInConnection } from "./connections";
 
 // The server's tool systems: remote tool servers reached by address and the file systems
@@ -282,15 +281,10 @@ function initialState(): McpState {
   };
 }
 
-const states = new WeakMap<DemoData, McpState>();
-
+// Kept beside the account's data, so a reset of the store starts it over too.
+const states = besideData<McpState>(initialState);
 function stateOf(store: Store): McpState {
-  let state = states.get(store.data);
-  if (!state) {
-    state = initialState();
-    states.set(store.data, state);
-  }
-  return state;
+  return states(store.data);
 }
 
 function hostOf(url: string): string {

@@ -1,7 +1,6 @@
-import type { DemoData } from "../demoData";
 import { HttpFailure, isPlainObject, objectBody, ok, text, type Reply } from "../http";
 import type { Call, Handler } from "../rest";
-import type { Store } from "../store";
+import { besideData, type Store } from "../store";
 import { accountValue } from "./settings";
 
 // People, spending and the model plumbing an administrator tunes: the people who can sign
@@ -234,15 +233,10 @@ function initialState(now: number): PeopleState {
   };
 }
 
-const states = new WeakMap<DemoData, PeopleState>();
-
+// Kept beside the account's data, so a reset of the store starts it over too.
+const states = besideData<PeopleState>(() => initialState(Date.now()));
 function stateOf(store: Store): PeopleState {
-  let state = states.get(store.data);
-  if (!state) {
-    state = initialState(Date.now());
-    states.set(store.data, state);
-  }
-  return state;
+  return states(store.data);
 }
 
 /** The person with this id among those who can sign in, for the teams an administrator fills. */

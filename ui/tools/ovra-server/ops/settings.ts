@@ -1,8 +1,7 @@
-import type { DemoData } from "../demoData";
 import { HttpFailure, isPlainObject, objectBody, ok, text, type Reply } from "../http";
 import type { Call, Handler } from "../rest";
 import { silentWav } from "../speech";
-import type { Store } from "../store";
+import { besideData, type Store } from "../store";
 
 // What the settings dialog reads and writes: the account's settings, the person's
 // credentials vault, speech voices and voice profiles, the services of each kind, the
@@ -181,15 +180,9 @@ function initialState(): SettingsState {
 }
 
 // Keyed by the account's data, so a reset of the store (new data) starts these over too.
-const states = new WeakMap<DemoData, SettingsState>();
-
+const states = besideData<SettingsState>(initialState);
 function stateOf(store: Store): SettingsState {
-  let state = states.get(store.data);
-  if (!state) {
-    state = initialState();
-    states.set(store.data, state);
-  }
-  return state;
+  return states(store.data);
 }
 
 const gone: Reply = { status: 204 };

@@ -1,7 +1,7 @@
 // What the shell's frame reads beyond conversations: the inbox's notices and team
 // invitations, and new channel threads; the teams themselves are in teams.ts.
 // Kept beside the demo account it belongs to, so a reset of the store starts them afresh.
-import type { DemoData } from "../demoData";
+import { besideData } from "../store";
 import { HttpFailure, isPlainObject, ok } from "../http";
 import type { Call, Handler } from "../rest";
 import { joinTeam } from "./teams";
@@ -67,14 +67,9 @@ function shellDemo(now = Date.now()): ShellData {
 }
 
 // One set per demo account object: the store's reset makes a new one, and with it new extras.
-const extrasOf = new WeakMap<DemoData, ShellData>();
+const extrasOf = besideData<ShellData>(shellDemo);
 function extras(call: Call): ShellData {
-  let found = extrasOf.get(call.store.data);
-  if (!found) {
-    found = shellDemo();
-    extrasOf.set(call.store.data, found);
-  }
-  return found;
+  return extrasOf(call.store.data);
 }
 
 /** The inbox rows beyond conversations and approvals: open invitations, then notices. */

@@ -3,7 +3,7 @@
 // and the demo person's own team calendar connections. Harbor (managed by the demo
 // person) has the calendars of two people; Marta, who manages Atlas, has asked the demo
 // person for theirs, which waits in the inbox. Kept per demo account, so a reset starts afresh.
-import type { DemoData } from "../demoData";
+import { besideData } from "../store";
 import { HttpFailure, isPlainObject, objectBody, ok } from "../http";
 import type { Call, Handler } from "../rest";
 
@@ -159,14 +159,10 @@ function calendarDemo(now = Date.now()): CalendarState {
   };
 }
 
-const states = new WeakMap<DemoData, CalendarState>();
+// Kept beside the account's data, so a reset of the store starts it over too.
+const states = besideData<CalendarState>(calendarDemo);
 function stateOf(call: Call): CalendarState {
-  let state = states.get(call.store.data);
-  if (!state) {
-    state = calendarDemo();
-    states.set(call.store.data, state);
-  }
-  return state;
+  return states(call.store.data);
 }
 
 function agentOf(call: Call, teamId = call.params.team!, agentId = call.params.agent!) {

@@ -1,7 +1,7 @@
 // The person's teams: their agents, members, channels with threads, each agent's
 // conversations the person may read, and its agent-wide topics. Kept per demo account, so
 // a reset of the store starts them afresh.
-import type { DemoData } from "../demoData";
+import { besideData } from "../store";
 import { HttpFailure, objectBody, ok } from "../http";
 import type { Call, Handler } from "../rest";
 
@@ -207,14 +207,10 @@ function teamsDemo(now = Date.now()): TeamsState {
   return { teams: [crew, night], nextId: id + 100 };
 }
 
-const states = new WeakMap<DemoData, TeamsState>();
+// Kept beside the account's data, so a reset of the store starts it over too.
+const states = besideData<TeamsState>(teamsDemo);
 export function stateOf(call: Call): TeamsState {
-  let state = states.get(call.store.data);
-  if (!state) {
-    state = teamsDemo();
-    states.set(call.store.data, state);
-  }
-  return state;
+  return states(call.store.data);
 }
 
 export function teamOf(call: Call): Team {
