@@ -430,6 +430,11 @@ std::shared_ptr<edge::EdgeClient> start_edge(shell::Application& application) {
         if (kind && (*kind == "status" || *kind == "approval" || *kind == "approval.resolved")) {
             request_tray_refresh(application);
         }
+        // A body's large chunks reach the page as bytes, with no Base64 left to read there.
+        if (auto chunk = edge::chunk_bytes(event, 16 * 1024)) {
+            application.emit_bytes("edge://event", std::move(chunk->payload_json), std::move(chunk->bytes));
+            return;
+        }
         // The line as the agent sent it: it was parsed already, so it is one valid JSON
         // object, and writing it out again would double the cost of a streamed body.
         application.emit_text("edge://event", std::string(text));

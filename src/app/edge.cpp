@@ -1,5 +1,6 @@
 #include "app/edge.hpp"
 
+#include "base/base64.hpp"
 #include "base/json.hpp"
 #include "base/runtime.hpp"
 
@@ -347,6 +348,18 @@ asio::awaitable<void> write_half(Socket& socket, std::shared_ptr<Outbox> queue) 
 }
 
 }  // namespace
+
+std::optional<ChunkBytes> chunk_bytes(json& event, std::size_t min_text) {
+    if (!event.is_object() || event.value("event", json()) != "ovra.http.chunk" || event.contains("data")) return std::nullopt;
+    auto text = event.find("data_base64");
+    if (text == event.end() || !text->is_string() || text->get_ref<const std::string&>().size() < min_text)
+        return std::nullopt;
+    // A chunk that does not decode goes on as it came, and the page fails its body.
+    auto bytes = base64::decode(text->get_ref<const std::string&>());
+    if (!bytes) return std::nullopt;
+    event.erase(text);
+    return ChunkBytes{dump_compact(event), std::move(*bytes)};
+}
 
 void handle_line(std::string_view line, Shared& shared, const EventCallback& on_event) {
     // Invalid UTF-8 inside strings is refused like any other malformed line, so such a

@@ -143,6 +143,16 @@ struct Backoff {
     std::chrono::milliseconds reset_after{5000};
 };
 
+// A bridged body's chunk large enough to be worth carrying as bytes ("ovra.http.chunk"
+// with at least `min_text` characters of valid Base64 in "data_base64"): the event
+// without that member, as JSON text, and the decoded bytes. Anything else answers
+// nothing and travels as the agent's own line.
+struct ChunkBytes {
+    std::string payload_json;
+    std::string bytes;
+};
+std::optional<ChunkBytes> chunk_bytes(json& event, std::size_t min_text);
+
 // Handles one incoming line (without its line feed): an event is remembered and handed
 // to `on_event`, a reply to the request waiting for it; anything else is ignored.
 void handle_line(std::string_view line, Shared& shared, const EventCallback& on_event);

@@ -12,4 +12,7 @@ namespace base64 {
 // last character; anything else answers nothing.
 std::optional<std::string> decode(std::string_view text);
 
+// The one text `decode` reads back as `bytes`.
+std::string encode(std::string_view bytes);
+
 }  // namespace base64

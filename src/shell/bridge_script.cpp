@@ -140,8 +140,12 @@ const std::string_view BRIDGE_SCRIPT = R"js((() => {
 
   // Large deliveries come as calls with the text of [page, number, batch]: with the page it
   // is meant for and its own number; only this document's own are taken. Read as JSON,
-  // like the poll's answers, so both ways mean the same.
-  const deliver = (text) => {
+  // like the poll's answers, so both ways mean the same. One with bytes comes with them
+  // as one buffer from the shell's extension: such an entry is [event, payload, [offset,
+  // length]], and its payload gets its bytes as "data", or null when the buffer could not
+  // be handed over, so that what they belonged to fails rather than comes out short.
+  const Bytes = Uint8Array;
+  const deliver = (text, buffer) => {
     if (typeof text !== "string") return;
     let delivery;
     try {
@@ -149,7 +153,21 @@ const std::string_view BRIDGE_SCRIPT = R"js((() => {
     } catch {
       return;
     }
-    if (Array.isArray(delivery) && delivery[0] === page) accept(delivery[1], delivery[2]);
+    if (!Array.isArray(delivery) || delivery[0] !== page) return;
+    const batch = delivery[2];
+    if (Array.isArray(batch)) {
+      for (const entry of batch) {
+        if (!Array.isArray(entry) || entry.length < 3) continue;
+        const [, payload, place] = entry;
+        if (payload === null || typeof payload !== "object") continue;
+        try {
+          payload.data = buffer === undefined ? null : new Bytes(buffer, place[0], place[1]);
+        } catch {
+          payload.data = null;
+        }
+      }
+    }
+    accept(delivery[1], batch);
   };
 
   Object.defineProperty(window, "__OVRA_IPC__", {

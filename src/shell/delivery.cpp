@@ -1,7 +1,15 @@
 // Events to the pages: what is emitted is batched per main-loop turn and handed to each
 // page that listens, as numbered deliveries the bridge puts back in order.
+#include <fcntl.h>
+#include <gio/gunixfdlist.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
 
+#include "base/base64.hpp"
+#include "shell/page_extension.hpp"
 #include "shell/shell_internal.hpp"
 
 namespace shell {
@@ -14,13 +22,48 @@ namespace {
 // as the answer to its poll.
 constexpr std::size_t call_delivery_size = 16 * 1024;
 
-void append_entry(std::string& out, const std::string& event, const std::string& payload) {
+void open_entry(std::string& out, const std::string& event) {
     if (!out.empty() && out.back() != '[') out += ',';
     out += '[';
     out += dump_compact(event);
     out += ',';
-    out += payload;
+}
+
+// [event, payload] as text; bytes go into the payload as their Base64 under "data_base64".
+void append_entry(std::string& out, const std::string& event, const std::string& payload, const std::string* bytes) {
+    open_entry(out, event);
+    if (bytes) {
+        out += R"({"data_base64":")";
+        out += base64::encode(*bytes);
+        out += '"';
+        // The payload is an object: its members follow, if it has any.
+        std::string_view rest = std::string_view(payload).substr(payload.find('{') + 1);
+        std::size_t next = rest.find_first_not_of(" \t\r\n");
+        if (next != std::string_view::npos && rest[next] != '}') out += ',';
+        out += rest;
+    } else {
+        out += payload;
+    }
     out += ']';
+}
+
+// A sealed memory file with `bytes`, or -1 when the system has none to give.
+int memory_file(const std::string& bytes) {
+    int fd = ::memfd_create("ovra-delivery", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0) return -1;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            ::close(fd);
+            return -1;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    // The reader relies on the size it sees: nothing may change it or the contents after.
+    ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+    return fd;
 }
 
 // A delivery's text handed to the page as it is: the string the GVariant wraps is the
@@ -41,7 +84,10 @@ GVariant* delivery_argument(std::string text) {
 // answer would mean (a member named "__proto__" is an ordinary member), and the engine
 // never has to read the data as a script: an argument skips the script's lexing, hashing
 // and the interning of its literals, which cost more than half a streamed body's time.
-constexpr const char* deliver_call = "window.__OVRA_IPC__ && window.__OVRA_IPC__.deliver(delivery);";
+// Only the shell's own documents have the bridge: one that went elsewhere meanwhile is
+// given nothing, whatever it defines under the bridge's name.
+constexpr const char* deliver_call =
+    "location.origin === 'ovra://localhost' && window.__OVRA_IPC__ && window.__OVRA_IPC__.deliver(delivery);";
 
 void hand_over(WebKitWebView* view, std::string text, GAsyncReadyCallback done, gpointer data) {
     webkit_web_view_call_async_javascript_function(view, deliver_call, -1, delivery_argument(std::move(text)), nullptr,
@@ -61,6 +107,25 @@ void replace_failed_delivery(GObject* source, GAsyncResult* result, gpointer dat
     hand_over(WEBKIT_WEB_VIEW(source), std::move(*empty), nullptr, nullptr);
 }
 
+// The page extension did not hand a delivery with bytes to the page. Its text goes the
+// usual way instead, so its number is not missing; its entries then reach the page
+// without their bytes, which fails what they belonged to rather than leaving it short.
+struct SentDelivery {
+    std::string text;
+    std::string head;  // [page, number, [
+};
+
+void replace_undelivered(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<SentDelivery> sent(static_cast<SentDelivery*>(data));
+    GError* error = nullptr;
+    WebKitUserMessage* reply = webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    const bool delivered = reply && std::string_view(webkit_user_message_get_name(reply)) == DELIVERED_REPLY;
+    if (reply) g_object_unref(reply);
+    if (error) g_error_free(error);
+    if (delivered) return;
+    hand_over(WEBKIT_WEB_VIEW(source), std::move(sent->text), replace_failed_delivery, new std::string(sent->head + "]]"));
+}
+
 }  // namespace
 
 // Small deliveries answer the page's open poll, the quickest way into the page; large
@@ -72,16 +137,17 @@ void Window::deliver_events(const std::vector<Emitted>& batch, bool by_poll) {
     if (listening_page_.empty()) return;
     std::vector<const Emitted*> mine;
     std::size_t length = undelivered_.size();
+    std::size_t bytes = 0;
     for (const auto& entry : batch) {
-        const auto& [label, event, payload] = entry;
-        if (!label.empty() && label != label_) continue;
-        if (!subscriptions_.contains(event)) continue;
+        if (!entry.label.empty() && entry.label != label_) continue;
+        if (!subscriptions_.contains(entry.event)) continue;
         mine.push_back(&entry);
-        length += event.size() + payload.size() + 8;
+        length += entry.event.size() + entry.payload.size() + 8;
+        if (entry.bytes) bytes += entry.bytes->size();
     }
     if (length == 0) return;
-    if (length < call_delivery_size) {
-        for (const auto* entry : mine) append_entry(undelivered_, std::get<1>(*entry), std::get<2>(*entry));
+    if (length + bytes / 3 * 4 < call_delivery_size) {
+        for (const auto* entry : mine) append_entry(undelivered_, entry->event, entry->payload, entry->bytes.get());
         if (!by_poll || !poll_) return;  // a reply takes them, or the bridge reopens its poll in a moment
         auto poll = std::move(poll_);
         poll_.reset();
@@ -100,7 +166,38 @@ void Window::deliver_events(const std::vector<Emitted>& batch, bool by_poll) {
     text += head;
     text += undelivered_;
     undelivered_.clear();
-    for (const auto* entry : mine) append_entry(text, std::get<1>(*entry), std::get<2>(*entry));
+
+    // Bytes go to the page extension as bytes: each such entry names where its own lie in
+    // one memory file, [event, payload, [offset, length]].
+    if (bytes > 0 && page_extension_ready_) {
+        std::string joined;
+        joined.reserve(bytes);
+        for (const auto* entry : mine) {
+            if (!entry->bytes) {
+                append_entry(text, entry->event, entry->payload, entry->bytes.get());
+                continue;
+            }
+            open_entry(text, entry->event);
+            text += entry->payload;
+            text += ",[" + std::to_string(joined.size()) + ',' + std::to_string(entry->bytes->size()) + "]]";
+            joined += *entry->bytes;
+        }
+        text += "]]";
+        if (int fd = memory_file(joined); fd >= 0) {
+            GUnixFDList* files = g_unix_fd_list_new_from_array(&fd, 1);
+            std::string name(DELIVERY_MESSAGE);
+            WebKitUserMessage* message =
+                webkit_user_message_new_with_fd_list(name.c_str(), g_variant_new("(s)", text.c_str()), files);
+            g_object_unref(files);
+            webkit_web_view_send_message_to_page(view_, message, nullptr, replace_undelivered,
+                                                 new SentDelivery{std::move(text), std::move(head)});
+            return;
+        }
+        // No memory file: the same entries with their bytes as text, the way every
+        // delivery goes without the extension.
+        text.resize(head.size());
+    }
+    for (const auto* entry : mine) append_entry(text, entry->event, entry->payload, entry->bytes.get());
     text += "]]";
     hand_over(view_, std::move(text), replace_failed_delivery, new std::string(head + "]]"));
 }
@@ -147,9 +244,14 @@ void Application::emit_text(std::string_view event, std::string payload_json) {
     queue_emit("", event, std::move(payload_json));
 }
 
-void Application::queue_emit(std::string label, std::string_view event, std::string payload_json) {
+void Application::emit_bytes(std::string_view event, std::string payload_json, std::string bytes) {
+    queue_emit("", event, std::move(payload_json), std::make_shared<const std::string>(std::move(bytes)));
+}
+
+void Application::queue_emit(std::string label, std::string_view event, std::string payload_json,
+                             std::shared_ptr<const std::string> bytes) {
     std::lock_guard lock(emit_mutex_);
-    pending_emits_.emplace_back(std::move(label), std::string(event), std::move(payload_json));
+    pending_emits_.push_back({std::move(label), std::string(event), std::move(payload_json), std::move(bytes)});
     if (!flush_scheduled_) {
         flush_scheduled_ = true;
         on_main_thread([this] { flush_emits(); });

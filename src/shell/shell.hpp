@@ -93,7 +93,15 @@ private:
     std::shared_ptr<SchemeRequest> poll_;
     std::string undelivered_;
     std::uint64_t next_delivery_ = 0;
-    using Emitted = std::tuple<std::string, std::string, std::string>;  // label, event, payload JSON
+    // Whether the shell's extension runs in this view's web process (it says so when the
+    // process makes the page), so deliveries with bytes can go to it as bytes.
+    bool page_extension_ready_ = false;
+    struct Emitted {
+        std::string label;    // "" for every window
+        std::string event;
+        std::string payload;  // JSON text
+        std::shared_ptr<const std::string> bytes;  // bytes handed to the page beside the payload
+    };
     void deliver_events(const std::vector<Emitted>& batch, bool by_poll = true);
     std::string take_undelivered(std::string_view reply_json = {});
     void end_page();
@@ -186,6 +194,11 @@ public:
     // Emits a payload that is already JSON text (a complete, valid JSON value in UTF-8;
     // it is placed into the page's script as it is).
     void emit_text(std::string_view event, std::string payload_json);
+    // Emits a payload (a JSON object's text) with bytes that belong to it: the page's
+    // payload has them under "data" as a Uint8Array when they can travel as bytes, and
+    // otherwise as their Base64 text under "data_base64" (small deliveries, or a page
+    // without the shell's extension).
+    void emit_bytes(std::string_view event, std::string payload_json, std::string bytes);
 
     // Shared state, registered once by type and looked up from any thread.
     template <typename T>
@@ -218,7 +231,8 @@ private:
     void dispatch_ipc(const std::string& label, std::string command, json args,
                       const std::shared_ptr<SchemeRequest>& request, const std::shared_ptr<Reply>& reply);
     void handle_app_scheme(WebKitURISchemeRequest* request);
-    void queue_emit(std::string label, std::string_view event, std::string payload_json);
+    void queue_emit(std::string label, std::string_view event, std::string payload_json,
+                    std::shared_ptr<const std::string> bytes = nullptr);
     // `carrier`: the window whose events should wait for a command reply rather than go
     // out by themselves (see `finish_reply`).
     void flush_emits(const Window* carrier = nullptr);

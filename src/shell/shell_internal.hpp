@@ -156,6 +156,8 @@ struct Application::Impl {
     static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer);
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data);
+    static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data);
+    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data);
     static void on_command_line_remote(Application* app, GApplicationCommandLine* command_line);
     static int on_command_line(GApplication* gapp, GApplicationCommandLine* command_line, gpointer data);
     static GtkWidget* on_automation_create_view(WebKitAutomationSession*, gpointer data);

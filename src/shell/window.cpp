@@ -1,11 +1,13 @@
 // Windows and their web views: the web context every view shares, what a view may
 // navigate to, open or capture, and the window's own calls.
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 #include "shell/bridge_script.hpp"
 #include "shell/capture_permission.hpp"
 #include "shell/downloads.hpp"
+#include "shell/page_extension.hpp"
 #include "shell/script_dialogs.hpp"
 #include "shell/shell_internal.hpp"
 
@@ -98,6 +100,33 @@ void Application::Impl::on_load_changed(WebKitWebView*, WebKitLoadEvent event, g
     if (event == WEBKIT_LOAD_COMMITTED) static_cast<Window*>(data)->end_page();
 }
 
+// The shell's extension says so when the web process makes the page; a new web process
+// (after the old one ended) says so again if it has the extension.
+gboolean Application::Impl::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+    if (std::string_view(webkit_user_message_get_name(message)) != PAGE_EXTENSION_READY) return FALSE;
+    static_cast<Window*>(data)->page_extension_ready_ = true;
+    return TRUE;
+}
+
+void Application::Impl::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    static_cast<Window*>(data)->page_extension_ready_ = false;
+}
+
+namespace {
+
+// The folder with the shell's extension for the web process, beside the program; none when
+// it is not there (the program copied on its own), and pages then get every delivery as text.
+std::string page_extension_folder() {
+    std::error_code error;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    std::filesystem::path folder = program.parent_path() / PAGE_EXTENSION_FOLDER;
+    if (!std::filesystem::is_regular_file(folder / PAGE_EXTENSION_FILE, error)) return {};
+    return folder.string();
+}
+
+}  // namespace
+
 void Window::unminimize() {
     if (window_) gtk_window_deiconify(window_);
 }
@@ -165,6 +194,11 @@ WebKitWebContext* Application::web_context(std::optional<std::uint16_t> proxy_po
         webkit_web_context_set_automation_allowed(web_context_, TRUE);
         g_signal_connect(web_context_, "automation-started", G_CALLBACK(Impl::on_automation_started), this);
     }
+    if (std::string folder = page_extension_folder(); !folder.empty()) {
+        webkit_web_context_set_web_extensions_directory(web_context_, folder.c_str());
+        std::string token(PAGE_EXTENSION_TOKEN);
+        webkit_web_context_set_web_extensions_initialization_user_data(web_context_, g_variant_new_string(token.c_str()));
+    }
     save_downloads(web_context_);
     return web_context_;
 }
@@ -228,6 +262,8 @@ Window& Application::create_window(WindowOptions options) {
     g_signal_connect(view, "decide-policy", G_CALLBACK(Impl::on_decide_policy), raw);
     g_signal_connect(view, "create", G_CALLBACK(Impl::on_create), raw);
     g_signal_connect(view, "load-changed", G_CALLBACK(Impl::on_load_changed), raw);
+    g_signal_connect(view, "user-message-received", G_CALLBACK(Impl::on_user_message), raw);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(Impl::on_web_process_terminated), raw);
     handle_script_dialogs(view);
     g_signal_connect(view, "permission-request", G_CALLBACK(Impl::on_permission_request), raw);
     windows_.push_back(std::move(window));

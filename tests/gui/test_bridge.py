@@ -1,8 +1,11 @@
 """The bridged transport end to end: the page's fetch and WebSocket in the real window,
 through the real agent link, the stand-in agent and a loopback server."""
+import glob
 import hashlib
 import os
+import shutil
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -11,6 +14,7 @@ from upstream import Upstream, pattern
 from webdriver import app_session
 
 APP = os.environ["OVRA_APP"]
+EXTENSION = os.path.join(os.path.dirname(os.path.realpath(APP)), "web-extensions", "libovra-page-extension.so")
 LOST = "Lost the connection to Ovra on this computer."
 
 # Helpers defined once per page: the bridge itself is the desktop bundle's transport.
@@ -40,6 +44,18 @@ window.__socket = (path) => {
 };
 done(typeof window.__t === 'object' && typeof window.__t.fetch === 'function');
 """
+
+
+def extension_loaded():
+    """Whether a running process has the shell's page extension mapped (the web process)."""
+    for maps in glob.glob("/proc/[0-9]*/maps"):
+        try:
+            with open(maps) as f:
+                if EXTENSION in f.read():
+                    return True
+        except OSError:
+            continue
+    return False
 
 
 def run(session, body, timeout=60):
@@ -117,6 +133,8 @@ class Bridge(unittest.TestCase):
         outcome, got = run(self.session, "return await __describe(await __t.fetch('/api/bytes?n=3000001&seed=9&framing=close'));")
         self.assertEqual(outcome, "ok", got)
         self.assertEqual((got["status"], got["length"], got["sha256"]), (200, 3000001, sha256(pattern(3000001, 9))))
+        # Its large chunks came to the page as bytes, through the shell's extension.
+        self.assertTrue(extension_loaded(), "the page extension is not loaded: " + EXTENSION)
 
     def test_a_socket_echoes_text_and_binary_then_closes(self):
         outcome, seen = run(self.session, """
@@ -200,6 +218,36 @@ class Bridge(unittest.TestCase):
         self.assertEqual(outcome, "ok", got)
         self.assertEqual((got["status"], got["text"]), (499, '{"detail":"Cancelled"}'))
         self.assertEqual([r for r in self.upstream.seen if r["path"].startswith("/api/teams")], [])
+
+
+class WithoutExtension(unittest.TestCase):
+    """The program copied on its own, without the extension beside it: bodies still
+    arrive whole, their chunks as Base64 text."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="ovra-alone-")
+        self.app = os.path.join(self.folder, "ovra-desktop")
+        shutil.copy2(APP, self.app)
+        self.upstream = Upstream()
+        self.agent = StubAgent(extra_args=["--upstream", self.upstream.url])
+
+    def tearDown(self):
+        self.agent.stop()
+        self.upstream.stop()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def test_large_bodies_arrive_whole_as_text(self):
+        with app_session(self.app, env=self.agent.environment()) as session:
+            self.assertTrue(session.execute_async(PRELUDE))
+            deadline = time.monotonic() + 15
+            while run(session, "return await window.__OVRA_IPC__.invoke('edge_connected', {});") != ["ok", True]:
+                self.assertLess(time.monotonic(), deadline, "the app never connected to the stand-in agent")
+                time.sleep(0.1)
+            for size, seed, framing in ((20000000, 5, ""), (3000001, 9, "&framing=close"), (70000, 2, "")):
+                outcome, got = run(session, f"return await __describe(await __t.fetch('/api/bytes?n={size}&seed={seed}{framing}'));")
+                self.assertEqual(outcome, "ok", got)
+                self.assertEqual((got["status"], got["length"], got["sha256"]), (200, size, sha256(pattern(size, seed))))
+            self.assertFalse(extension_loaded())
 
 
 class DemoScreen(unittest.TestCase):

@@ -843,3 +843,35 @@ TEST(StubAgent, RemovesItsSocketsWhenTerminated) {
     EXPECT_FALSE(fs::exists(agent.socket_path()));
     EXPECT_FALSE(fs::exists(agent.control_channel()));
 }
+
+namespace {
+
+TEST(EdgeChunkBytes, OnlyALargeChunkOfValidBase64TravelsAsBytes) {
+    const std::string text = "QUFBQUFBQUFBQUFB";  // "AAAAAAAAAAAA"
+    struct Case {
+        const char* name;
+        json event;
+        bool as_bytes;
+    };
+    const Case cases[] = {
+        {"a large chunk", {{"event", "ovra.http.chunk"}, {"request", "h1"}, {"data_base64", text}}, true},
+        {"under the size", {{"event", "ovra.http.chunk"}, {"request", "h1"}, {"data_base64", "QUJD"}}, false},
+        {"not Base64", {{"event", "ovra.http.chunk"}, {"request", "h1"}, {"data_base64", "QUFBQUFBQUFBQUF*"}}, false},
+        {"another event", {{"event", "ovra.ws.message"}, {"socket", "s1"}, {"data_base64", text}}, false},
+        {"a data member already", {{"event", "ovra.http.chunk"}, {"data", 1}, {"data_base64", text}}, false},
+        {"data_base64 not text", {{"event", "ovra.http.chunk"}, {"data_base64", 7}}, false},
+    };
+    for (const auto& c : cases) {
+        json event = c.event;
+        auto chunk = edge::chunk_bytes(event, 16);
+        ASSERT_EQ(chunk.has_value(), c.as_bytes) << c.name;
+        if (!chunk) {
+            EXPECT_EQ(event, c.event) << c.name << ": an event that stays text is left as it came";
+            continue;
+        }
+        EXPECT_EQ(chunk->bytes, std::string(12, 'A'));
+        EXPECT_EQ(json::parse(chunk->payload_json), (json{{"event", "ovra.http.chunk"}, {"request", "h1"}}));
+    }
+}
+
+}  // namespace

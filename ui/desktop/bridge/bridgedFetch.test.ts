@@ -345,6 +345,25 @@ describe("ending early", () => {
     expect(fake.calls.at(-1)).toEqual({ op: "ovra.http.cancel", params: { request } });
   });
 
+  test("chunks the shell handed over as bytes join the Base64 ones in order", async () => {
+    const response = await fetch("/api/x");
+    const request = httpCall().request;
+    fake.push({ event: "ovra.http.chunk", request, data: new TextEncoder().encode("as bytes, ") });
+    fake.push({ event: "ovra.http.chunk", request, data_base64: b64("as text") });
+    end(request);
+    await expect(response.text()).resolves.toBe("as bytes, as text");
+  });
+
+  test("a chunk whose bytes were lost on the way fails the body and cancels the call", async () => {
+    const response = await fetch("/api/x");
+    const request = httpCall().request;
+    fake.push({ event: "ovra.http.chunk", request, data: new TextEncoder().encode("whole ") });
+    fake.push({ event: "ovra.http.chunk", request, data: null });
+    end(request);
+    await expect(response.text()).rejects.toThrow(new TypeError("A part of the reply did not decode."));
+    expect(fake.calls.at(-1)).toEqual({ op: "ovra.http.cancel", params: { request } });
+  });
+
   test("a failed start of the agent's side is tried again by the next request, subscribing once", async () => {
     let resets = 0;
     fake.script("ovra.reset", () => {

@@ -58,6 +58,24 @@ function bodyStream(source: UnderlyingDefaultSource<Uint8Array>): ReadableStream
   }
 }
 
+/**
+ * A chunk's bytes: the shell hands large ones over already decoded, as "data" (null when
+ * they were lost on the way); the rest come as the agent sent them, in "data_base64",
+ * whose absence counts as empty. Null when the bytes cannot be had.
+ */
+function chunkBytes(event: AgentEvent): Uint8Array | null {
+  // By its tag rather than instanceof, which a Uint8Array made in another realm fails.
+  if (Object.prototype.toString.call(event.data) === "[object Uint8Array]") return event.data as Uint8Array;
+  if (event.data === null) return null;
+  if (event.data_base64 === undefined) return new Uint8Array(0);
+  if (typeof event.data_base64 !== "string") return null;
+  try {
+    return base64ToBytes(event.data_base64);
+  } catch {
+    return null;
+  }
+}
+
 /** The page's fetch, carried by the agent: "ovra.http" out, chunk and end events back. */
 export function createBridgedFetch(commands: BridgeCommands, hub: EdgeEventHub) {
   return async function bridgedFetch(address: string, options: RequestInit = {}): Promise<Response> {
@@ -116,18 +134,16 @@ export function createBridgedFetch(commands: BridgeCommands, hub: EdgeEventHub) 
     hub.addRequest(id, (event: AgentEvent) => {
       if (finished) return;
       if (event.event === "ovra.http.chunk") {
-        if (discard || typeof event.data_base64 !== "string" || event.data_base64 === "") return;
-        let bytes: Uint8Array;
-        try {
-          bytes = base64ToBytes(event.data_base64);
-        } catch {
+        if (discard) return;
+        const bytes = chunkBytes(event);
+        if (bytes === null) {
           // A chunk that does not decode is lost, so the body can never be whole: it fails.
           void callAgent(commands, "ovra.http.cancel", { request: id });
           finish();
           controller.error(new TypeError("A part of the reply did not decode."));
           return;
         }
-        controller.enqueue(bytes);
+        if (bytes.length > 0) controller.enqueue(bytes);
       } else if (event.event === "ovra.http.end") {
         finish();
         if (event.error !== undefined && event.error !== null) controller.error(new TypeError(String(event.error)));
