@@ -21,5 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  static_cast<int>(decoded->size()));
     encoded.resize(static_cast<std::size_t>(length));
     if (encoded != text) std::abort();
+    // And our own encoder, which the shell uses, writes that same text.
+    if (base64::encode(*decoded) != encoded) std::abort();
     return 0;
 }
