@@ -166,6 +166,7 @@ void Window::deliver_events(const std::vector<Emitted>& batch, bool by_poll) {
     text += head;
     text += undelivered_;
     undelivered_.clear();
+    const std::size_t before_mine = text.size();
 
     // Bytes go to the page extension as bytes: each such entry names where its own lie in
     // one memory file, [event, payload, [offset, length]].
@@ -195,7 +196,7 @@ void Window::deliver_events(const std::vector<Emitted>& batch, bool by_poll) {
         }
         // No memory file: the same entries with their bytes as text, the way every
         // delivery goes without the extension.
-        text.resize(head.size());
+        text.resize(before_mine);
     }
     for (const auto* entry : mine) append_entry(text, entry->event, entry->payload, entry->bytes.get());
     text += "]]";
