@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, expect, test, vi } from "vitest";
 import { TemplateGallery, type TemplateApi } from "./TemplateGallery";
 
@@ -40,4 +40,29 @@ test.each([
   await screen.findByText(shown);
   expect(api.createFromTemplate).toHaveBeenCalledTimes(1);
   expect(onCreated).toHaveBeenCalledTimes(reported);
+});
+
+// The connect step says which needs would wait only once it knows what is connected: before
+// the connections are read, none is missing; after, only those no active sign-in meets.
+test.each([
+  ["a calendar already connected", [{ toolkit: "googlecalendar", status: "active" }], false],
+  ["nothing connected", [], true],
+])("the connect step judges the needs only after reading the connections: %s", async (_, connections, skipOffered) => {
+  let answer: (value: unknown) => void = () => undefined;
+  const needs = [{ key: "cal", kind: "calendar", label: "Your calendar", why: "To book visits", required: true }];
+  const api = {
+    listTemplates: async () => [card],
+    getTemplate: async () => ({ ...card, version: 1, agent_name: "Nora", fillins: [], needs, routine: [] }),
+    estimateTemplate: async () => ({ runs: 0 }),
+    getRoutine: async () => ({ template: [] }),
+    listConnections: () => new Promise((resolve) => (answer = resolve)),
+  } as unknown as TemplateApi;
+  render(<TemplateGallery api={api} agents={[]} onCreated={() => undefined} onWrite={() => undefined} onOpenSettings={() => undefined} onClose={() => undefined} />);
+  fireEvent.click(await screen.findByText("Note taker"));
+  fireEvent.click(await screen.findByText("Use this template"));
+  fireEvent.click(await screen.findByText("Next: connect"));
+  await screen.findByText("Next: name and create");
+  expect(screen.queryByText("Skip for now")).toBeNull();
+  await act(async () => answer({ connections }));
+  expect(screen.queryByText("Skip for now") !== null).toBe(skipOffered);
 });
