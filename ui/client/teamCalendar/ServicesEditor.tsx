@@ -1,8 +1,8 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useTranslate } from "../i18n/useTranslate";
 import { Button, IconButton, IconClose, Select, TextField } from "../kit";
 import { lengthText } from "./rules";
-import { checkServices, durationChoices, MAX_SERVICES, NAME_LIMIT, newService, PRICE_LIMIT, servicesToSend, type Service } from "./services";
+import { checkServices, durationChoices, keepUnsaved, MAX_SERVICES, NAME_LIMIT, newService, PRICE_LIMIT, servicesToSend, type Service } from "./services";
 
 export interface ServicesEditorProps {
   services: readonly Service[];
@@ -18,12 +18,21 @@ export function ServicesEditor({ services, agentName, offerers, save }: Services
   const t = useTranslate();
   const [rows, setRows] = useState<Service[]>(() => (services.length > 0 ? [...services] : [newService(t("teamCalendar.services.defaultName"))]));
   const [problem, setProblem] = useState<string | null>(null);
+  // Rows changed or added since the last write: a reload of the view keeps them as typed.
+  const unsaved = useRef(new Set<string>());
 
   useEffect(() => {
-    if (services.length > 0) setRows([...services]);
+    if (services.length > 0) setRows((shown) => keepUnsaved(services, shown, unsaved.current));
   }, [services]);
 
+  const type = (index: number, fields: Partial<Service>) => {
+    const row = rows[index];
+    if (row) unsaved.current.add(row.id);
+    setRows(edit(index, fields));
+  };
+
   const write = async (next: Service[]) => {
+    unsaved.current.clear();
     setRows(next);
     const check = checkServices(next);
     if (check) {
@@ -58,7 +67,7 @@ export function ServicesEditor({ services, agentName, offerers, save }: Services
                     aria-label={t("teamCalendar.services.nameOf", { n: index + 1 })}
                     value={row.name}
                     maxLength={NAME_LIMIT}
-                    onChange={(event) => setRows(edit(index, { name: event.target.value }))}
+                    onChange={(event) => type(index, { name: event.target.value })}
                     onBlur={() => void write(rows)}
                   />
                 </td>
@@ -77,7 +86,7 @@ export function ServicesEditor({ services, agentName, offerers, save }: Services
                     placeholder={t("teamCalendar.services.pricePlaceholder")}
                     value={row.price ?? ""}
                     maxLength={PRICE_LIMIT}
-                    onChange={(event) => setRows(edit(index, { price: event.target.value }))}
+                    onChange={(event) => type(index, { price: event.target.value })}
                     onBlur={() => void write(rows)}
                   />
                 </td>
@@ -103,7 +112,14 @@ export function ServicesEditor({ services, agentName, offerers, save }: Services
         </tbody>
       </table>
       {rows.length < MAX_SERVICES ? (
-        <Button variant="quiet" onClick={() => setRows([...rows, newService("")])}>
+        <Button
+          variant="quiet"
+          onClick={() => {
+            const added = newService("");
+            unsaved.current.add(added.id);
+            setRows([...rows, added]);
+          }}
+        >
           {t("teamCalendar.services.add")}
         </Button>
       ) : null}

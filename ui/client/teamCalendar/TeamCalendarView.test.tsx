@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test } from "vitest";
 import { useStandInServer } from "../../tools/ovra-server/testing/standInServer";
+import { ServicesEditor } from "./ServicesEditor";
 import { SharedTeamCalendars } from "./SharedTeamCalendars";
 import { TeamCalendarRequestPage } from "./TeamCalendarRequestPage";
 import { TeamCalendarView } from "./TeamCalendarView";
@@ -229,6 +230,29 @@ test("services named alike are refused unsent, and a valid change writes them al
   await waitFor(async () => expect(await writes()).toEqual(["teamCalendar.putServices"]));
   const sent = (await stand.server.controls.received()).requests.find((request) => request.operation === "teamCalendar.putServices");
   expect((sent!.body as { services: { name: string }[] }).services.map((service) => service.name)).toEqual(["Consultation", "Fitting"]);
+});
+
+test("a service name half typed survives the view being read again, and goes out with the next write", async () => {
+  const read = () => [
+    { id: "s1", name: "Consultation", duration_min: 60, price: null, offered_by: "", bookable: true },
+    { id: "s2", name: "Fitting", duration_min: 30, price: null, offered_by: "", bookable: true },
+  ];
+  const saved: string[][] = [];
+  const save = async (services: { name: string }[]) => {
+    saved.push(services.map((service) => service.name));
+    return null;
+  };
+  const editor = (services: ReturnType<typeof read>) => <ServicesEditor services={services} agentName="Harbor" offerers={[]} save={save} />;
+  const { rerender } = render(editor(read()));
+  fireEvent.change(screen.getByLabelText("Name of service 2"), { target: { value: "Fitting and hem" } });
+  // Another change finished meanwhile, and the view was read again.
+  rerender(editor(read()));
+  expect((screen.getByLabelText("Name of service 2") as HTMLInputElement).value).toBe("Fitting and hem");
+  fireEvent.blur(screen.getByLabelText("Name of service 2"));
+  await waitFor(() => expect(saved).toEqual([["Consultation", "Fitting and hem"]]));
+  // Once written, what is read again is shown as read.
+  rerender(editor([read()[0]!, { ...read()[1]!, name: "Fitting, hem" }]));
+  expect((screen.getByLabelText("Name of service 2") as HTMLInputElement).value).toBe("Fitting, hem");
 });
 
 test("a sign-in under way when the request page is shown again is picked up where it was", async () => {

@@ -36,6 +36,21 @@ export function servicesToSend(services: readonly Service[]): Service[] {
   });
 }
 
+/**
+ * The rows to show when the services are read again (another change reloaded the view):
+ * what was read, except that rows the person changed and has not written yet keep their
+ * changes, and rows they added and have not written yet stay, where they were.
+ */
+export function keepUnsaved(read: readonly Service[], shown: readonly Service[], unsaved: ReadonlySet<string>): Service[] {
+  const mine = new Map(shown.filter((row) => unsaved.has(row.id)).map((row) => [row.id, row]));
+  const rows = read.map((row) => mine.get(row.id) ?? row);
+  const readIds = new Set(read.map((row) => row.id));
+  shown.forEach((row, at) => {
+    if (mine.has(row.id) && !readIds.has(row.id)) rows.splice(Math.min(at, rows.length), 0, row);
+  });
+  return rows;
+}
+
 /** Eight random hexadecimal digits. */
 export function newServiceId(random: () => number = Math.random): string {
   return Array.from({ length: 8 }, () => Math.floor(random() * 16).toString(16)).join("");

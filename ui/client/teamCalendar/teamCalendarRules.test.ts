@@ -5,7 +5,7 @@ import { checkHours, defaultWeek, emptyWeek, hoursProblemText, hoursSummary, nex
 import { LatestWrites } from "./latestWrites";
 import { buildPreview } from "./preview";
 import { aheadText, defaultRules, readRules, withCurrent, zoneName } from "./rules";
-import { checkServices, newService, servicesToSend, type Service } from "./services";
+import { checkServices, keepUnsaved, newService, servicesToSend, type Service } from "./services";
 
 const en = (key: string, values?: Record<string, string | number>) => translate("en", key, values);
 const tFor = (language: Language) => (key: string, values?: Record<string, string | number>) => translate(language, key, values);
@@ -84,6 +84,16 @@ describe("services", () => {
   test("are sent with names and prices trimmed and an empty price as none", () => {
     const sent = servicesToSend([{ ...newService(" Corte "), price: "  " }, { ...newService("Tinte"), price: " $300 " }]);
     expect(sent.map((service) => [service.name, service.price])).toEqual([["Corte", null], ["Tinte", "$300"]]);
+  });
+
+  test.each<[string, Service[], Service[], string[], string[]]>([
+    ["nothing typed: what was read", named("Corte", "Tinte"), named("Corte", "Tinte"), [], ["Corte", "Tinte"]],
+    ["a name half typed keeps its text", [...named("Corte", "Tinte")], [named("Corte")[0]!, { ...named("", "Tin")[1]! }], ["1"], ["Corte", "Tin"]],
+    ["a name typed but written: what was read", named("Corte", "Tinte"), [named("Corte")[0]!, { ...named("", "Tin")[1]! }], [], ["Corte", "Tinte"]],
+    ["an added row stays where it was", named("Corte", "Tinte"), [...named("Corte"), { ...newService("Lav"), id: "new" }, named("", "Tinte")[1]!], ["new"], ["Corte", "Lav", "Tinte"]],
+    ["another's new row comes in", named("Corte", "Tinte", "Peinado"), named("Corte", "Tinte"), [], ["Corte", "Tinte", "Peinado"]],
+  ])("read again: %s", (_, read, shown, unsaved, expected) => {
+    expect(keepUnsaved(read, shown, new Set(unsaved)).map((row) => row.name)).toEqual(expected);
   });
 
   test("new ones get eight hexadecimal digits and an hour", () => {
