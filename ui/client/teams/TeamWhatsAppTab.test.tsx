@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, expect, test } from "vitest";
 import { TeamWhatsAppTab } from "./TeamWhatsAppTab";
 import { jsonReply, recordingServer } from "../../testing/recordingServer";
@@ -20,6 +20,18 @@ test("a group's switch sends its id through the path encoder, and the answer upd
   fireEvent.click(await screen.findByRole("switch", { name: "Answer in this group" }));
   await screen.findByText(/Answered in its own external channel, “Support”/);
   expect(calls.find((call) => call.method === "PUT")).toEqual({ method: "PUT", path: `${BASE}/groups/1203%2F63%3Fx%23%40g.us`, body: { allowed: true } });
+});
+
+test("teammates who linked their phone are named from the team's members, by number alone when unknown", async () => {
+  recordingServer({
+    [`GET ${BASE}`]: { account: { ...account, teammates: [{ user_id: "u-marta", number: "+52 55 9000 0007" }, { user_id: "u-gone", number: "" }] } },
+    [`GET ${BASE}/groups`]: { groups: [] },
+    [`GET ${BASE}/contacts`]: { contacts: [] },
+    ["GET /teams/t1/members"]: { members: [{ user_id: "u-marta", name: "Marta Gil", role: "member" }] },
+  });
+  render(<TeamWhatsAppTab teamId="t1" agentId="a1" />);
+  const teammates = await screen.findByRole("region", { name: "Teammates on WhatsApp" });
+  await waitFor(() => expect(within(teammates).getAllByRole("listitem").map((item) => item.textContent)).toEqual(["Marta Gil +52 55 9000 0007", "linked"]));
 });
 
 test("without a number, linking goes through the WhatsApp link step with the team's own pairing calls", async () => {

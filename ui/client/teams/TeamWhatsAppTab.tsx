@@ -6,7 +6,8 @@ import { isServiceOff } from "../kit/serviceOff";
 import { useRequestGuard } from "../kit/useRequestGuard";
 import { errorCode as whatsappCode } from "../whatsapp/errors";
 import { WhatsAppLinkStep } from "../whatsapp/WhatsAppLinkStep";
-import { failureText } from "./teamData";
+import { memberName } from "./memberNames";
+import { failureText, teamMembers } from "./teamData";
 import { numberLines, numberStatus } from "./teamWhatsAppRules";
 
 // The team WhatsApp screens speak English only, as the other administrative screens do.
@@ -136,6 +137,8 @@ function LinkedNumber({ teamId, agentId, account, onAccount, onRelink, onUnlinke
   const [error, setError] = useState<string | null>(null);
   const [groups, setGroups] = useState<Group[] | null>(null);
   const [contacts, setContacts] = useState<{ id: string; name: string; number: string }[]>([]);
+  // Teammates are named from the team's members; unread, they show by number alone.
+  const [names, setNames] = useState<Map<string, string>>(new Map());
   const [unlinking, setUnlinking] = useState(false);
   const [busy, setBusy] = useState(false);
   const begin = useRequestGuard(`${teamId}/${agentId}`);
@@ -160,6 +163,19 @@ function LinkedNumber({ teamId, agentId, account, onAccount, onRelink, onUnlinke
       live = false;
     };
   }, [teamId, agentId, connected, account.status]);
+
+  const hasTeammates = account.teammates.length > 0;
+  useEffect(() => {
+    if (!hasTeammates) return;
+    let live = true;
+    apiClient.teams.members(teamId).then(
+      (answer) => live && setNames(new Map(teamMembers(answer).map((member) => [member.userId, memberName(member)]))),
+      () => undefined,
+    );
+    return () => {
+      live = false;
+    };
+  }, [teamId, hasTeammates]);
 
   const run = async (work: () => Promise<void>) => {
     if (busy) return;
@@ -261,7 +277,9 @@ function LinkedNumber({ teamId, agentId, account, onAccount, onRelink, onUnlinke
         ) : (
           <ul>
             {account.teammates.map((entry) => (
-              <li key={entry.userId}>{entry.number || "linked"}</li>
+              <li key={entry.userId}>
+                {[names.get(entry.userId), entry.number || "linked"].filter(Boolean).join(" ")}
+              </li>
             ))}
           </ul>
         )}
