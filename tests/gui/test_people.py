@@ -1,6 +1,7 @@
 """People, usage and the models tab in the real window: the shipped page, signed in against
 the stand-in server through the stand-in agent, reaches them from the rail's settings."""
 import os
+import time
 import unittest
 
 from ovra_server import signed_in_app
@@ -25,9 +26,14 @@ class People(unittest.TestCase):
             s.wait_for("return document.querySelectorAll('.models-row[data-provider]').length >= 2", timeout=20)
             rows = texts(s, ".models-row[data-provider] .models-row__name strong")
             self.assertEqual(rows[:2], ["Cloud", "Local"])
-            # Failover across the alias skips the offline node's provider.
+            # Failover across the alias skips the offline node's provider, once the nodes are
+            # read: the aliases may come first, numbered without them.
+            positions = ".aliases__group[data-alias=fast] .aliases__position"
             s.wait_for("return document.querySelector('.aliases__group[data-alias=fast]') !== null")
-            self.assertEqual(texts(s, ".aliases__group[data-alias=fast] .aliases__position"), ["1", "–", "2"])
+            deadline = time.monotonic() + 20
+            while texts(s, positions) != ["1", "–", "2"] and time.monotonic() < deadline:
+                time.sleep(0.1)
+            self.assertEqual(texts(s, positions), ["1", "–", "2"])
 
             choose_tab(s, "Usage")
             s.wait_for("return document.querySelectorAll('.usage-tab [role=progressbar]').length === 2", timeout=20)
