@@ -34,7 +34,7 @@ void append_entry(std::string& out, const std::string& event, const std::string&
     open_entry(out, event);
     if (bytes) {
         out += R"({"data_base64":")";
-        out += base64::encode(*bytes);
+        base64::append(out, *bytes);
         out += '"';
         // The payload is an object: its members follow, if it has any.
         std::string_view rest = std::string_view(payload).substr(payload.find('{') + 1);

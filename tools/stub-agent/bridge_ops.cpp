@@ -1,4 +1,5 @@
 #include "bridge_ops.hpp"
+#include "base/base64.hpp"
 
 #include "websocket.hpp"
 
@@ -318,9 +319,9 @@ private:
         for (std::size_t start = 0; peer && start < pending_.size(); start += CHUNK) {
             std::string_view piece = std::string_view(pending_).substr(start, CHUNK);
             std::string line;
-            line.reserve(head.size() + websocket::base64_size(piece.size()) + middle.size() + id.size() + 2);
+            line.reserve(head.size() + base64::encoded_size(piece.size()) + middle.size() + id.size() + 2);
             line += head;
-            websocket::base64_append(line, piece);
+            base64::append(line, piece);
             line += middle;
             line += id;
             line.push_back('}');
@@ -430,7 +431,7 @@ std::optional<json> http(const json& request, const std::shared_ptr<Peer>& peer)
         body = std::move(staged->second);
         STAGED.erase(staged);
     } else if (auto encoded = request.find("body_base64"); encoded != request.end() && encoded->is_string()) {
-        auto decoded = websocket::base64_decode(encoded->get<std::string>());
+        auto decoded = base64::decode(encoded->get<std::string>());
         if (!decoded) return failure("The body is not valid Base64.");
         body = std::move(*decoded);
     }
@@ -451,7 +452,7 @@ std::optional<json> http_body(const json& request, const std::shared_ptr<Peer>&)
     if (!key) return failure("A staged body needs its \"request\" id.");
     auto encoded = request.find("data_base64");
     if (encoded == request.end() || !encoded->is_string()) return failure("A staged slice needs \"data_base64\".");
-    auto decoded = websocket::base64_decode(encoded->get<std::string>());
+    auto decoded = base64::decode(encoded->get<std::string>());
     if (!decoded) return failure("The slice is not valid Base64.");
     std::string& staged = STAGED[*key];
     if (staged.size() + decoded->size() > MAX_STAGED) {
@@ -585,7 +586,7 @@ asio::awaitable<void> relay(std::shared_ptr<BridgedSocket> socket, std::string k
             if (!frame->final) continue;
             json event{{"event", "ovra.ws.message"}, {"socket", id}};
             if (message_opcode == websocket::BINARY) {
-                event["data_base64"] = websocket::base64_encode(message);
+                event["data_base64"] = base64::encode(message);
             } else {
                 event["text"] = message;
             }
@@ -620,7 +621,7 @@ std::optional<json> ws_send(const json& request, const std::shared_ptr<Peer>&) {
     if (auto text = request.find("text"); text != request.end() && text->is_string()) {
         found->second->push(websocket::encode(websocket::TEXT, text->get<std::string>(), true));
     } else if (auto encoded = request.find("data_base64"); encoded != request.end() && encoded->is_string()) {
-        auto decoded = websocket::base64_decode(encoded->get<std::string>());
+        auto decoded = base64::decode(encoded->get<std::string>());
         if (!decoded) return failure("The message is not valid Base64.");
         found->second->push(websocket::encode(websocket::BINARY, *decoded, true));
     } else {

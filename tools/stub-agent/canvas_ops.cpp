@@ -1,4 +1,5 @@
 #include "canvas_ops.hpp"
+#include "base/base64.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -65,7 +66,7 @@ std::optional<json> canvas_file(const json& request, const std::shared_ptr<Peer>
         std::ifstream in(file, std::ios::binary);
         in.seekg(static_cast<std::streamoff>(from));
         in.read(piece.data(), static_cast<std::streamsize>(count));
-        reply = {{"ok", true}, {"size", size}, {"data", websocket::base64_encode(piece)}};
+        reply = {{"ok", true}, {"size", size}, {"data", base64::encode(piece)}};
         if (auto type = content_type_of(file)) reply["content_type"] = *type;
     }
 

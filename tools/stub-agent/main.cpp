@@ -5,6 +5,7 @@
 // connections, and wait until given lines have arrived. Single-threaded: everything
 // runs on one io_context.
 #include "app/edge.hpp"
+#include "base/base64.hpp"
 #include "bridge_ops.hpp"
 #include "stand_in_server.hpp"
 #include "consent_ops.hpp"
@@ -436,7 +437,7 @@ private:
         if (name == "raw") {
             std::string bytes = command.value("text", "");
             if (auto encoded = command.find("base64"); encoded != command.end() && encoded->is_string()) {
-                auto decoded = websocket::base64_decode(encoded->get<std::string>());
+                auto decoded = base64::decode(encoded->get<std::string>());
                 if (!decoded) co_return failure("raw: \"base64\" is not valid base64");
                 bytes += *decoded;
             }

@@ -1,6 +1,6 @@
 #pragma once
 // The small part of RFC 6455 the stand-in needs on both ends (the bridged sockets it
-// opens to a server, and the demo server's echo route), and Base64 (decoded over OpenSSL).
+// opens to a server, and the demo server's echo route).
 #include <asio.hpp>
 #include <asio/experimental/as_tuple.hpp>
 
@@ -22,11 +22,6 @@ struct Frame {
 // Larger frames end the connection: nothing the tests or the demo send comes close.
 constexpr std::size_t MAX_FRAME = 128u << 20;
 
-std::string base64_encode(std::string_view bytes);
-// The encoding of `bytes` appended to `out`, for lines built around a large value.
-void base64_append(std::string& out, std::string_view bytes);
-constexpr std::size_t base64_size(std::size_t bytes) { return 4 * ((bytes + 2) / 3); }
-std::optional<std::string> base64_decode(std::string_view text);
 
 // A fresh Sec-WebSocket-Key: 16 random bytes in Base64.
 std::string client_key();
