@@ -47,19 +47,21 @@ void append_entry(std::string& out, const std::string& event, const std::string&
     out += ']';
 }
 
-// A sealed memory file with `bytes`, or -1 when the system has none to give.
-int memory_file(const std::string& bytes) {
+// A sealed memory file holding `pieces` end to end, or -1 when the system has none to give.
+int memory_file(const std::vector<const std::string*>& pieces) {
     int fd = ::memfd_create("ovra-delivery", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0) return -1;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) {
-            ::close(fd);
-            return -1;
+    for (const std::string* piece : pieces) {
+        std::size_t done = 0;
+        while (done < piece->size()) {
+            ssize_t wrote = ::write(fd, piece->data() + done, piece->size() - done);
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) {
+                ::close(fd);
+                return -1;
+            }
+            done += static_cast<std::size_t>(wrote);
         }
-        done += static_cast<std::size_t>(wrote);
     }
     // The reader relies on the size it sees: nothing may change it or the contents after.
     ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
@@ -171,20 +173,21 @@ void Window::deliver_events(const std::vector<Emitted>& batch, bool by_poll) {
     // Bytes go to the page extension as bytes: each such entry names where its own lie in
     // one memory file, [event, payload, [offset, length]].
     if (bytes > 0 && page_extension_ready_) {
-        std::string joined;
-        joined.reserve(bytes);
+        std::vector<const std::string*> pieces;
+        std::size_t offset = 0;
         for (const auto* entry : mine) {
             if (!entry->bytes) {
-                append_entry(text, entry->event, entry->payload, entry->bytes.get());
+                append_entry(text, entry->event, entry->payload, nullptr);
                 continue;
             }
             open_entry(text, entry->event);
             text += entry->payload;
-            text += ",[" + std::to_string(joined.size()) + ',' + std::to_string(entry->bytes->size()) + "]]";
-            joined += *entry->bytes;
+            text += ",[" + std::to_string(offset) + ',' + std::to_string(entry->bytes->size()) + "]]";
+            offset += entry->bytes->size();
+            pieces.push_back(entry->bytes.get());
         }
         text += "]]";
-        if (int fd = memory_file(joined); fd >= 0) {
+        if (int fd = memory_file(pieces); fd >= 0) {
             GUnixFDList* files = g_unix_fd_list_new_from_array(&fd, 1);
             std::string name(DELIVERY_MESSAGE);
             WebKitUserMessage* message =
