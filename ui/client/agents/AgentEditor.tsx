@@ -6,7 +6,7 @@ import { useTranslate } from "../i18n/useTranslate";
 import { Actions, Button, Dialog, IconBack, IconChevronDown, IconChevronRight, Select, Switch, Tabs, TextArea, TextField } from "../kit";
 import { isPlainObject } from "../kit/isPlainObject";
 import { useRequestGuard } from "../kit/useRequestGuard";
-import { fieldErrors } from "../templates/personalChecks";
+import { fieldErrors, lookForCreated } from "../templates/personalChecks";
 import { AvatarPicker, QuestionField } from "../templates/pieces";
 import { givenAnswers, initialAnswers, isPersonalAssistant, readQuestion, type Answers, type Question } from "../templates/templateRules";
 import {
@@ -291,8 +291,7 @@ export function AgentEditor(props: AgentEditorProps) {
         if (isNew && outcomeUnknown(error)) {
           // The create may have happened: look before offering to try again, so a retry never makes a second agent.
           try {
-            const now = await api.listAgents();
-            const made = (Array.isArray(now) ? now : []).find((agent): agent is Agent => isPlainObject(agent) && typeof agent.id === "string" && !known.has(agent.id) && agent.name === body.name);
+            const made = await lookForCreated(() => api.listAgents(), known, String(body.name));
             if (made) {
               props.onSaved(made);
               return;

@@ -9,7 +9,7 @@ import { Actions, Button, Dialog, IconBack, IconCheck, Select, TextField } from 
 import { isPlainObject } from "../kit/isPlainObject";
 import { defaultTimeZone, timeZoneGroups, timeZoneLabel } from "../kit/timeZones";
 import { useRequestGuard } from "../kit/useRequestGuard";
-import { createOutcome, fieldErrors, PersonalChecks, carriedAnswers, type CheckState } from "./personalChecks";
+import { createOutcome, fieldErrors, lookForCreated, PersonalChecks, carriedAnswers, type CheckState } from "./personalChecks";
 import { AvatarPicker, ConnectButtons, EstimateLine, isConnectable, NeedConnection, QuestionField, RoutineLines, toolkitsFor } from "./pieces";
 import {
   cardCost,
@@ -573,10 +573,7 @@ function TemplateSetup({
             }
             // The answer was lost: look before offering to try again, so a retry never makes a second agent.
             try {
-              const now = await api.listAgents();
-              const made = (Array.isArray(now) ? now : []).find(
-                (candidate): candidate is Agent => isPlainObject(candidate) && typeof candidate.id === "string" && !known.has(candidate.id) && candidate.name === trimmed,
-              );
+              const made = await lookForCreated(() => api.listAgents(), known, trimmed);
               if (made) onCreated(made, timezone);
               else setFailure(t("templates.setup.name.failed"));
             } catch {
