@@ -5,6 +5,7 @@ import type { Agent } from "../api/types";
 import { useTranslate } from "../i18n/useTranslate";
 import { Actions, Button, Dialog, IconBack, IconChevronDown, IconChevronRight, Select, Switch, Tabs, TextArea, TextField } from "../kit";
 import { isPlainObject } from "../kit/isPlainObject";
+import { refusalDetail } from "../kit/serverMessage";
 import { useRequestGuard } from "../kit/useRequestGuard";
 import { fieldErrors, lookForCreated } from "../templates/personalChecks";
 import { AvatarPicker, QuestionField } from "../templates/pieces";
@@ -138,12 +139,6 @@ const PROBLEM_TEXT: Record<SaveProblem, string> = {
   git: "agentEditor.check.git",
 };
 
-/** An error's own words from the server, else the fallback. */
-function failureText(error: unknown, fallback: string): string {
-  if (error instanceof ApiError && error.detail) return error.detail;
-  return fallback;
-}
-
 /** Whether a failure may have happened after the server acted: a lost answer or a server error. */
 function outcomeUnknown(error: unknown): boolean {
   return !(error instanceof ApiError) || error.status >= 500;
@@ -265,7 +260,7 @@ export function AgentEditor(props: AgentEditorProps) {
       return true;
     } catch (error) {
       const errors = fieldErrors(error);
-      setBusiness({ state: "failed", errors: errors ?? undefined, message: errors ? undefined : failureText(error, t("agentEditor.business.failed")) });
+      setBusiness({ state: "failed", errors: errors ?? undefined, message: errors ? undefined : refusalDetail(error, t("agentEditor.business.failed")) });
       return false;
     }
   };
@@ -321,7 +316,7 @@ export function AgentEditor(props: AgentEditorProps) {
     try {
       await run();
     } catch (error) {
-      setActionError(failureText(error, fallback));
+      setActionError(refusalDetail(error, fallback));
     } finally {
       setWorking(false);
     }

@@ -7,6 +7,7 @@ import { useLocale } from "../i18n/useLocale";
 import { useTranslate } from "../i18n/useTranslate";
 import { Actions, Button, Dialog, IconBack, IconCheck, Select, TextField } from "../kit";
 import { isPlainObject } from "../kit/isPlainObject";
+import { refusalDetail } from "../kit/serverMessage";
 import { defaultTimeZone, timeZoneGroups, timeZoneLabel } from "../kit/timeZones";
 import { useRequestGuard } from "../kit/useRequestGuard";
 import { createOutcome, fieldErrors, lookForCreated, PersonalChecks, carriedAnswers, type CheckState } from "./personalChecks";
@@ -516,7 +517,7 @@ function TemplateSetup({
         const marked = fieldErrors(error);
         if (marked) setErrors(marked);
         else if (personal && createOutcome(error, true).kind === "unverified") await checks.current?.check("refresh");
-        else setFailure(!personal && error instanceof Error && "detail" in error && typeof error.detail === "string" && error.detail ? error.detail : t("templates.setup.checkFailed"));
+        else setFailure(personal ? t("templates.setup.checkFailed") : refusalDetail(error, t("templates.setup.checkFailed")));
         return;
       }
       if (hasNeeds) {
