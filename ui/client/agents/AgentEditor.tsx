@@ -123,10 +123,16 @@ function readProviderList(raw: unknown): ModelProvider[] {
   );
 }
 
+type SshKey = { exists: boolean; public_key: string; fingerprint: string };
+
+function readSshKey(raw: unknown): SshKey | null {
+  return isPlainObject(raw) ? { exists: raw.exists === true, public_key: String(raw.public_key ?? ""), fingerprint: String(raw.fingerprint ?? "") } : null;
+}
+
 type Loaded = {
   agent: Record<string, unknown> | null;
   link: Link | null;
-  ssh: { exists: boolean; public_key: string; fingerprint: string } | null;
+  ssh: SshKey | null;
   skills: Skill[];
 };
 
@@ -206,7 +212,7 @@ export function AgentEditor(props: AgentEditorProps) {
     }
     const [sshRaw, skillsRaw] = await Promise.all([api.getAgentSshKey(id).catch(() => null), api.listAgentSkills(id).catch(() => [])]);
     if (!current()) return;
-    const ssh = isPlainObject(sshRaw) ? { exists: sshRaw.exists === true, public_key: String(sshRaw.public_key ?? ""), fingerprint: String(sshRaw.fingerprint ?? "") } : null;
+    const ssh = readSshKey(sshRaw);
     const fresh = draftOf(agent);
     setLoaded({ agent, link, ssh, skills: readSkills(skillsRaw) });
     setDraft(fresh);
@@ -392,8 +398,8 @@ export function AgentEditor(props: AgentEditorProps) {
             sshActions={{
               generate: () =>
                 void act(async () => {
-                  const key = await api.generateAgentSshKey(props.agentId);
-                  if (isPlainObject(key)) setLoaded((current) => (current ? { ...current, ssh: { exists: true, public_key: String(key.public_key ?? ""), fingerprint: String(key.fingerprint ?? "") } } : current));
+                  const key = readSshKey(await api.generateAgentSshKey(props.agentId));
+                  if (key) setLoaded((current) => (current ? { ...current, ssh: { ...key, exists: true } } : current));
                 }, t("agentEditor.dev.sshFailed")),
               replace: () => openConfirm("replaceKey"),
               copy: (text) => {
@@ -442,8 +448,8 @@ export function AgentEditor(props: AgentEditorProps) {
                 disabled={working}
                 onClick={() =>
                   void act(async () => {
-                    const key = await api.replaceAgentSshKey(props.agentId);
-                    if (isPlainObject(key)) setLoaded((current) => (current ? { ...current, ssh: { exists: true, public_key: String(key.public_key ?? ""), fingerprint: String(key.fingerprint ?? "") } } : current));
+                    const key = readSshKey(await api.replaceAgentSshKey(props.agentId));
+                    if (key) setLoaded((current) => (current ? { ...current, ssh: { ...key, exists: true } } : current));
                     setConfirm(null);
                   }, t("agentEditor.dev.sshFailed"))
                 }
