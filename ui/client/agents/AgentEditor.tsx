@@ -176,13 +176,19 @@ export function AgentEditor(props: AgentEditorProps) {
   const [providers, setProviders] = useState<ModelProvider[]>([]);
   const [formsOpen, setFormsOpen] = useState({ routine: false, knowledge: false });
   const begin = useRequestGuard();
+  const beginModels = useRequestGuard();
   const opener = useRef<HTMLElement | null>(null);
+
+  // The models to choose from are read once per dialog, not again with each read of the agent.
+  useEffect(() => {
+    const current = beginModels();
+    api.listCanonicalModels().then((raw) => current() && setCanonicals(canonicalNames(raw)), () => undefined);
+    api.listProviders().then((raw) => current() && setProviders(readProviderList(raw)), () => undefined);
+  }, [api, beginModels]);
 
   const load = useCallback(async () => {
     const current = begin();
     setLoadError(null);
-    api.listCanonicalModels().then((raw) => current() && setCanonicals(canonicalNames(raw)), () => undefined);
-    api.listProviders().then((raw) => current() && setProviders(readProviderList(raw)), () => undefined);
     if (isNew) return;
     setLoaded(null);
     setTab("agent");
