@@ -27,7 +27,7 @@ import {
 import { heartbeatAfterSave } from "./heartbeat";
 import { HeartbeatFields } from "./HeartbeatFields";
 import { KnowledgeEditor, type KnowledgeApi } from "./KnowledgeEditor";
-import { canonicalNames, THINKING_VALUES, type ModelProvider, type Thinking } from "./modelList";
+import { canonicalNames, readProviders, THINKING_VALUES, type ModelProvider, type Thinking } from "./modelList";
 import { ModelPicker, thinkingLabelKey } from "./ModelPicker";
 import { RoutineEditor, type RoutineApi } from "./RoutineEditor";
 
@@ -114,15 +114,6 @@ function readSkills(raw: unknown): Skill[] {
   );
 }
 
-function readProviderList(raw: unknown): ModelProvider[] {
-  const list = isPlainObject(raw) && Array.isArray(raw.providers) ? raw.providers : [];
-  return list.filter(isPlainObject).flatMap((provider) =>
-    typeof provider.id === "string"
-      ? [{ id: provider.id, name: typeof provider.name === "string" ? provider.name : provider.id, models: Array.isArray(provider.models) ? provider.models.filter((m): m is string => typeof m === "string") : [], is_default: provider.is_default === true }]
-      : [],
-  );
-}
-
 type SshKey = { exists: boolean; public_key: string; fingerprint: string };
 
 function readSshKey(raw: unknown): SshKey | null {
@@ -183,7 +174,7 @@ export function AgentEditor(props: AgentEditorProps) {
   useEffect(() => {
     const current = beginModels();
     api.listCanonicalModels().then((raw) => current() && setCanonicals(canonicalNames(raw)), () => undefined);
-    api.listProviders().then((raw) => current() && setProviders(readProviderList(raw)), () => undefined);
+    api.listProviders().then((raw) => current() && setProviders(readProviders(raw)), () => undefined);
   }, [api, beginModels]);
 
   const load = useCallback(async () => {
