@@ -69,6 +69,16 @@ test("a blank agent whose create answer was lost is looked up, not made twice", 
   expect(api.createAgent).toHaveBeenCalledTimes(1);
 });
 
+test("reading the agent again after it stops following its template leaves the model lists as they were read", async () => {
+  open("agent-scout");
+  await screen.findByDisplayValue("Guadalajara");
+  fireEvent.click(screen.getByText(/^Stop following /));
+  fireEvent.click(screen.getByText("Stop following"));
+  await waitFor(() => expect(screen.queryByText(/^Stop following /)).toBeNull());
+  await screen.findByLabelText("Name");
+  expect((await sent("unlinkTemplate", "getAgent", "listCanonicalModels", "listProviders")).sort()).toEqual(["getAgent", "getAgent", "listCanonicalModels", "listProviders", "unlinkTemplate"]);
+});
+
 test("a document over the size cap cannot be saved", async () => {
   const api = { listAgentDocs: async () => ({ template: [], yours: [] }), createAgentDoc: vi.fn() } as unknown as KnowledgeApi;
   render(<KnowledgeEditor api={api} agentId="agent-ovra" onFormOpen={() => undefined} />);

@@ -5,8 +5,9 @@ import type { Agent } from "../api/types";
 import { useTranslate } from "../i18n/useTranslate";
 import { Actions, Button, Dialog, IconBack, IconChevronDown, IconChevronRight, Select, Switch, Tabs, TextArea, TextField } from "../kit";
 import { isPlainObject } from "../kit/isPlainObject";
+import { refusalDetail } from "../kit/serverMessage";
 import { useRequestGuard } from "../kit/useRequestGuard";
-import { fieldErrors } from "../templates/personalChecks";
+import { fieldErrors, lookForCreated } from "../templates/personalChecks";
 import { AvatarPicker, QuestionField } from "../templates/pieces";
 import { givenAnswers, initialAnswers, isPersonalAssistant, readQuestion, type Answers, type Question } from "../templates/templateRules";
 import {
@@ -26,7 +27,7 @@ import {
 import { heartbeatAfterSave } from "./heartbeat";
 import { HeartbeatFields } from "./HeartbeatFields";
 import { KnowledgeEditor, type KnowledgeApi } from "./KnowledgeEditor";
-import { canonicalNames, THINKING_VALUES, type ModelProvider, type Thinking } from "./modelList";
+import { canonicalNames, readProviders, THINKING_VALUES, type ModelProvider, type Thinking } from "./modelList";
 import { ModelPicker, thinkingLabelKey } from "./ModelPicker";
 import { RoutineEditor, type RoutineApi } from "./RoutineEditor";
 
@@ -113,19 +114,16 @@ function readSkills(raw: unknown): Skill[] {
   );
 }
 
-function readProviderList(raw: unknown): ModelProvider[] {
-  const list = isPlainObject(raw) && Array.isArray(raw.providers) ? raw.providers : [];
-  return list.filter(isPlainObject).flatMap((provider) =>
-    typeof provider.id === "string"
-      ? [{ id: provider.id, name: typeof provider.name === "string" ? provider.name : provider.id, models: Array.isArray(provider.models) ? provider.models.filter((m): m is string => typeof m === "string") : [], is_default: provider.is_default === true }]
-      : [],
-  );
+type SshKey = { exists: boolean; public_key: string; fingerprint: string };
+
+function readSshKey(raw: unknown): SshKey | null {
+  return isPlainObject(raw) ? { exists: raw.exists === true, public_key: String(raw.public_key ?? ""), fingerprint: String(raw.fingerprint ?? "") } : null;
 }
 
 type Loaded = {
   agent: Record<string, unknown> | null;
   link: Link | null;
-  ssh: { exists: boolean; public_key: string; fingerprint: string } | null;
+  ssh: SshKey | null;
   skills: Skill[];
 };
 
@@ -137,12 +135,6 @@ const PROBLEM_TEXT: Record<SaveProblem, string> = {
   limit: "agentEditor.check.limit",
   git: "agentEditor.check.git",
 };
-
-/** An error's own words from the server, else the fallback. */
-function failureText(error: unknown, fallback: string): string {
-  if (error instanceof ApiError && error.detail) return error.detail;
-  return fallback;
-}
 
 /** Whether a failure may have happened after the server acted: a lost answer or a server error. */
 function outcomeUnknown(error: unknown): boolean {
@@ -175,13 +167,19 @@ export function AgentEditor(props: AgentEditorProps) {
   const [providers, setProviders] = useState<ModelProvider[]>([]);
   const [formsOpen, setFormsOpen] = useState({ routine: false, knowledge: false });
   const begin = useRequestGuard();
+  const beginModels = useRequestGuard();
   const opener = useRef<HTMLElement | null>(null);
+
+  // The models to choose from are read once per dialog, not again with each read of the agent.
+  useEffect(() => {
+    const current = beginModels();
+    api.listCanonicalModels().then((raw) => current() && setCanonicals(canonicalNames(raw)), () => undefined);
+    api.listProviders().then((raw) => current() && setProviders(readProviders(raw)), () => undefined);
+  }, [api, beginModels]);
 
   const load = useCallback(async () => {
     const current = begin();
     setLoadError(null);
-    api.listCanonicalModels().then((raw) => current() && setCanonicals(canonicalNames(raw)), () => undefined);
-    api.listProviders().then((raw) => current() && setProviders(readProviderList(raw)), () => undefined);
     if (isNew) return;
     setLoaded(null);
     setTab("agent");
@@ -211,7 +209,7 @@ export function AgentEditor(props: AgentEditorProps) {
     }
     const [sshRaw, skillsRaw] = await Promise.all([api.getAgentSshKey(id).catch(() => null), api.listAgentSkills(id).catch(() => [])]);
     if (!current()) return;
-    const ssh = isPlainObject(sshRaw) ? { exists: sshRaw.exists === true, public_key: String(sshRaw.public_key ?? ""), fingerprint: String(sshRaw.fingerprint ?? "") } : null;
+    const ssh = readSshKey(sshRaw);
     const fresh = draftOf(agent);
     setLoaded({ agent, link, ssh, skills: readSkills(skillsRaw) });
     setDraft(fresh);
@@ -265,7 +263,7 @@ export function AgentEditor(props: AgentEditorProps) {
       return true;
     } catch (error) {
       const errors = fieldErrors(error);
-      setBusiness({ state: "failed", errors: errors ?? undefined, message: errors ? undefined : failureText(error, t("agentEditor.business.failed")) });
+      setBusiness({ state: "failed", errors: errors ?? undefined, message: errors ? undefined : refusalDetail(error, t("agentEditor.business.failed")) });
       return false;
     }
   };
@@ -291,8 +289,7 @@ export function AgentEditor(props: AgentEditorProps) {
         if (isNew && outcomeUnknown(error)) {
           // The create may have happened: look before offering to try again, so a retry never makes a second agent.
           try {
-            const now = await api.listAgents();
-            const made = (Array.isArray(now) ? now : []).find((agent): agent is Agent => isPlainObject(agent) && typeof agent.id === "string" && !known.has(agent.id) && agent.name === body.name);
+            const made = await lookForCreated(() => api.listAgents(), known, String(body.name));
             if (made) {
               props.onSaved(made);
               return;
@@ -322,7 +319,7 @@ export function AgentEditor(props: AgentEditorProps) {
     try {
       await run();
     } catch (error) {
-      setActionError(failureText(error, fallback));
+      setActionError(refusalDetail(error, fallback));
     } finally {
       setWorking(false);
     }
@@ -398,8 +395,8 @@ export function AgentEditor(props: AgentEditorProps) {
             sshActions={{
               generate: () =>
                 void act(async () => {
-                  const key = await api.generateAgentSshKey(props.agentId);
-                  if (isPlainObject(key)) setLoaded((current) => (current ? { ...current, ssh: { exists: true, public_key: String(key.public_key ?? ""), fingerprint: String(key.fingerprint ?? "") } } : current));
+                  const key = readSshKey(await api.generateAgentSshKey(props.agentId));
+                  if (key) setLoaded((current) => (current ? { ...current, ssh: { ...key, exists: true } } : current));
                 }, t("agentEditor.dev.sshFailed")),
               replace: () => openConfirm("replaceKey"),
               copy: (text) => {
@@ -448,8 +445,8 @@ export function AgentEditor(props: AgentEditorProps) {
                 disabled={working}
                 onClick={() =>
                   void act(async () => {
-                    const key = await api.replaceAgentSshKey(props.agentId);
-                    if (isPlainObject(key)) setLoaded((current) => (current ? { ...current, ssh: { exists: true, public_key: String(key.public_key ?? ""), fingerprint: String(key.fingerprint ?? "") } } : current));
+                    const key = readSshKey(await api.replaceAgentSshKey(props.agentId));
+                    if (key) setLoaded((current) => (current ? { ...current, ssh: { ...key, exists: true } } : current));
                     setConfirm(null);
                   }, t("agentEditor.dev.sshFailed"))
                 }

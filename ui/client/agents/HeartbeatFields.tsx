@@ -1,7 +1,7 @@
 import { useId } from "react";
 import { useTranslate } from "../i18n/useTranslate";
 import { Switch, TextArea, TextField } from "../kit";
-import { timeZoneList } from "../kit/timeZones";
+import { DEFAULT_TIME_ZONE, timeZoneList } from "../kit/timeZones";
 import { HEARTBEAT_MAX_MINUTES, HEARTBEAT_MIN_MINUTES, HEARTBEAT_STEP_MINUTES, heartbeatMinutes, heartbeatZoneUnknown, type HeartbeatDraft } from "./heartbeat";
 
 export interface HeartbeatFieldsProps {
@@ -50,7 +50,7 @@ export function HeartbeatFields({ draft, onChange, quietInvalid, disabled }: Hea
             value={draft.timezone}
             disabled={disabled}
             onChange={(event) => set({ timezone: event.target.value })}
-            hint={heartbeatZoneUnknown(draft) ? `${t("agentEditor.timer.invalid")} America/Mexico_City` : undefined}
+            hint={heartbeatZoneUnknown(draft) ? t("agentEditor.timer.invalid", { zone: DEFAULT_TIME_ZONE }) : undefined}
           />
           <datalist id={zones}>
             {timeZoneList(null).map((zone) => (

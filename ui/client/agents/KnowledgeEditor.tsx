@@ -1,9 +1,9 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { apiClient } from "../api/apiClient";
-import { ApiError } from "../api/errors";
 import { useTranslate } from "../i18n/useTranslate";
 import { Actions, Button, TextArea, TextField } from "../kit";
 import { isPlainObject } from "../kit/isPlainObject";
+import { refusalDetail } from "../kit/serverMessage";
 import { useRequestGuard } from "../kit/useRequestGuard";
 import { KNOWLEDGE_MAX, KNOWLEDGE_NEAR, knowledgeSize } from "./agentDraft";
 
@@ -78,7 +78,7 @@ export function KnowledgeEditor({ api = apiClient as unknown as KnowledgeApi, ag
       await load(true);
       return true;
     } catch (failure) {
-      setError(failure instanceof ApiError && failure.detail ? failure.detail : t("templates.knowledge.failed"));
+      setError(refusalDetail(failure, t("templates.knowledge.failed")));
       return false;
     } finally {
       writingRef.current = false;

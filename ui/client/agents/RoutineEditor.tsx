@@ -1,12 +1,12 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { apiClient } from "../api/apiClient";
-import { ApiError } from "../api/errors";
 import type { SignInProvider } from "../connect/pendingConnect";
 import { useTranslate } from "../i18n/useTranslate";
 import { Actions, Button, Switch, TextArea, TextField } from "../kit";
 import { isPlainObject } from "../kit/isPlainObject";
 import { parseTimeOfDay } from "../kit/timeOfDay";
 import { normalizeDays, type Weekday } from "../kit/weekdays";
+import { refusalDetail } from "../kit/serverMessage";
 import { useRequestGuard } from "../kit/useRequestGuard";
 import { ConnectButtons, DayButtons, EstimateLine, NeedConnection, WeekStrip } from "../templates/pieces";
 import { litDays, readEstimate, readWhen, whenLabel, type Estimate, type When } from "../templates/templateRules";
@@ -137,7 +137,7 @@ export function RoutineEditor({ api = apiClient as unknown as RoutineApi, agentI
       await load(true);
       return true;
     } catch (failure) {
-      setError(failure instanceof ApiError && failure.detail ? failure.detail : t("templates.routine.failed"));
+      setError(refusalDetail(failure, t("templates.routine.failed")));
       return false;
     } finally {
       busyKeys.current.delete(key);

@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { HEARTBEAT_DEFAULTS, heartbeatAfterSave, heartbeatBody, heartbeatDraft, heartbeatMinutes, heartbeatProblem, heartbeatZoneUnknown } from "./heartbeat";
-import { agentModels, canonicalNames, moveEntry, pinOptions, readModelList } from "./modelList";
+import { agentModels, canonicalNames, moveEntry, pinOptions, readModelList, readProviders } from "./modelList";
 
 describe("heartbeat", () => {
   test.each([
@@ -82,4 +82,20 @@ describe("model lists", () => {
     expect(preselected).toBe("b\u0000");
     expect(pinOptions([{ id: "a", name: "Alpha", models: ["a1"] }]).options[0]!.label).toBe("a1");
   });
+});
+
+test("providers from outside input: one without an id is left out, one without a name goes by its id", () => {
+  const answer = {
+    providers: [
+      { id: "p-home", name: "", models: ["m-1", 2, "m-2"], is_default: true },
+      { id: "p-lab", name: "Lab", models: "m-3" },
+      { name: "No id", models: ["m-4"] },
+      "p-text",
+    ],
+  };
+  expect(readProviders(answer)).toEqual([
+    { id: "p-home", name: "p-home", models: ["m-1", "m-2"], is_default: true },
+    { id: "p-lab", name: "Lab", models: [], is_default: false },
+  ]);
+  expect(readProviders([{ id: "p-bare" }])).toEqual([]);
 });

@@ -55,6 +55,23 @@ export function moveEntry<T>(list: readonly T[], index: number, by: number): T[]
   return next;
 }
 
+/** The providers of the providers answer; one without an id is left out, one without a name is called by its id. */
+export function readProviders(raw: unknown): ModelProvider[] {
+  const list = isPlainObject(raw) && Array.isArray(raw.providers) ? raw.providers : [];
+  return list.filter(isPlainObject).flatMap((provider): ModelProvider[] =>
+    typeof provider.id === "string"
+      ? [
+          {
+            id: provider.id,
+            name: typeof provider.name === "string" && provider.name !== "" ? provider.name : provider.id,
+            models: Array.isArray(provider.models) ? provider.models.filter((model): model is string => typeof model === "string") : [],
+            is_default: provider.is_default === true,
+          },
+        ]
+      : [],
+  );
+}
+
 /** Canonical model names from the canonicals answer (names or objects naming one), each once. */
 export function canonicalNames(raw: unknown): string[] {
   const list = isPlainObject(raw) && Array.isArray(raw.canonicals) ? raw.canonicals : Array.isArray(raw) ? raw : [];

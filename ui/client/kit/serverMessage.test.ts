@@ -1,7 +1,7 @@
 import { describe, expect, test } from "vitest";
 import { ApiError } from "../api/errors";
 import { translate } from "../i18n/translate";
-import { localServerMessage, serverSentence } from "./serverMessage";
+import { localServerMessage, refusalDetail, serverSentence } from "./serverMessage";
 
 const es = (key: string, values?: Record<string, string | number>) => translate("es", key, values);
 
@@ -22,4 +22,12 @@ describe("a server sentence in the person's language", () => {
     expect(serverSentence(new ApiError("422: Nope. Really.", 422))).toBe("Nope. Really.");
     expect(serverSentence(new Error("422: Nope."))).toBe("");
   });
+});
+
+test.each([
+  ["a refusal with the server's words", new ApiError("409: Taken", 409, undefined, "That name is taken."), "That name is taken."],
+  ["a refusal without them", new ApiError("API error: 500", 500), "Try again."],
+  ["a lost answer", new TypeError("Failed to fetch"), "Try again."],
+])("a failure's text for %s", (_, failure, text) => {
+  expect(refusalDetail(failure, "Try again.")).toBe(text);
 });

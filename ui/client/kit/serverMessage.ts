@@ -19,6 +19,11 @@ export function serverSentence(failure: unknown): string {
   return failure.message.replace(STATUS_PREFIX, "");
 }
 
+/** The server's own words of a refusal (its detail), else the screen's fallback. */
+export function refusalDetail(failure: unknown, fallback: string): string {
+  return failure instanceof ApiError && failure.detail ? failure.detail : fallback;
+}
+
 /**
  * The candidate whose English text, filled with the same values, is exactly the
  * server's sentence. Matching is by whole text: one character off and nothing

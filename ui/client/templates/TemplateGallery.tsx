@@ -7,9 +7,10 @@ import { useLocale } from "../i18n/useLocale";
 import { useTranslate } from "../i18n/useTranslate";
 import { Actions, Button, Dialog, IconBack, IconCheck, Select, TextField } from "../kit";
 import { isPlainObject } from "../kit/isPlainObject";
+import { refusalDetail } from "../kit/serverMessage";
 import { defaultTimeZone, timeZoneGroups, timeZoneLabel } from "../kit/timeZones";
 import { useRequestGuard } from "../kit/useRequestGuard";
-import { createOutcome, fieldErrors, PersonalChecks, carriedAnswers, type CheckState } from "./personalChecks";
+import { createOutcome, fieldErrors, lookForCreated, PersonalChecks, carriedAnswers, type CheckState } from "./personalChecks";
 import { AvatarPicker, ConnectButtons, EstimateLine, isConnectable, NeedConnection, QuestionField, RoutineLines, toolkitsFor } from "./pieces";
 import {
   cardCost,
@@ -516,7 +517,7 @@ function TemplateSetup({
         const marked = fieldErrors(error);
         if (marked) setErrors(marked);
         else if (personal && createOutcome(error, true).kind === "unverified") await checks.current?.check("refresh");
-        else setFailure(!personal && error instanceof Error && "detail" in error && typeof error.detail === "string" && error.detail ? error.detail : t("templates.setup.checkFailed"));
+        else setFailure(personal ? t("templates.setup.checkFailed") : refusalDetail(error, t("templates.setup.checkFailed")));
         return;
       }
       if (hasNeeds) {
@@ -573,10 +574,7 @@ function TemplateSetup({
             }
             // The answer was lost: look before offering to try again, so a retry never makes a second agent.
             try {
-              const now = await api.listAgents();
-              const made = (Array.isArray(now) ? now : []).find(
-                (candidate): candidate is Agent => isPlainObject(candidate) && typeof candidate.id === "string" && !known.has(candidate.id) && candidate.name === trimmed,
-              );
+              const made = await lookForCreated(() => api.listAgents(), known, trimmed);
               if (made) onCreated(made, timezone);
               else setFailure(t("templates.setup.name.failed"));
             } catch {

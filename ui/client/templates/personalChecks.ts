@@ -2,6 +2,7 @@
 // that gives access, the page's version still published, and nothing changed in price or
 // access since the person last looked. A check's late answer never overrides a newer one.
 import { ApiError } from "../api/errors";
+import type { Agent } from "../api/types";
 import { isPlainObject } from "../kit/isPlainObject";
 import { readPage, readPrice, type Price, type TemplatePage } from "./templateRules";
 
@@ -67,6 +68,20 @@ export function createOutcome(error: unknown, personal: boolean): CreateOutcome 
   if (status === 409 && code === "templates.name_taken") return { kind: "nameTaken" };
   if (status !== null && status < 500) return { kind: "failed", message: error instanceof ApiError ? error.detail ?? null : null };
   return { kind: "unknown" };
+}
+
+/**
+ * After a create whose answer was lost: the agent it made after all, found in the list read
+ * again as one of that name whose id was not there before, or null when it was not made. A
+ * list that cannot be read throws: whether the agent exists stays unknown.
+ */
+export async function lookForCreated(listAgents: () => Promise<unknown>, before: ReadonlySet<string>, name: string): Promise<Agent | null> {
+  const now = await listAgents();
+  return (
+    (Array.isArray(now) ? now : []).find(
+      (candidate): candidate is Agent => isPlainObject(candidate) && typeof candidate.id === "string" && !before.has(candidate.id) && candidate.name === name,
+    ) ?? null
+  );
 }
 
 export interface CheckApi {

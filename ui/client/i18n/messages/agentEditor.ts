@@ -33,7 +33,7 @@ export const agentEditor: NamespaceTexts = {
   "timer.timezone": { en: "Time zone", es: "Zona horaria" },
   "timer.ask": { en: "What to ask it", es: "Qué pedirle" },
   "timer.example": { en: "Check my inbox and tell me what needs an answer today.", es: "Revisa mi bandeja y dime qué necesita respuesta hoy." },
-  "timer.invalid": { en: "Not a recognised IANA zone — this will be saved as UTC. Try a name like", es: "No es una zona IANA reconocida: se guardará como UTC. Prueba un nombre como" },
+  "timer.invalid": { en: "Not a recognised IANA zone — this will be saved as UTC. Try a name like {zone}", es: "No es una zona IANA reconocida: se guardará como UTC. Prueba un nombre como {zone}" },
   "timer.default": { en: "Leave it empty for the default wording.", es: "Déjalo vacío para usar el texto predeterminado." },
   "avatar.label": { en: "Its picture", es: "Su imagen" },
   "avatar.initials": { en: "Initials", es: "Iniciales" },

@@ -91,15 +91,26 @@ function templateOf(call: Call, slug: string): Template {
   return template;
 }
 
+/** The days (0 Monday … 6 Sunday) among outside input. */
+function validDays(days: unknown[]): number[] {
+  return days.filter((day): day is number => Number.isInteger(day) && (day as number) >= 0 && (day as number) <= 6);
+}
+
 function hoursDays(values: Record<string, unknown>): number[] {
   const answer = values.hours;
-  if (isPlainObject(answer) && Array.isArray(answer.days)) return answer.days.filter((day): day is number => Number.isInteger(day) && day >= 0 && day <= 6);
+  if (isPlainObject(answer) && Array.isArray(answer.days)) return validDays(answer.days);
   return WEEKDAYS;
 }
 
 function cronDays(days: number[] | null): string {
   if (!days || days.length === 0) return "*";
   return [...new Set(days.map((day) => (day + 1) % 7))].sort((a, b) => a - b).join(",");
+}
+
+/** The cron line of a daily time ("HH:MM") on the given days. */
+function cronAt(at: string, days: number[] | null): string {
+  const [hour, minute] = at.split(":").map(Number);
+  return `${minute} ${hour} * * ${cronDays(days)}`;
 }
 
 function runsOf(days: number[] | null, kind: string): number {
@@ -119,13 +130,12 @@ async function metKinds(call: Call): Promise<Set<string>> {
 
 function templateItem(item: TemplateRoutineItem, values: Record<string, unknown>, template?: Template, met?: Set<string>): RoutineItem {
   const days = item.kind === "cron" ? null : hoursDays(values);
-  const [hour, minute] = item.at.split(":").map(Number);
   return {
     id: item.id,
     title: item.title,
     prompt: item.prompt,
     enabled: true,
-    when: { kind: item.kind, at: item.at, days, cron: item.cron ?? `${minute} ${hour} * * ${cronDays(days)}` },
+    when: { kind: item.kind, at: item.at, days, cron: item.cron ?? cronAt(item.at, days) },
     runs_per_month: item.kind === "cron" ? 4 : runsOf(days, item.kind),
     paused_reason: pausedFor(item, template, met),
     time_override: false,
@@ -402,14 +412,13 @@ export const agentHandlers: Record<string, Handler> = {
     const prompt = typeof body.prompt === "string" ? body.prompt.trim() : "";
     if (!title || !prompt) throw new HttpFailure(422, "A routine needs a name and what to ask.");
     const at = validTime(body.at);
-    const days = Array.isArray(body.days) ? body.days.filter((day): day is number => Number.isInteger(day) && day >= 0 && day <= 6) : null;
-    const [hour, minute] = at.split(":").map(Number);
+    const days = Array.isArray(body.days) ? validDays(body.days) : null;
     const item: RoutineItem = {
       id: `own-${stateOf(call).nextId++}`,
       title,
       prompt,
       enabled: true,
-      when: { kind: "daily", at, days, cron: `${minute} ${hour} * * ${cronDays(days)}` },
+      when: { kind: "daily", at, days, cron: cronAt(at, days) },
       runs_per_month: runsOf(days, "daily"),
       paused_reason: "",
       time_override: false,
@@ -428,8 +437,7 @@ export const agentHandlers: Record<string, Handler> = {
     }
     if ("at" in body) {
       item.when.at = validTime(body.at);
-      const [hour, minute] = item.when.at.split(":").map(Number);
-      if (item.when.kind !== "cron") item.when.cron = `${minute} ${hour} * * ${cronDays(item.when.days)}`;
+      if (item.when.kind !== "cron") item.when.cron = cronAt(item.when.at, item.when.days);
       item.time_override = !own && item.when.at !== item.template_at;
     }
     if (own && typeof body.title === "string" && body.title.trim()) item.title = body.title.trim();
