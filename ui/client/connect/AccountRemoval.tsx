@@ -9,9 +9,10 @@ export interface AccountRemovalProps extends RemovalSubject {
   /** The account's own delete, for an account without a sign-in. */
   remove: () => Promise<unknown>;
   /** After a removal, failed or not: the tab reads its list again. */
-  onRemoved: () => void;
+  onChanged: () => void;
   onFailed: (message: string) => void;
-  onCancel: () => void;
+  /** Cancel, or the account is gone: the question closes. A failed removal keeps it open. */
+  onClose: () => void;
 }
 
 type Phase = { name: "gathering" } | { name: "asking"; plan: RemovalPlan } | { name: "removing"; plan: RemovalPlan };
@@ -49,11 +50,12 @@ export function AccountRemoval(props: AccountRemovalProps) {
     try {
       await runRemoval({ label, kind, id, provider, address }, plan, apiClient, props.remove);
       if (!current()) return;
-      props.onRemoved();
+      props.onClose();
+      props.onChanged();
     } catch {
       if (!current()) return;
       props.onFailed(t("connect.remove.failed", { label }));
-      props.onRemoved();
+      props.onChanged();
       void gather();
     }
   };
@@ -76,7 +78,7 @@ export function AccountRemoval(props: AccountRemovalProps) {
         <p key={sentence}>{sentence}</p>
       ))}
       <Actions>
-        <Button ref={cancelRef} variant="secondary" disabled={removing} onClick={props.onCancel}>
+        <Button ref={cancelRef} variant="secondary" disabled={removing} onClick={props.onClose}>
           {t("common.cancel")}
         </Button>
         <Button variant="danger" busy={removing} disabled={removing} onClick={() => void confirm(plan)}>

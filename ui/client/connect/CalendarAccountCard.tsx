@@ -184,12 +184,9 @@ export function CalendarAccountCard({ account, connection, agents, reconnectNow,
           provider={provider}
           address={provider ? (connection?.address ?? account.username) : undefined}
           remove={() => apiClient.deleteCalendarAccount(account.id)}
-          onRemoved={() => {
-            setRemoving(false);
-            onChanged();
-          }}
+          onChanged={onChanged}
           onFailed={reportError}
-          onCancel={() => setRemoving(false)}
+          onClose={() => setRemoving(false)}
         />
       ) : null}
       {needsReconnect ? <LostAccessBanner who={t("connect.calendar.this")} onReconnect={() => setReconnecting(true)} /> : null}

@@ -73,6 +73,20 @@ test("removing a sign-in's calendar takes what hangs on the sign-in, and says wh
   expect(removed).toEqual(["/api/calendar/accounts/cal-google", "/api/mail/accounts/mail-gmail"]);
 });
 
+test("a failed removal says so, reads the tab again and keeps the question open to try again", async () => {
+  await stand.server.controls.reply({ operation: "deleteCalendarAccount", status: 500, body: { detail: "down" }, times: 1 });
+  const reportError = vi.fn();
+  render(<CalendarSettings agents={agents} reportError={reportError} />);
+  const dav = within(await screen.findByRole("article", { name: "cloud.example.net" }));
+  await waitFor(async () => expect(await received("listCalendarAccounts")).toHaveLength(1));
+  fireEvent.click(dav.getByRole("button", { name: "Remove…" }));
+  fireEvent.click(within(await dav.findByRole("alertdialog")).getByRole("button", { name: "Remove" }));
+  await waitFor(() => expect(reportError).toHaveBeenCalledWith("Couldn't remove cloud.example.net. Check the account and try again."));
+  await waitFor(async () => expect(await received("listCalendarAccounts")).toHaveLength(2));
+  fireEvent.click(within(await dav.findByRole("alertdialog")).getByRole("button", { name: "Remove" }));
+  await waitFor(() => expect(screen.queryByRole("article", { name: "cloud.example.net" })).toBeNull());
+});
+
 test("calendars that are turned off on the server say so instead of the tab", async () => {
   await stand.server.controls.reply({ operation: "listCalendarAccounts", status: 503, body: { detail: "off" } });
   render(<CalendarSettings agents={agents} reportError={() => {}} />);

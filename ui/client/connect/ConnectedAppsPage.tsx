@@ -6,6 +6,7 @@ import { Button, Tabs } from "../kit";
 import { useRequestGuard } from "../kit/useRequestGuard";
 import { UnconfirmedChange } from "../kit/UnconfirmedChange";
 import { ConnectionFlow } from "./ConnectionFlow";
+import { offeredToolkits } from "./connections";
 import { announceSystemMade, finishFilesSignIn, serverFits, SYSTEM_MADE_EVENT, type FilesSignIn } from "./filesSignIn";
 import { readPendingConnect, sessionStore, type Connection, type SignInProvider } from "./pendingConnect";
 import { hostOf, readAgents, readGrants, readServer, readServers, shownName, type Grant, type ToolServer } from "../toolServers/records";
@@ -66,10 +67,8 @@ function relinkOf(server: ToolServer): (FilesSignIn & { provider: SignInProvider
 
 /** The file tiles this server offers: a toolkit only when its connection service is set up. */
 function offeredTiles(answer: unknown): (typeof FILE_TILES)[number][] {
-  if (typeof answer !== "object" || answer === null) return [];
-  const { available, providers } = answer as { available?: unknown; providers?: Record<string, unknown> };
-  if (available !== true || typeof providers !== "object" || providers === null) return [];
-  return FILE_TILES.filter((tile) => Array.isArray(providers[tile.provider]) && (providers[tile.provider] as unknown[]).includes(tile.toolkit));
+  const toolkits = offeredToolkits(answer);
+  return FILE_TILES.filter((tile) => toolkits[tile.provider].includes(tile.toolkit));
 }
 
 type Load = { state: "loading" } | { state: "failed" } | { state: "shown"; servers: ToolServer[] };

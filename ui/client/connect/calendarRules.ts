@@ -1,5 +1,6 @@
 import type { TranslateFunction } from "../i18n/types";
 import { isPlainObject } from "../kit/isPlainObject";
+import { listOf } from "../toolServers/records";
 import { providerName } from "./stepTexts";
 
 export interface CalendarAccount {
@@ -25,14 +26,9 @@ export type CalendarGrants = Record<string, CalendarPermission[]>;
 
 const text = (value: unknown) => (typeof value === "string" ? value : "");
 
-function rows(answer: unknown, member: string): Record<string, unknown>[] {
-  const value = isPlainObject(answer) ? answer[member] : answer;
-  return Array.isArray(value) ? value.filter(isPlainObject) : [];
-}
-
 /** The server's accounts; a row without an id is left out, a missing field gets its empty value. */
 export function readCalendarAccounts(answer: unknown): CalendarAccount[] {
-  return rows(answer, "accounts")
+  return listOf(answer, "accounts")
     .filter((row) => text(row.id) !== "")
     .map((row) => ({
       id: text(row.id),
@@ -46,7 +42,7 @@ export function readCalendarAccounts(answer: unknown): CalendarAccount[] {
 
 /** An account's calendars; "in use" and "yours" hold unless the server says otherwise. */
 export function readCalendars(answer: unknown): AccountCalendar[] {
-  return rows(answer, "calendars")
+  return listOf(answer, "calendars")
     .filter((row) => text(row.id) !== "")
     .map((row) => ({ id: text(row.id), name: text(row.name) || text(row.id), in_use: row.in_use !== false, own: row.own !== false, read_only: row.read_only === true }));
 }

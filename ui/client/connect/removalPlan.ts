@@ -1,5 +1,5 @@
 import type { TranslateFunction } from "../i18n/types";
-import { isPlainObject } from "../kit/isPlainObject";
+import { listOf } from "../toolServers/records";
 
 /** The account a person asked to remove, and the sign-in it came from, if any. */
 export interface RemovalSubject {
@@ -33,11 +33,6 @@ export interface RemovalPlan {
 
 const MAIL_PROVIDER = { google: "gmail", microsoft: "outlook" } as const;
 
-function rows(answer: unknown, member: string): Record<string, unknown>[] {
-  const value = isPlainObject(answer) ? answer[member] : answer;
-  return Array.isArray(value) ? value.filter(isPlainObject) : [];
-}
-
 const lower = (value: unknown) => (typeof value === "string" ? value.toLowerCase() : "");
 const idOf = (row: Record<string, unknown>) => (typeof row.id === "string" ? row.id : "");
 
@@ -49,7 +44,7 @@ export async function gatherRemoval(subject: RemovalSubject, api: RemovalApi): P
     const address = subject.address.toLowerCase();
     const read = async (list: () => Promise<unknown>, member: string) => {
       try {
-        return rows(await list(), member);
+        return listOf(await list(), member);
       } catch {
         plan.incomplete = true;
         return [];

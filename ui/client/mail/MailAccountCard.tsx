@@ -165,12 +165,9 @@ export function MailAccountCard({ account, connection, agents, reconnectNow, rep
           provider={provider ?? undefined}
           address={provider ? account.address : undefined}
           remove={() => apiClient.deleteMailAccount(account.id)}
-          onRemoved={() => {
-            setRemoving(false);
-            onChanged();
-          }}
+          onChanged={onChanged}
           onFailed={reportError}
-          onCancel={() => setRemoving(false)}
+          onClose={() => setRemoving(false)}
         />
       ) : null}
       {needsReconnect ? <LostAccessBanner who={t("mail.thisAccount")} onReconnect={() => setReconnecting(true)} /> : null}

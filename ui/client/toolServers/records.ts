@@ -116,7 +116,8 @@ const idOrNull = (value: unknown): string | null =>
 const num = (value: unknown): number => (typeof value === "number" && Number.isFinite(value) ? value : 0);
 const textList = (value: unknown): string[] => (Array.isArray(value) ? value.filter((item): item is string => typeof item === "string") : []);
 
-function listOf(answer: unknown, member: string): Record<string, unknown>[] {
+/** The rows under `member` of an answer (or the answer itself when it is a list); what is not an object is left out. */
+export function listOf(answer: unknown, member: string): Record<string, unknown>[] {
   const value = isPlainObject(answer) ? answer[member] : answer;
   return Array.isArray(value) ? value.filter(isPlainObject) : [];
 }
