@@ -1,14 +1,9 @@
 import type { ApiClient } from "../api/apiClient";
-import { isPlainObject } from "../kit/isPlainObject";
+import { listOf } from "../toolServers/records";
 
 export type TeamNoticeTarget =
   | { kind: "team_thread"; teamId: string; channelId: string; threadId: string; title: string }
   | { kind: "team_session"; teamId: string; sessionId: string };
-
-function list(answer: unknown, member: string): Record<string, unknown>[] {
-  const value = isPlainObject(answer) ? answer[member] : answer;
-  return Array.isArray(value) ? value.filter(isPlainObject) : [];
-}
 
 /**
  * Where a team notice leads: the thread it names, looked up among the threads of its
@@ -22,7 +17,7 @@ export async function teamNoticeTarget(
   let channels: string[] = notice.channelId ? [notice.channelId] : [];
   if (channels.length === 0) {
     try {
-      channels = list(await api.teamChannels.list(notice.teamId), "channels").flatMap((channel) => (typeof channel.id === "string" ? [channel.id] : []));
+      channels = listOf(await api.teamChannels.list(notice.teamId), "channels").flatMap((channel) => (typeof channel.id === "string" ? [channel.id] : []));
     } catch {
       channels = [];
     }
@@ -30,7 +25,7 @@ export async function teamNoticeTarget(
   for (const channelId of channels) {
     let threads: Record<string, unknown>[];
     try {
-      threads = list(await api.teamChannels.threads(notice.teamId, channelId), "threads");
+      threads = listOf(await api.teamChannels.threads(notice.teamId, channelId), "threads");
     } catch {
       continue;
     }
