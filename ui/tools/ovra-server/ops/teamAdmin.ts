@@ -184,6 +184,7 @@ export const teamAdminHandlers: Record<string, Handler> = {
   },
   "teams.inviteLink": (call) => {
     const team = teamOf(call);
+    if (!mayInvite(call, team)) throw new HttpFailure(403, "Only the team's owner sees its invitations");
     const invite = inviteOf(call, team);
     if (invite.status !== "pending" || !invite.can_copy) throw new HttpFailure(409, "This invitation's link can't be shown");
     return ok({ link: inviteLink(call, invite) });
