@@ -26,7 +26,7 @@ import {
 import { heartbeatAfterSave } from "./heartbeat";
 import { HeartbeatFields } from "./HeartbeatFields";
 import { KnowledgeEditor, type KnowledgeApi } from "./KnowledgeEditor";
-import { canonicalNames, THINKING_VALUES, type ModelProvider, type Thinking } from "./modelList";
+import { canonicalNames, readProviderList, THINKING_VALUES, type ModelProvider, type Thinking } from "./modelList";
 import { ModelPicker, thinkingLabelKey } from "./ModelPicker";
 import { RoutineEditor, type RoutineApi } from "./RoutineEditor";
 
@@ -109,15 +109,6 @@ function readSkills(raw: unknown): Skill[] {
   return raw.filter(isPlainObject).flatMap((skill) =>
     typeof skill.name === "string"
       ? [{ name: skill.name, title: typeof skill.title === "string" ? skill.title : "", description: typeof skill.description === "string" ? skill.description : "", source: skill.source === "template" || skill.source === "starter" ? skill.source : "own", locked: skill.locked === true }]
-      : [],
-  );
-}
-
-function readProviderList(raw: unknown): ModelProvider[] {
-  const list = isPlainObject(raw) && Array.isArray(raw.providers) ? raw.providers : [];
-  return list.filter(isPlainObject).flatMap((provider) =>
-    typeof provider.id === "string"
-      ? [{ id: provider.id, name: typeof provider.name === "string" ? provider.name : provider.id, models: Array.isArray(provider.models) ? provider.models.filter((m): m is string => typeof m === "string") : [], is_default: provider.is_default === true }]
       : [],
   );
 }

@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { HEARTBEAT_DEFAULTS, heartbeatAfterSave, heartbeatBody, heartbeatDraft, heartbeatMinutes, heartbeatProblem, heartbeatZoneUnknown } from "./heartbeat";
-import { agentModels, canonicalNames, moveEntry, pinOptions, readModelList } from "./modelList";
+import { agentModels, canonicalNames, moveEntry, pinOptions, readModelList, readProviderList } from "./modelList";
 
 describe("heartbeat", () => {
   test.each([
@@ -58,6 +58,15 @@ describe("model lists", () => {
     ]);
     expect(agentModels({ models: [], provider_id: "p", model: "old" })).toEqual([{ model: "old", provider_id: "p" }]);
     expect(agentModels({ models: null })).toEqual([]);
+  });
+
+  test("a provider is offered by its name, or by its id when it has none; one without an id is dropped", () => {
+    const providers = [{ id: "p1", name: "Cloud", models: ["m", 3], is_default: true }, { id: "p2", name: "" }, { name: "No id" }, "x"];
+    expect(readProviderList({ providers })).toEqual([
+      { id: "p1", name: "Cloud", models: ["m"], is_default: true },
+      { id: "p2", name: "p2", models: [], is_default: false },
+    ]);
+    expect(readProviderList(null)).toEqual([]);
   });
 
   test.each([

@@ -19,6 +19,23 @@ export interface ModelProvider {
   is_default?: boolean;
 }
 
+/** The providers a model may be pinned to, from the providers' list; a provider without a name is named by its id. */
+export function readProviderList(raw: unknown): ModelProvider[] {
+  const list = isPlainObject(raw) && Array.isArray(raw.providers) ? raw.providers : [];
+  return list.filter(isPlainObject).flatMap((provider) =>
+    typeof provider.id === "string"
+      ? [
+          {
+            id: provider.id,
+            name: (typeof provider.name === "string" && provider.name) || provider.id,
+            models: Array.isArray(provider.models) ? provider.models.filter((model): model is string => typeof model === "string") : [],
+            is_default: provider.is_default === true,
+          },
+        ]
+      : [],
+  );
+}
+
 export function isThinking(value: unknown): value is Thinking {
   return typeof value === "string" && (THINKING_VALUES as readonly string[]).includes(value);
 }

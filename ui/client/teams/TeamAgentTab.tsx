@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { HeartbeatFields } from "../agents/HeartbeatFields";
 import { heartbeatBody, heartbeatDraft, heartbeatProblem, type HeartbeatDraft } from "../agents/heartbeat";
-import { readModelList, type ModelEntry, type ModelProvider } from "../agents/modelList";
+import { readModelList, readProviderList, type ModelEntry, type ModelProvider } from "../agents/modelList";
 import { ModelPicker } from "../agents/ModelPicker";
 import { apiClient } from "../api/apiClient";
 import { useTranslate } from "../i18n/useTranslate";
@@ -62,18 +62,6 @@ export interface TeamAgentTabProps {
   onSaved: (settings: Record<string, unknown>) => void;
 }
 
-function providersOf(answer: unknown): ModelProvider[] {
-  const list = isPlainObject(answer) && Array.isArray(answer.providers) ? answer.providers.filter(isPlainObject) : [];
-  return list
-    .filter((provider) => typeof provider.id === "string")
-    .map((provider) => ({
-      id: provider.id as string,
-      name: text(provider.name) || (provider.id as string),
-      models: Array.isArray(provider.models) ? provider.models.filter((model): model is string => typeof model === "string") : [],
-      is_default: provider.is_default === true,
-    }));
-}
-
 /** Name, picture, purpose, where hand-off notices go, and the advanced models, heartbeat and full instructions. */
 export function TeamAgentTab({ teamId, agentId, settings, isManager, onSaved }: TeamAgentTabProps) {
   const t = useTranslate();
@@ -90,7 +78,7 @@ export function TeamAgentTab({ teamId, agentId, settings, isManager, onSaved }: 
     if (!isManager) return;
     let live = true;
     apiClient.listProviders().then(
-      (answer) => live && setProviders(providersOf(answer)),
+      (answer) => live && setProviders(readProviderList(answer)),
       () => undefined,
     );
     return () => {
