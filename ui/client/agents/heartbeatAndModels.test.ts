@@ -60,6 +60,15 @@ describe("model lists", () => {
     expect(agentModels({ models: null })).toEqual([]);
   });
 
+  test("a provider is offered by its name, or by its id when it has none; one without an id is dropped", () => {
+    const providers = [{ id: "p1", name: "Cloud", models: ["m", 3], is_default: true }, { id: "p2", name: "" }, { name: "No id" }, "x"];
+    expect(readProviders({ providers })).toEqual([
+      { id: "p1", name: "Cloud", models: ["m"], is_default: true },
+      { id: "p2", name: "p2", models: [], is_default: false },
+    ]);
+    expect(readProviders(null)).toEqual([]);
+  });
+
   test.each([
     [1, -1, ["b", "a", "c"]],
     [0, -1, ["a", "b", "c"]],

@@ -1,10 +1,10 @@
 import { useEffect, useState } from "react";
 import type { ApiClient } from "../api/apiClient";
-import { ApiError } from "../api/errors";
 import { Button } from "../kit/Button";
 import { Switch } from "../kit/Check";
 import { Dialog } from "../kit/Dialog";
 import { TextField } from "../kit/Field";
+import { failureText } from "./teamData";
 import { agentGone, channelChanges, channelFieldsOf, membersAfter, type ChannelFields } from "./teamRules";
 import type { TeamAgent } from "./teamList";
 
@@ -40,8 +40,7 @@ const TEXT = {
 const EMPTY: ChannelFields = { name: "", description: "", members: [] };
 
 function reasonOf(error: unknown, fallback: string): string {
-  if (agentGone(error)) return TEXT.gone;
-  return error instanceof ApiError && error.detail ? error.detail : fallback;
+  return agentGone(error) ? TEXT.gone : failureText(error, fallback);
 }
 
 /**

@@ -18,6 +18,7 @@ export interface TeamMembersProps {
   owner: boolean;
   isAdmin: boolean;
   onInvite: () => void;
+  /** Reads the members again where nothing else does: an add or a removal tells every team list through `teamsChanged`. */
   onChanged: () => void;
 }
 
@@ -26,10 +27,11 @@ interface Person {
   name: string;
 }
 
-function people(answer: unknown, members: readonly TeamMember[]): Person[] {
+/** The people who can sign in, less the disabled ones. */
+function people(answer: unknown): Person[] {
   const users = isPlainObject(answer) && Array.isArray(answer.users) ? answer.users.filter(isPlainObject) : [];
   return users
-    .filter((user) => typeof user.id === "string" && user.disabled !== true && !members.some((member) => member.userId === user.id))
+    .filter((user) => typeof user.id === "string" && user.disabled !== true)
     .map((user) => ({ id: user.id as string, name: memberName({ name: user.display_name, email: user.email }) || (user.id as string) }));
 }
 
@@ -74,7 +76,7 @@ export function TeamMembers({ teamId, members, me, owner, isAdmin, onInvite, onC
           );
         })}
       </ul>
-      {isAdmin ? <DirectAdd teamId={teamId} members={members} onAdded={onChanged} /> : null}
+      {isAdmin ? <DirectAdd teamId={teamId} members={members} /> : null}
       {removing ? (
         <RemoveMemberDialog
           teamId={teamId}
@@ -82,10 +84,7 @@ export function TeamMembers({ teamId, members, me, owner, isAdmin, onInvite, onC
           members={members}
           me={me}
           onClose={() => setRemoving(null)}
-          onRemoved={() => {
-            setRemoving(null);
-            onChanged();
-          }}
+          onRemoved={() => setRemoving(null)}
           onReload={onChanged}
         />
       ) : null}
@@ -93,9 +92,10 @@ export function TeamMembers({ teamId, members, me, owner, isAdmin, onInvite, onC
   );
 }
 
-function DirectAdd({ teamId, members, onAdded }: { teamId: string; members: readonly TeamMember[]; onAdded: () => void }) {
+function DirectAdd({ teamId, members }: { teamId: string; members: readonly TeamMember[] }) {
   const t = useTranslate();
-  const [candidates, setCandidates] = useState<Person[] | null>(null);
+  // Read once: who is already a member is taken from the members as they are now.
+  const [everyone, setEveryone] = useState<Person[] | null>(null);
   const [chosen, setChosen] = useState("");
   const [adding, setAdding] = useState(false);
   const [error, setError] = useState<string | null>(null);
@@ -103,10 +103,10 @@ function DirectAdd({ teamId, members, onAdded }: { teamId: string; members: read
   useEffect(() => {
     const current = begin();
     apiClient.listPeople().then(
-      (answer) => current() && setCandidates(people(answer, members)),
-      () => current() && setCandidates([]),
+      (answer) => current() && setEveryone(people(answer)),
+      () => current() && setEveryone([]),
     );
-  }, [begin, members]);
+  }, [begin]);
   const add = async () => {
     if (chosen === "" || adding) return;
     const current = begin();
@@ -117,14 +117,14 @@ function DirectAdd({ teamId, members, onAdded }: { teamId: string; members: read
       if (!current()) return;
       setChosen("");
       teamsChanged();
-      onAdded();
     } catch (failure) {
       if (current()) setError(failureText(failure, t("teams.pending.failed")));
     } finally {
       if (current()) setAdding(false);
     }
   };
-  if (candidates === null) return null;
+  if (everyone === null) return null;
+  const candidates = everyone.filter((person) => !members.some((member) => member.userId === person.id));
   return (
     <section className="team-members__direct" aria-label={t("teams.settings.direct")}>
       <h4 className="team-members__direct-title">

@@ -66,7 +66,7 @@ export function TeamSettings({ isAdmin, onOpenTeam, onCreateTeam }: TeamSettings
           …
         </p>
       ) : teams === "failed" ? (
-        <p role="alert" className="team-settings__failed">
+        <p role="alert" className="team-dialog__error">
           {t("teams.page.failed")}{" "}
           <Button size="small" onClick={load}>
             {t("teams.pending.retry")}

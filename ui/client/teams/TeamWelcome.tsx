@@ -1,7 +1,7 @@
 import { useTranslate } from "../i18n/useTranslate";
 import { Actions, Button, Dialog } from "../kit";
+import { initials } from "../shell/shellRows";
 import { BoldTemplate } from "./BoldTemplate";
-import { teamInitials } from "./memberNames";
 
 export interface WelcomeFacts {
   teamId: string;
@@ -49,7 +49,7 @@ export function TeamWelcome({ facts, onClose, onWrite }: { facts: WelcomeFacts; 
     >
       <div className="team-welcome__head">
         <span className="team-welcome__initials" aria-hidden="true">
-          {teamInitials(facts.teamName)}
+          {initials(facts.teamName)}
         </span>
         <h2 className="team-welcome__title">{t("teams.firstRun.title", { team: facts.teamName })}</h2>
       </div>

@@ -1,5 +1,6 @@
 import { expect, test } from "vitest";
-import { initials, memberName, teamInitials } from "./memberNames";
+import { initials as teamInitials } from "../shell/shellRows";
+import { initials, memberName } from "./memberNames";
 
 test.each([
   [{ name: "Ana Rivera", display_name: "Ana", email: "ana@example.org" }, "Ana Rivera"],

@@ -21,10 +21,3 @@ export function initials(name: string): string {
   const found = words(name).slice(0, 2).map(firstLetter).join("");
   return found === "" ? "?" : found;
 }
-
-/** A team's initials on its welcome: the first letters of its first and last words. */
-export function teamInitials(name: string): string {
-  const all = words(name);
-  if (all.length === 0) return "?";
-  return all.length === 1 ? firstLetter(all[0]!) : firstLetter(all[0]!) + firstLetter(all.at(-1)!);
-}

@@ -32,3 +32,10 @@ test("an invitation is refused again while one is pending for the same address o
   expect((await api("DELETE", `${path}/${phone.body.invite.id}`)).status).toBe(200);
   expect((await api("POST", path, { kind: "email", address: "one-too-many@example.org" })).status).toBe(201);
 });
+
+test("an invitation's link is shown to whoever may see the team's invitations, and to nobody else", async () => {
+  expect((await api("GET", "/teams/team-crew/invites/invite-luis/link")).body.link).toMatch(/\/join\/invite-luis-/);
+  // A team someone else owns: joined as a member, its invitations and their links stay closed.
+  expect((await api("POST", "/inbox/invitations/invite-north/join")).status).toBe(200);
+  expect([(await api("GET", "/teams/team-north/invites")).status, (await api("GET", "/teams/team-north/invites/invite-any/link")).status]).toEqual([403, 403]);
+});

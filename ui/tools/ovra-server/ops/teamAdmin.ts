@@ -2,6 +2,7 @@
 // demo account's teams (kept with the rest of the teams' state in teams.ts).
 import { HttpFailure, objectBody, ok, type Reply } from "../http";
 import type { Call, Handler } from "../rest";
+import { digitsOf, samePhone } from "../../../client/teams/invitePhones";
 import { personById } from "./people";
 import { agentOf, requiredText, stateOf, teamOf, type Team, type TeamInvite } from "./teams";
 
@@ -74,7 +75,6 @@ function inviteOf(call: Call, team: Team): TeamInvite {
 }
 
 const pendingCount = (team: Team) => team.invites.filter((invite) => invite.status === "pending").length;
-const digits = (text: string) => text.replace(/\D/g, "");
 
 export const teamAdminHandlers: Record<string, Handler> = {
   "teams.create": (call) => {
@@ -157,16 +157,16 @@ export const teamAdminHandlers: Record<string, Handler> = {
     if (kind !== "email" && kind !== "phone") throw new HttpFailure(422, 'kind is "email" or "phone"');
     const address = requiredText(body, "address");
     if (kind === "email" && !/^[^@\s]+@[^@\s]+\.[^@\s]+$/.test(address)) throw new HttpFailure(422, "That doesn’t look like an email address.");
-    if (kind === "phone" && digits(address).length < 8) throw new HttpFailure(422, "That doesn’t look like a phone number.");
-    const same = (invite: TeamInvite) =>
-      kind === "email" ? invite.address.toLowerCase() === address.toLowerCase() : digits(invite.address).endsWith(digits(address).slice(-10));
+    if (kind === "phone" && digitsOf(address).length < 8) throw new HttpFailure(422, "That doesn’t look like a phone number.");
+    // The same rule the invitations tab uses to find the pending invitation a refusal names.
+    const same = (invite: TeamInvite) => (kind === "email" ? invite.address.toLowerCase() === address.toLowerCase() : samePhone(address, invite.address));
     if (team.invites.some((invite) => invite.status === "pending" && invite.kind === kind && same(invite))) {
       throw new HttpFailure(409, "This person already has a pending invitation.", "teams.invite.already_pending");
     }
     if (pendingCount(team) >= PENDING_LIMIT) throw new HttpFailure(409, `A team can have at most ${PENDING_LIMIT} pending invitations. Revoke one first.`);
     const now = Date.now();
     // A Mexican number typed without its country code gets it, as the server stores it.
-    const stored = kind === "phone" ? (address.trim().startsWith("+") ? `+${digits(address)}` : `+52${digits(address).slice(-10)}`) : address.toLowerCase();
+    const stored = kind === "phone" ? (address.trim().startsWith("+") ? `+${digitsOf(address)}` : `+52${digitsOf(address).slice(-10)}`) : address.toLowerCase();
     const invite: TeamInvite = {
       id: `invite-new-${stateOf(call).nextId++}`,
       kind,
@@ -184,6 +184,7 @@ export const teamAdminHandlers: Record<string, Handler> = {
   },
   "teams.inviteLink": (call) => {
     const team = teamOf(call);
+    if (!mayInvite(call, team)) throw new HttpFailure(403, "Only the team's owner sees its invitations");
     const invite = inviteOf(call, team);
     if (invite.status !== "pending" || !invite.can_copy) throw new HttpFailure(409, "This invitation's link can't be shown");
     return ok({ link: inviteLink(call, invite) });

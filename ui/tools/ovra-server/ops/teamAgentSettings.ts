@@ -3,6 +3,7 @@
 import type { DemoData } from "../demoData";
 import { HttpFailure, isPlainObject, objectBody, ok } from "../http";
 import type { Call, Handler } from "../rest";
+import { besideData } from "../store";
 import { agentOf, mayManage, teamOf, type Team, type TeamAgent } from "./teams";
 
 interface AgentSettings {
@@ -42,29 +43,26 @@ const SHARED_MODELS = ["claude-sonnet", "gpt-mini"];
 const VERIFY_MS = 15 * 60_000;
 const MY_NUMBER = "+52 55 9000 0042";
 
-const states = new WeakMap<DemoData, AgentsState>();
-function agentsState(call: Call): AgentsState {
-  let state = states.get(call.store.data);
-  if (!state) {
-    state = { settings: new Map(), numbers: new Map(), verifications: new Map(), next: 1 };
-    // Harbor answers customers on a number of its own, with one group switched on.
-    state.numbers.set("team-agent-harbor", {
-      account_id: "team-wa-harbor",
-      number: "+52 55 7000 1234",
-      status: "open",
-      who: "anyone",
-      allowed: [],
-      blocked: ["+52 55 6666 0000"],
-      teammates: [{ user_id: "user-marta", number: "+52 55 9000 0007" }],
-      groups: [
-        { jid: "120363000000000001@g.us", subject: "Support / Soporte #1", size: 12, allowed: true, channel_id: "team-channel-support" },
-        { jid: "120363000000000002@g.us", subject: "Suppliers", size: null, allowed: false, channel_id: null },
-      ],
-    });
-    states.set(call.store.data, state);
-  }
+// Kept beside the account's data, so a reset of the store starts it over too.
+const states = besideData<AgentsState>(() => {
+  const state: AgentsState = { settings: new Map(), numbers: new Map(), verifications: new Map(), next: 1 };
+  // Harbor answers customers on a number of its own, with one group switched on.
+  state.numbers.set("team-agent-harbor", {
+    account_id: "team-wa-harbor",
+    number: "+52 55 7000 1234",
+    status: "open",
+    who: "anyone",
+    allowed: [],
+    blocked: ["+52 55 6666 0000"],
+    teammates: [{ user_id: "user-marta", number: "+52 55 9000 0007" }],
+    groups: [
+      { jid: "120363000000000001@g.us", subject: "Support / Soporte #1", size: 12, allowed: true, channel_id: "team-channel-support" },
+      { jid: "120363000000000002@g.us", subject: "Suppliers", size: null, allowed: false, channel_id: null },
+    ],
+  });
   return state;
-}
+});
+const agentsState = (call: Call): AgentsState => states(call.store.data);
 
 function settingsOf(call: Call, agent: TeamAgent): AgentSettings {
   const state = agentsState(call);
@@ -233,10 +231,10 @@ export const teamAgentHandlers: Record<string, Handler> = {
  * arrived, so the person's number is linked to the agent's.
  */
 export function teammateSentCode(data: DemoData, agentId: string): boolean {
-  const state = states.get(data);
-  const found = state?.numbers.get(agentId);
+  const state = states(data);
+  const found = state.numbers.get(agentId);
   const key = `${agentId}:${data.user.id}`;
-  if (!state || !found || !state.verifications.has(key)) return false;
+  if (!found || !state.verifications.has(key)) return false;
   state.verifications.delete(key);
   found.teammates = found.teammates.filter((entry) => entry.user_id !== data.user.id).concat({ user_id: data.user.id, number: MY_NUMBER });
   return true;
