@@ -22,7 +22,6 @@ export {
   Folder as IconFolder,
   Inbox as IconInbox,
   Info as IconInfo,
-  Link as IconLink,
   Mail as IconMail,
   Menu as IconMenu,
   MessageCircle as IconWhatsApp,

@@ -109,9 +109,7 @@ export function inviteShare(answer: unknown): InviteShare | null {
 }
 
 /** The server's own sentence when the refusal carries one, else the screen's fallback. */
-export function failureText(error: unknown, fallback: string): string {
-  return error instanceof ApiError && error.detail ? error.detail : fallback;
-}
+export { refusalDetail as failureText } from "../kit/serverMessage";
 
 export const errorCode = (error: unknown): string => (error instanceof ApiError ? (error.code ?? "") : "");
 
