@@ -255,6 +255,26 @@ test("a service name half typed survives the view being read again, and goes out
   expect((screen.getByLabelText("Name of service 2") as HTMLInputElement).value).toBe("Fitting, hem");
 });
 
+test("leaving a service's fields without typing writes nothing, and what is typed goes out once", async () => {
+  const saved: (string | null)[][] = [];
+  const save = async (services: { price: string | null }[]) => {
+    saved.push(services.map((service) => service.price));
+    return null;
+  };
+  const services = [{ id: "s1", name: "Consultation", duration_min: 60, price: null, offered_by: "", bookable: true }];
+  render(<ServicesEditor services={services} agentName="Harbor" offerers={[]} save={save} />);
+  const price = screen.getByLabelText("Price of Consultation");
+  for (const field of [screen.getByLabelText("Name of service 1"), price]) {
+    fireEvent.focus(field);
+    fireEvent.blur(field);
+  }
+  expect(saved).toEqual([]);
+  fireEvent.change(price, { target: { value: "$300" } });
+  fireEvent.blur(price);
+  fireEvent.blur(price);
+  await waitFor(() => expect(saved).toEqual([["$300"]]));
+});
+
 test("a sign-in under way when the request page is shown again is picked up where it was", async () => {
   const { apiClient } = await import("../api/apiClient");
   const { storePendingConnect, sessionStore } = await import("../connect/pendingConnect");
