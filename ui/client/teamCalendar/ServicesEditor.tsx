@@ -32,13 +32,14 @@ export function ServicesEditor({ services, agentName, offerers, save }: Services
   };
 
   const write = async (next: Service[]) => {
-    unsaved.current.clear();
     setRows(next);
     const check = checkServices(next);
     if (check) {
+      // Not written: a reload must not take back what the check refused.
       setProblem(t(`teamCalendar.services.${check}`));
       return;
     }
+    unsaved.current.clear();
     setProblem(await save(servicesToSend(next)));
   };
   // Leaving a field writes only what was typed since the last write.

@@ -232,11 +232,13 @@ test("services named alike are refused unsent, and a valid change writes them al
   expect((sent!.body as { services: { name: string }[] }).services.map((service) => service.name)).toEqual(["Consultation", "Fitting"]);
 });
 
+// Two services as the view reads them.
+const read = () => [
+  { id: "s1", name: "Consultation", duration_min: 60, price: null, offered_by: "", bookable: true },
+  { id: "s2", name: "Fitting", duration_min: 30, price: null, offered_by: "", bookable: true },
+];
+
 test("a service name half typed survives the view being read again, and goes out with the next write", async () => {
-  const read = () => [
-    { id: "s1", name: "Consultation", duration_min: 60, price: null, offered_by: "", bookable: true },
-    { id: "s2", name: "Fitting", duration_min: 30, price: null, offered_by: "", bookable: true },
-  ];
   const saved: string[][] = [];
   const save = async (services: { name: string }[]) => {
     saved.push(services.map((service) => service.name));
@@ -253,6 +255,17 @@ test("a service name half typed survives the view being read again, and goes out
   // Once written, what is read again is shown as read.
   rerender(editor([read()[0]!, { ...read()[1]!, name: "Fitting, hem" }]));
   expect((screen.getByLabelText("Name of service 2") as HTMLInputElement).value).toBe("Fitting, hem");
+});
+
+test("a service name the check refuses survives the view being read again", async () => {
+  const save = async () => null;
+  const editor = (services: ReturnType<typeof read>) => <ServicesEditor services={services} agentName="Harbor" offerers={[]} save={save} />;
+  const { rerender } = render(editor(read()));
+  fireEvent.change(screen.getByLabelText("Name of service 2"), { target: { value: "consultation" } });
+  fireEvent.blur(screen.getByLabelText("Name of service 2"));
+  expect(await screen.findByText("Two services have the same name.")).toBeTruthy();
+  rerender(editor(read()));
+  expect((screen.getByLabelText("Name of service 2") as HTMLInputElement).value).toBe("consultation");
 });
 
 test("leaving a service's fields without typing writes nothing, and what is typed goes out once", async () => {
