@@ -6,11 +6,11 @@ import { Actions, Button, Dialog, Radio, TextArea } from "../kit";
 import { isToday } from "../kit/relativeTimes";
 import { isServiceOff } from "../kit/serviceOff";
 import { useRequestGuard } from "../kit/useRequestGuard";
+import { initials } from "../shell/shellRows";
 import { CalendarSharePicker } from "./CalendarSharePicker";
 import { checkHours, hoursProblemText } from "./hours";
 import { LatestWrites } from "./latestWrites";
 import {
-  initials,
   providerTitle,
   readMine,
   readView,
