@@ -144,6 +144,16 @@ describe("signing out of a calendar after a request", () => {
   });
 });
 
+test("a calendar shared with customers says what they can book and by whose rules", async () => {
+  render(<SharedTeamCalendars />);
+  const card = within(await screen.findByRole("article", { name: "Harbor · Crew" }));
+  expect(
+    card.getByText(
+      "Consultation (1 hour) and Follow-up (30 minutes), Mon–Fri 9:00 AM–2:00 PM, Mexico City time; customers can cancel or move their own up to 24 hours before. Set by Ana Rivera.",
+    ),
+  ).toBeTruthy();
+});
+
 test("disconnecting a shared calendar that fails keeps it listed with a retry", async () => {
   await stand.server.controls.reply({ operation: "teamCalendar.disconnect", status: 500, body: { detail: "down" }, times: 1 });
   render(<SharedTeamCalendars />);
