@@ -6,6 +6,8 @@ import tempfile
 import time
 import unittest
 
+from test_tool_servers import click_text
+
 
 class RecordingBrowserTest(unittest.TestCase):
     """A test case whose `browser_dir` holds the recording `xdg-open`; `opened` reads what
@@ -33,3 +35,15 @@ class RecordingBrowserTest(unittest.TestCase):
             if len(lines) >= count or time.monotonic() > deadline:
                 return lines
             time.sleep(0.1)
+
+    def follow_the_sign_in_link(self, s):
+        """Opens the sign-in and clicks its link as a person would: the browser gets the
+        exact https address and the window stays on its page."""
+        click_text(s, ".connect-flow button", "Open Google sign-in")
+        # No popup in this window: the flow offers its link and keeps waiting.
+        s.wait_for("return document.querySelector('.connect-flow__link')?.href.startsWith('https://') === true", timeout=20)
+        href = s.execute("return document.querySelector('.connect-flow__link').href")
+        link = s.execute("return document.querySelector('.connect-flow__link')")
+        s.command("POST", f"/element/{next(iter(link.values()))}/click", {})
+        self.assertEqual(self.opened(1), ["1|" + href])
+        self.assertEqual(s.url(), "ovra://localhost/index.html")

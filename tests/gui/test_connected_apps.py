@@ -16,18 +16,6 @@ APP = os.environ["OVRA_APP"]
 
 
 class ConnectedApps(RecordingBrowserTest):
-    def follow_the_sign_in_link(self, s):
-        """Opens the sign-in and clicks its link as a person would: the browser gets the
-        exact https address and the window stays on its page."""
-        click_text(s, ".connect-flow button", "Open Google sign-in")
-        # No popup in this window: the flow offers its link and keeps waiting.
-        s.wait_for("return document.querySelector('.connect-flow__link')?.href.startsWith('https://') === true", timeout=20)
-        href = s.execute("return document.querySelector('.connect-flow__link').href")
-        link = s.execute("return document.querySelector('.connect-flow__link')")
-        s.command("POST", f"/element/{next(iter(link.values()))}/click", {})
-        self.assertEqual(self.opened(1), ["1|" + href])
-        self.assertEqual(s.url(), "ovra://localhost/index.html")
-
     def test_a_drive_sign_in_hands_the_browser_its_https_address_and_makes_the_system(self):
         with signed_in_app(APP, path_first=self.browser_dir) as (server, _agent, s):
             open_settings(s)

@@ -31,13 +31,7 @@ class TeamCalendarRequest(RecordingBrowserTest):
             self.assertTrue(s.execute("return document.body.textContent.includes('Marta Gil, who manages Atlas for Crew, asks for your calendar:')"))
 
             s.execute("document.querySelector('button[aria-label=\"Connect Google Calendar\"]').click();")
-            click_text(s, ".connect-flow button", "Open Google sign-in")
-            s.wait_for("return document.querySelector('.connect-flow__link')?.href.startsWith('https://') === true", timeout=20)
-            href = s.execute("return document.querySelector('.connect-flow__link').href")
-            link = s.execute("return document.querySelector('.connect-flow__link')")
-            s.command("POST", f"/element/{next(iter(link.values()))}/click", {})
-            self.assertEqual(self.opened(1), ["1|" + href])
-            self.assertEqual(s.url(), "ovra://localhost/index.html")
+            self.follow_the_sign_in_link(s)
 
             # The stand-in's check turns active: the person chooses what Atlas gets.
             s.wait_for("return document.body.textContent.includes('Which calendars may Atlas use?')", timeout=30)

@@ -32,14 +32,19 @@ export function ServicesEditor({ services, agentName, offerers, save }: Services
   };
 
   const write = async (next: Service[]) => {
-    unsaved.current.clear();
     setRows(next);
     const check = checkServices(next);
     if (check) {
+      // Not written: a reload must not take back what the check refused.
       setProblem(t(`teamCalendar.services.${check}`));
       return;
     }
+    unsaved.current.clear();
     setProblem(await save(servicesToSend(next)));
+  };
+  // Leaving a field writes only what was typed since the last write.
+  const writeTyped = () => {
+    if (unsaved.current.size > 0) void write(rows);
   };
   const edit = (index: number, fields: Partial<Service>) => rows.map((row, at) => (at === index ? { ...row, ...fields } : row));
 
@@ -68,7 +73,7 @@ export function ServicesEditor({ services, agentName, offerers, save }: Services
                     value={row.name}
                     maxLength={NAME_LIMIT}
                     onChange={(event) => type(index, { name: event.target.value })}
-                    onBlur={() => void write(rows)}
+                    onBlur={writeTyped}
                   />
                 </td>
                 <td>
@@ -87,7 +92,7 @@ export function ServicesEditor({ services, agentName, offerers, save }: Services
                     value={row.price ?? ""}
                     maxLength={PRICE_LIMIT}
                     onChange={(event) => type(index, { price: event.target.value })}
-                    onBlur={() => void write(rows)}
+                    onBlur={writeTyped}
                   />
                 </td>
                 <td>

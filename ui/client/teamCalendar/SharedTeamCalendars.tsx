@@ -2,12 +2,12 @@ import { useCallback, useEffect, useState } from "react";
 import { useLocale } from "../i18n/useLocale";
 import { useTranslate } from "../i18n/useTranslate";
 import { Actions, Button } from "../kit";
-import { joinList } from "../kit/format";
 import { useRequestGuard } from "../kit/useRequestGuard";
 import { CalendarSharePicker } from "./CalendarSharePicker";
 import { hoursSummary } from "./hours";
 import { providerTitle, readMine, saveFailureText, servesCustomers, type MyConnection } from "./model";
-import { lengthText, zoneName } from "./rules";
+import { servicesText } from "./preview";
+import { zoneName } from "./rules";
 import { defaultTeamCalendarApi, type TeamCalendarApi } from "./teamCalendarApi";
 import { TeamCalendarSignIn } from "./TeamCalendarSignIn";
 
@@ -104,10 +104,7 @@ export function SharedTeamCalendars({ api = defaultTeamCalendarApi }: { api?: Te
         const summary =
           rules && connection.services.length > 0
             ? t(rules.change_window_h === null ? "teamCalendar.mine.rulesSummaryNoChange" : "teamCalendar.mine.rulesSummary", {
-                services: joinList(
-                  connection.services.map((service) => t("teamCalendar.preview.service", { service: service.name, length: lengthText(service.duration_min, t) })),
-                  language,
-                ),
+                services: servicesText(connection.services, language, t),
                 hours: hoursSummary(rules.hours, language, t),
                 zone: zoneName(rules.timezone, language),
                 window: rules.change_window_h === null ? "" : t("teamCalendar.hours", { count: rules.change_window_h }),

@@ -144,6 +144,16 @@ describe("signing out of a calendar after a request", () => {
   });
 });
 
+test("a calendar shared with customers says what they can book and by whose rules", async () => {
+  render(<SharedTeamCalendars />);
+  const card = within(await screen.findByRole("article", { name: "Harbor · Crew" }));
+  expect(
+    card.getByText(
+      "Consultation (1 hour) and Follow-up (30 minutes), Mon–Fri 9:00 AM–2:00 PM, Mexico City time; customers can cancel or move their own up to 24 hours before. Set by Ana Rivera.",
+    ),
+  ).toBeTruthy();
+});
+
 test("disconnecting a shared calendar that fails keeps it listed with a retry", async () => {
   await stand.server.controls.reply({ operation: "teamCalendar.disconnect", status: 500, body: { detail: "down" }, times: 1 });
   render(<SharedTeamCalendars />);
@@ -232,11 +242,13 @@ test("services named alike are refused unsent, and a valid change writes them al
   expect((sent!.body as { services: { name: string }[] }).services.map((service) => service.name)).toEqual(["Consultation", "Fitting"]);
 });
 
+// Two services as the view reads them.
+const read = () => [
+  { id: "s1", name: "Consultation", duration_min: 60, price: null, offered_by: "", bookable: true },
+  { id: "s2", name: "Fitting", duration_min: 30, price: null, offered_by: "", bookable: true },
+];
+
 test("a service name half typed survives the view being read again, and goes out with the next write", async () => {
-  const read = () => [
-    { id: "s1", name: "Consultation", duration_min: 60, price: null, offered_by: "", bookable: true },
-    { id: "s2", name: "Fitting", duration_min: 30, price: null, offered_by: "", bookable: true },
-  ];
   const saved: string[][] = [];
   const save = async (services: { name: string }[]) => {
     saved.push(services.map((service) => service.name));
@@ -253,6 +265,37 @@ test("a service name half typed survives the view being read again, and goes out
   // Once written, what is read again is shown as read.
   rerender(editor([read()[0]!, { ...read()[1]!, name: "Fitting, hem" }]));
   expect((screen.getByLabelText("Name of service 2") as HTMLInputElement).value).toBe("Fitting, hem");
+});
+
+test("a service name the check refuses survives the view being read again", async () => {
+  const save = async () => null;
+  const editor = (services: ReturnType<typeof read>) => <ServicesEditor services={services} agentName="Harbor" offerers={[]} save={save} />;
+  const { rerender } = render(editor(read()));
+  fireEvent.change(screen.getByLabelText("Name of service 2"), { target: { value: "consultation" } });
+  fireEvent.blur(screen.getByLabelText("Name of service 2"));
+  expect(await screen.findByText("Two services have the same name.")).toBeTruthy();
+  rerender(editor(read()));
+  expect((screen.getByLabelText("Name of service 2") as HTMLInputElement).value).toBe("consultation");
+});
+
+test("leaving a service's fields without typing writes nothing, and what is typed goes out once", async () => {
+  const saved: (string | null)[][] = [];
+  const save = async (services: { price: string | null }[]) => {
+    saved.push(services.map((service) => service.price));
+    return null;
+  };
+  const services = [{ id: "s1", name: "Consultation", duration_min: 60, price: null, offered_by: "", bookable: true }];
+  render(<ServicesEditor services={services} agentName="Harbor" offerers={[]} save={save} />);
+  const price = screen.getByLabelText("Price of Consultation");
+  for (const field of [screen.getByLabelText("Name of service 1"), price]) {
+    fireEvent.focus(field);
+    fireEvent.blur(field);
+  }
+  expect(saved).toEqual([]);
+  fireEvent.change(price, { target: { value: "$300" } });
+  fireEvent.blur(price);
+  fireEvent.blur(price);
+  await waitFor(() => expect(saved).toEqual([["$300"]]));
 });
 
 test("a sign-in under way when the request page is shown again is picked up where it was", async () => {

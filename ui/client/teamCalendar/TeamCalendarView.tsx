@@ -3,13 +3,14 @@ import { apiClient } from "../api/apiClient";
 import { useLocale } from "../i18n/useLocale";
 import { useTranslate } from "../i18n/useTranslate";
 import { Actions, Button, Dialog, Radio, TextArea } from "../kit";
+import { isToday } from "../kit/relativeTimes";
 import { isServiceOff } from "../kit/serviceOff";
 import { useRequestGuard } from "../kit/useRequestGuard";
+import { initials } from "../shell/shellRows";
 import { CalendarSharePicker } from "./CalendarSharePicker";
 import { checkHours, hoursProblemText } from "./hours";
 import { LatestWrites } from "./latestWrites";
 import {
-  initials,
   providerTitle,
   readMine,
   readView,
@@ -59,10 +60,6 @@ type Screen =
   | { kind: "share"; connection: NewTeamConnection; signOutOnCancel: boolean };
 
 const NOTE_LIMIT = 500;
-
-function sameDay(a: Date, b: Date): boolean {
-  return a.getFullYear() === b.getFullYear() && a.getMonth() === b.getMonth() && a.getDate() === b.getDate();
-}
 
 function readMeAnswer(value: unknown): { id: string; name: string } {
   const me = (value ?? {}) as { id?: unknown; display_name?: unknown; name?: unknown; email?: unknown };
@@ -212,7 +209,7 @@ export function TeamCalendarView({ team, agent, onAttention, api = defaultTeamCa
   const when = (iso: string) => {
     const moment = new Date(Date.parse(iso));
     if (Number.isNaN(moment.getTime())) return iso;
-    return sameDay(moment, new Date())
+    return isToday(iso, Date.now())
       ? t("teamCalendar.when.todayAt", { time: moment.toLocaleTimeString(locale, { hour: "numeric", minute: "2-digit", hour12: language !== "es" }) })
       : t("teamCalendar.when.onDate", { date: moment.toLocaleDateString(locale, { day: "numeric", month: "long" }) });
   };
@@ -480,8 +477,7 @@ export function TeamCalendarView({ team, agent, onAttention, api = defaultTeamCa
       {view.people.map((person) => {
         const own = person.signer === me.id;
         const shared = person.calendars.filter((calendar) => calendar.share !== "off");
-        const connected = new Date(Date.parse(person.connected_at));
-        const connectedLine = t(sameDay(connected, new Date()) ? "teamCalendar.person.connectedToday" : "teamCalendar.person.connectedOn", {
+        const connectedLine = t(isToday(person.connected_at, Date.now()) ? "teamCalendar.person.connectedToday" : "teamCalendar.person.connectedOn", {
           address: person.address,
           provider: providerTitle(person.provider, t),
           person: person.name,

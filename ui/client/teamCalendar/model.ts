@@ -192,12 +192,3 @@ export function saveFailureText(error: unknown, t: TranslateFunction): string {
 export function providerTitle(value: CalendarProvider, t: TranslateFunction): string {
   return t(`teamCalendar.provider.${value}`);
 }
-
-/** Initials of a name: the first letters of its first and last words. */
-export function initials(name: string): string {
-  const words = name.trim().split(/\s+/).filter(Boolean);
-  if (words.length === 0) return "?";
-  const first = [...words[0]!][0] ?? "";
-  const last = words.length > 1 ? ([...words[words.length - 1]!][0] ?? "") : "";
-  return (first + last).toLocaleUpperCase();
-}

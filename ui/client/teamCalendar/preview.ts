@@ -25,6 +25,14 @@ export function servicesOf(person: CalendarPerson, services: readonly Service[])
   return services.filter((service) => service.bookable && (service.offered_by === "" || service.offered_by === person.signer));
 }
 
+/** "Consultation (1 hour) and Follow-up (30 minutes)": services with their lengths. */
+export function servicesText(services: readonly Pick<Service, "name" | "duration_min">[], language: Language, t: TranslateFunction): string {
+  return joinList(
+    services.map((service) => t("teamCalendar.preview.service", { service: service.name, length: lengthText(service.duration_min, t) })),
+    language,
+  );
+}
+
 const names = (calendars: readonly SharedCalendar[]) => calendars.map((calendar) => calendar.name);
 
 export function buildPreview(
@@ -47,10 +55,7 @@ export function buildPreview(
       t("teamCalendar.preview.customer.ask", {
         person: person.name,
         agent,
-        services: joinList(
-          offered.map((service) => t("teamCalendar.preview.service", { service: service.name, length: lengthText(service.duration_min, t) })),
-          language,
-        ),
+        services: servicesText(offered, language, t),
         hours: hoursSummary(rules.hours, language, t),
         zone: zoneName(rules.timezone, language),
         notice: spanText(rules.min_notice_h, t),

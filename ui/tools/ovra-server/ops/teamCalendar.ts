@@ -186,7 +186,7 @@ function agentCalendar(state: CalendarState, agentId: string): AgentCalendar {
   return found;
 }
 
-function connectionOf(_call: Call, state: CalendarState, id: string): TeamConnection {
+function connectionOf(state: CalendarState, id: string): TeamConnection {
   const found = state.connections.find((connection) => connection.tc_connection_id === id);
   if (!found) throw new HttpFailure(404, "Calendar connection not found");
   return found;
@@ -365,7 +365,7 @@ export const teamCalendarHandlers: Record<string, Handler> = {
   "teamCalendar.setAudience": (call) => {
     managed(call);
     const state = stateOf(call);
-    const connection = connectionOf(call, state, call.params.connection!);
+    const connection = connectionOf(state, call.params.connection!);
     const found = connection.calendars.find((candidate) => candidate.id === call.params.calendar);
     if (!found) throw new HttpFailure(404, "Calendar not found");
     const audience = objectBody(call).audience;
@@ -400,18 +400,18 @@ export const teamCalendarHandlers: Record<string, Handler> = {
   "teamCalendar.remove": (call) => {
     managed(call);
     const state = stateOf(call);
-    connectionOf(call, state, call.params.connection!);
+    connectionOf(state, call.params.connection!);
     state.connections = state.connections.filter((connection) => connection.tc_connection_id !== call.params.connection);
     return ok({ ok: true });
   },
   "teamCalendar.remind": (call) => {
     managed(call);
-    connectionOf(call, stateOf(call), call.params.connection!);
+    connectionOf(stateOf(call), call.params.connection!);
     return ok({ ok: true });
   },
   "teamCalendar.seen": (call) => {
     managed(call);
-    for (const found of connectionOf(call, stateOf(call), call.params.connection!).calendars) found.new = false;
+    for (const found of connectionOf(stateOf(call), call.params.connection!).calendars) found.new = false;
     return ok({ ok: true });
   },
   "teamCalendar.mine": (call) => ok({ connections: myConnections(call) }),
@@ -492,7 +492,7 @@ export const teamCalendarHandlers: Record<string, Handler> = {
   },
   "teamCalendar.setShare": (call) => {
     const state = stateOf(call);
-    const connection = connectionOf(call, state, call.params.connection!);
+    const connection = connectionOf(state, call.params.connection!);
     if (connection.signer !== call.store.data.user.id) throw new HttpFailure(403, "Only the person who signed in chooses what is shared");
     const shares = objectBody(call).shares;
     if (!isPlainObject(shares)) throw new HttpFailure(422, "shares must map calendars to off, busy or shared");
@@ -508,7 +508,7 @@ export const teamCalendarHandlers: Record<string, Handler> = {
   },
   "teamCalendar.disconnect": (call) => {
     const state = stateOf(call);
-    const connection = connectionOf(call, state, call.params.connection!);
+    const connection = connectionOf(state, call.params.connection!);
     if (connection.signer !== call.store.data.user.id) throw new HttpFailure(403, "Only the person who signed in can disconnect");
     state.connections = state.connections.filter((candidate) => candidate !== connection);
     return ok({ ok: true });
