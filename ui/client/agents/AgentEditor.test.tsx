@@ -1,12 +1,11 @@
-import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { afterEach, expect, test, vi } from "vitest";
+import { fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { expect, test, vi } from "vitest";
 import { apiClient } from "../api/apiClient";
 import { useStandInServer } from "../../tools/ovra-server/testing/standInServer";
 import { AgentEditor, type AgentEditorApi } from "./AgentEditor";
 import { KnowledgeEditor, type KnowledgeApi } from "./KnowledgeEditor";
 
 const stand = useStandInServer({ clientTransport: true });
-afterEach(cleanup);
 
 const AGENTS = [
   { id: "agent-ovra", name: "Ovra", is_default: true },

@@ -1,5 +1,5 @@
-import { cleanup, render } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, test } from "vitest";
+import { render } from "@testing-library/react";
+import { beforeEach, describe, expect, test } from "vitest";
 import { fakeTransport, jsonReply } from "../../testing/fakeTransport";
 import type { Message } from "../conversation/types";
 import { messageFeed } from "../feed/messageFeed";
@@ -9,7 +9,6 @@ import { setTransport } from "./transport";
 
 let served: unknown = null;
 beforeEach(() => setTransport(fakeTransport(() => jsonReply(200, served)).transport));
-afterEach(cleanup);
 
 const good = { id: 2, role: "assistant", content: "The good row.", created_at: "2026-12-26T10:00:00Z" };
 

@@ -1,9 +1,7 @@
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, describe, expect, test } from "vitest";
+import { fireEvent, render, screen } from "@testing-library/react";
+import { describe, expect, test } from "vitest";
 import { ApprovalCard } from "./ApprovalCard";
 import type { ApprovalRecord } from "./types";
-
-afterEach(cleanup);
 
 const MARKUP = '<b>now</b><img src="x" onerror="alert(1)"> **bold** [link](https://x.example)';
 const base = { id: "a-1", agent_id: "agent-ovra", mode: "sync", status: "pending", session_id: "s-1" } as const;

@@ -1,11 +1,9 @@
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, expect, test } from "vitest";
+import { fireEvent, render, screen } from "@testing-library/react";
+import { expect, test } from "vitest";
 import { ApprovalStore } from "./ApprovalStore";
 import { ApprovalStoreContext } from "./approvalStoreContext";
 import { approvalScope, InlineApprovalBar, type HostApprovalItem } from "./InlineApprovalBar";
 import type { ApprovalInboxItem, ApprovalsService } from "./types";
-
-afterEach(cleanup);
 
 const scope = approvalScope("session", "s-1");
 const item = (id: string, description: string): ApprovalInboxItem => ({

@@ -1,12 +1,10 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
-import { afterEach, expect, test, vi } from "vitest";
+import { expect, test, vi } from "vitest";
 import { draftKey } from "../kit/draftKey";
 import { Composer, type ComposerProps } from "./Composer";
 import { DraftStore } from "./DraftStore";
 import { useDraft } from "./useDraft";
-
-afterEach(cleanup);
 
 const KEY = draftKey({ kind: "dm", sessionId: "s1" });
 

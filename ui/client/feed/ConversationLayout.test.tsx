@@ -1,9 +1,7 @@
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, describe, expect, test } from "vitest";
+import { fireEvent, render, screen } from "@testing-library/react";
+import { describe, expect, test } from "vitest";
 import { ConversationLayout, type ConversationLayoutProps, type StreamingState } from "./ConversationLayout";
 import type { FeedRow } from "./types";
-
-afterEach(cleanup);
 
 const usage = (input: number, output: number) => ({ id: 1, key: "1", usage: { input, output }, usageOnly: true }) as unknown as FeedRow;
 

@@ -1,8 +1,6 @@
-import { cleanup, render, screen, waitFor } from "@testing-library/react";
-import { afterEach, describe, expect, test } from "vitest";
+import { render, screen, waitFor } from "@testing-library/react";
+import { describe, expect, test } from "vitest";
 import { MarkdownView } from "./MarkdownView";
-
-afterEach(cleanup);
 
 describe("Markdown from a model stays inert", () => {
   test.each([

@@ -1,5 +1,5 @@
-import { cleanup, render, screen, waitFor } from "@testing-library/react";
-import { afterEach, expect, test, vi } from "vitest";
+import { render, screen, waitFor } from "@testing-library/react";
+import { expect, test, vi } from "vitest";
 
 vi.mock("./loaders", () => ({
   loadMermaid: () => Promise.reject(new Error("chunk missing")),
@@ -7,8 +7,6 @@ vi.mock("./loaders", () => ({
 }));
 
 const { MermaidDiagram } = await import("./MermaidDiagram");
-
-afterEach(cleanup);
 
 test("a diagram whose renderer cannot load says so, offers a reload and shows its source", async () => {
   const { container } = render(<MermaidDiagram source={"flowchart LR\n  A --> B"} />);

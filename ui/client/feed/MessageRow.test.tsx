@@ -1,12 +1,10 @@
-import { act, cleanup, render, screen } from "@testing-library/react";
-import { afterEach, expect, test } from "vitest";
+import { act, render, screen } from "@testing-library/react";
+import { expect, test } from "vitest";
 import type { Message } from "../conversation/types";
 import type { TranslateValues } from "../i18n/types";
 import { FeedActionsContext } from "./feedActions";
 import { messageFeed } from "./messageFeed";
 import { MessageRow } from "./MessageRow";
-
-afterEach(cleanup);
 
 const t = (key: string, values?: TranslateValues) => (values ? `${key} ${JSON.stringify(values)}` : key);
 

@@ -1,10 +1,8 @@
-import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { afterEach, expect, test } from "vitest";
+import { fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { expect, test } from "vitest";
 import { BlocksView } from "./BlocksView";
 import { ToolCallView } from "./ToolCallView";
 import type { ToolBlock } from "./blockGroups";
-
-afterEach(cleanup);
 
 const tool = (name: string, input: unknown, result?: unknown, extra: Partial<ToolBlock> = {}): ToolBlock => ({
   id: "b1", type: "tool_call", name, input, result, truncated: false, ...extra,

@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render } from "@testing-library/react";
 import { unified } from "unified";
-import { afterEach, expect, test, vi } from "vitest";
+import { expect, test, vi } from "vitest";
 import type { StreamBlock } from "../conversation/types";
 import { MarkdownView } from "./MarkdownView";
 import { StreamingRow, type StreamingTurn } from "./StreamingRow";
@@ -22,8 +22,6 @@ vi.mock("./ToolCallView", () => ({
     return <div className="tool-details" />;
   },
 }));
-
-afterEach(cleanup);
 
 const agent = { id: "agent-ovra", name: "Ovra", avatar: null };
 

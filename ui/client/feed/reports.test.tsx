@@ -1,11 +1,9 @@
-import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { afterEach, expect, test } from "vitest";
+import { fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { expect, test } from "vitest";
 import { ServicesProvider } from "../services/ServicesProvider";
 import type { ServicesMap } from "../services/servicesMap";
 import { IncidentReport } from "./IncidentReport";
 import { PromptViewer } from "./PromptViewer";
-
-afterEach(cleanup);
 
 test("an incident report is saved only once something is written, and shows where it went or why it failed", async () => {
   const calls: unknown[][] = [];

@@ -1,6 +1,6 @@
-import { cleanup, render } from "@testing-library/react";
+import { render } from "@testing-library/react";
 import { forwardRef, useImperativeHandle, type ReactNode } from "react";
-import { afterEach, expect, test, vi } from "vitest";
+import { expect, test, vi } from "vitest";
 import { ConversationLayout } from "./ConversationLayout";
 import { messageFeed } from "./messageFeed";
 import type { FeedRow } from "./types";
@@ -15,8 +15,6 @@ vi.mock("react-virtuoso", () => ({
     return <div>{props.data.map((item, index) => <div key={props.computeItemKey(index, item)}>{props.itemContent(index, item)}</div>)}</div>;
   }),
 }));
-
-afterEach(cleanup);
 
 test("a row that fails to draw fails in its own line, and the rows beside it still show", () => {
   const quiet = vi.spyOn(console, "error").mockImplementation(() => undefined);

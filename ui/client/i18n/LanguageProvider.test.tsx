@@ -1,10 +1,8 @@
-import { cleanup, render } from "@testing-library/react";
-import { afterEach, expect, test } from "vitest";
+import { render } from "@testing-library/react";
+import { expect, test } from "vitest";
 import { LanguageProvider } from "./LanguageProvider";
 import { useLocale } from "./useLocale";
 import { useTranslate } from "./useTranslate";
-
-afterEach(cleanup);
 
 function Show({ keys }: { keys: string[] }) {
   const t = useTranslate();

@@ -1,9 +1,7 @@
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
-import { afterEach, describe, expect, test } from "vitest";
+import { describe, expect, test } from "vitest";
 import { Checkbox, Radio, Switch } from "./Check";
-
-afterEach(cleanup);
 
 function Controlled({ kind, disabled }: { kind: typeof Checkbox; disabled?: boolean }) {
   const [on, setOn] = useState(false);

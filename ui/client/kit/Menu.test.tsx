@@ -1,10 +1,8 @@
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
-import { afterEach, describe, expect, test, vi } from "vitest";
+import { describe, expect, test, vi } from "vitest";
 import { IconMore } from "./icons";
 import { Menu, MenuItem, MenuLabel } from "./Menu";
-
-afterEach(cleanup);
 
 function Actions({ rename = () => {}, remove = () => {} }: { rename?: () => void; remove?: () => void }) {
   return (

@@ -1,8 +1,6 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, describe, expect, test, vi } from "vitest";
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { describe, expect, test, vi } from "vitest";
 import { UnconfirmedChange } from "./UnconfirmedChange";
-
-afterEach(cleanup);
 
 describe("the panel after a change whose outcome is unknown", () => {
   test("runs one check at a time and says so when it still cannot confirm", async () => {

@@ -1,5 +1,5 @@
-import { cleanup, fireEvent, render } from "@testing-library/react";
-import { afterEach, beforeEach, expect, test, vi } from "vitest";
+import { fireEvent, render } from "@testing-library/react";
+import { beforeEach, expect, test, vi } from "vitest";
 import { TerminalDrawer } from "./TerminalDrawer";
 
 // The emulator is a chunk of its own that needs a real browser; the drawer's drag does not.
@@ -9,7 +9,6 @@ beforeEach(() => {
   localStorage.clear();
   Object.defineProperty(window, "innerHeight", { configurable: true, value: 900 });
 });
-afterEach(cleanup);
 
 function drawer() {
   const { container } = render(<TerminalDrawer scope={{ sessionId: "s1" }} socketPath={() => "/ws"} onClose={() => undefined} />);

@@ -1,7 +1,6 @@
-import { cleanup, renderHook } from "@testing-library/react";
-import { afterEach, expect, it, vi } from "vitest";
+import { renderHook } from "@testing-library/react";
+import { expect, it, vi } from "vitest";
 
-afterEach(cleanup);
 import { useOnReconnect } from "./useOnReconnect";
 
 it.each([

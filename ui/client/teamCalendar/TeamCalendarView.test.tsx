@@ -1,5 +1,5 @@
-import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, test } from "vitest";
+import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { beforeEach, describe, expect, test } from "vitest";
 import { useStandInServer } from "../../tools/ovra-server/testing/standInServer";
 import { ServicesEditor } from "./ServicesEditor";
 import { SharedTeamCalendars } from "./SharedTeamCalendars";
@@ -14,7 +14,6 @@ const harbor = { id: "team-agent-harbor", name: "Harbor" };
 const base = "/api/teams/team-crew/agents/team-agent-harbor/calendar";
 
 beforeEach(() => sessionStorage.clear());
-afterEach(cleanup);
 
 const writes = async () =>
   (await stand.server.controls.received()).requests

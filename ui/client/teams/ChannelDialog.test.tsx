@@ -1,11 +1,10 @@
-import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { afterEach, expect, test, vi } from "vitest";
+import { fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { expect, test, vi } from "vitest";
 import { apiClient } from "../api/apiClient";
 import { useStandInServer } from "../../tools/ovra-server/testing/standInServer";
 import { ChannelDialog } from "./ChannelDialog";
 
 const stand = useStandInServer({ clientTransport: true });
-afterEach(cleanup);
 const AGENTS = [
   { id: "team-agent-harbor", name: "Harbor" },
   { id: "team-agent-quill", name: "Quill" },

@@ -1,11 +1,9 @@
-import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { afterEach, expect, test, vi } from "vitest";
+import { fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { expect, test, vi } from "vitest";
 import { deferred } from "../../testing/fakeTransport";
 import { TEAMS_CHANGED } from "../shell/useShellLists";
 import { NewTeamDialog } from "./NewTeamDialog";
 import { jsonReply, recordingServer } from "../../testing/recordingServer";
-
-afterEach(cleanup);
 
 test("Enter creates the team once: a held key and a press while it is being made do nothing, and the new team opens", async () => {
   const answer = deferred<Response>();

@@ -1,10 +1,8 @@
-import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { afterEach, expect, test, vi } from "vitest";
+import { fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { expect, test, vi } from "vitest";
 import { RemoveMemberDialog } from "./RemoveMemberDialog";
 import type { TeamMember } from "./teamData";
 import { jsonReply, recordingServer } from "../../testing/recordingServer";
-
-afterEach(cleanup);
 
 const member = (userId: string, name: string, manages: TeamMember["manages"] = []): TeamMember => ({ userId, name, displayName: "", email: "", role: "member", joinedAt: "", manages });
 const ana = { ...member("u-ana", "Ana"), role: "owner" };

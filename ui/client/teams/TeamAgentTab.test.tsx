@@ -1,9 +1,7 @@
-import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { afterEach, expect, test } from "vitest";
+import { fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { expect, test } from "vitest";
 import { recordingServer } from "../../testing/recordingServer";
 import { TeamAgentTab } from "./TeamAgentTab";
-
-afterEach(cleanup);
 
 const SETTINGS = {
   name: "Harbor",

@@ -1,9 +1,7 @@
-import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { afterEach, expect, test } from "vitest";
+import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { expect, test } from "vitest";
 import { TeamInvitations } from "./TeamInvitations";
 import { jsonReply, recordingServer } from "../../testing/recordingServer";
-
-afterEach(cleanup);
 
 const pending = { id: "inv-rosa", kind: "phone", address: "+525512345678", display_name: "Rosa", status: "pending", created_at: "2026-03-01T10:00:00Z", expires_at: "2026-03-08T10:00:00Z", used_at: null, can_copy: true };
 const INVITES = "GET /teams/t1/invites";

@@ -1,9 +1,7 @@
-import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { afterEach, expect, test } from "vitest";
+import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { expect, test } from "vitest";
 import { TeamSettingsDialog } from "./TeamSettingsDialog";
 import { recordingServer } from "../../testing/recordingServer";
-
-afterEach(cleanup);
 
 const ana = { user_id: "u-ana", name: "Ana", role: "owner", manages: [] };
 const luis = { user_id: "u-luis", name: "Luis", role: "member", manages: [] };

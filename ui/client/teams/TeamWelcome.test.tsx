@@ -1,8 +1,6 @@
-import { cleanup, render, screen } from "@testing-library/react";
-import { afterEach, expect, test } from "vitest";
+import { render, screen } from "@testing-library/react";
+import { expect, test } from "vitest";
 import { TeamWelcome, type WelcomeFacts } from "./TeamWelcome";
-
-afterEach(cleanup);
 
 const HOSTILE = "<img src=x onerror=alert(1)>";
 

@@ -1,9 +1,7 @@
-import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { afterEach, expect, test } from "vitest";
+import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { expect, test } from "vitest";
 import { TeamWhatsAppTab } from "./TeamWhatsAppTab";
 import { jsonReply, recordingServer } from "../../testing/recordingServer";
-
-afterEach(cleanup);
 
 const BASE = "/teams/t1/agents/a1/whatsapp";
 const account = { account_id: "wa1", number: "+52 55 7000 1234", status: "open", who: "anyone", allowed: [], blocked: [], teammates: [] };

@@ -1,8 +1,6 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, expect, test, vi } from "vitest";
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { expect, test, vi } from "vitest";
 import { TemplateGallery, type TemplateApi } from "./TemplateGallery";
-
-afterEach(cleanup);
 
 const card = { slug: "notes", name: "Note taker", language: "en", type: "team", author: { name: "Harbor", kind: "community" } };
 const made = { id: "agent-made", name: "Nora" };

@@ -1,11 +1,9 @@
-import { cleanup, render } from "@testing-library/react";
-import { afterEach, expect, test } from "vitest";
+import { render } from "@testing-library/react";
+import { expect, test } from "vitest";
 import { setCurrentLanguage } from "../../client/i18n/currentLanguage";
 import { LanguageProvider } from "../../client/i18n/LanguageProvider";
 import { translateDesktop, translateDesktopIn } from "./translateDesktop";
 import { useDesktopTranslate } from "./useDesktopTranslate";
-
-afterEach(cleanup);
 
 test("a Spanish lookup of a desktop key finds the desktop's Spanish text", () => {
   expect(translateDesktopIn("es", "desktop.connection.lost")).toBe("Se perdió la conexión con Ovra en esta computadora.");
