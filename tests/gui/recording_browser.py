@@ -11,14 +11,18 @@ from test_tool_servers import click_text
 
 class RecordingBrowserTest(unittest.TestCase):
     """A test case whose `browser_dir` holds the recording `xdg-open`; `opened` reads what
-    it was handed, one "argument count|first argument" line a call."""
+    it was handed, one "argument count|first argument" line a call (a test may record
+    more fields, such as a variable of the browser's environment)."""
+
+    recorded = ('"$#"', '"$1"')
 
     def setUp(self):
         self.browser_dir = tempfile.mkdtemp(prefix="ovra-browser-", dir="/tmp")
         self.opened_path = os.path.join(self.browser_dir, "opened")
         script = os.path.join(self.browser_dir, "xdg-open")
+        line = "|".join(["%s"] * len(self.recorded))
         with open(script, "w") as f:
-            f.write("#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" + self.opened_path + "'\n")
+            f.write("#!/bin/sh\nprintf '" + line + "\\n' " + " ".join(self.recorded) + " >> '" + self.opened_path + "'\n")
         os.chmod(script, 0o755)
 
     def tearDown(self):

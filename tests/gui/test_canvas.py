@@ -14,6 +14,7 @@ import time
 import unittest
 
 import dialogs
+from recording_browser import RecordingBrowserTest
 from stub import StubAgent
 from webdriver import app_session, wait_for_agent_link
 
@@ -86,15 +87,12 @@ def hosts_grant(origin, granted=True):
     return {"granted": granted, "requested": {"level": "hosts", "hosts": [origin]}}
 
 
-class Canvas(unittest.TestCase):
+class Canvas(RecordingBrowserTest):
+    # The browser must not inherit the window's drawing workaround.
+    recorded = RecordingBrowserTest.recorded + ('"${WEBKIT_DMABUF_RENDERER_FORCE_SHM-unset}"',)
+
     def setUp(self):
-        self.browser_dir = tempfile.mkdtemp(prefix="ovra-browser-", dir="/tmp")
-        self.opened_path = os.path.join(self.browser_dir, "opened")
-        script = os.path.join(self.browser_dir, "xdg-open")
-        with open(script, "w") as f:
-            f.write("#!/bin/sh\nprintf '%s|%s|%s\\n' \"$#\" \"$1\" \"${WEBKIT_DMABUF_RENDERER_FORCE_SHM-unset}\" >> '"
-                    + self.opened_path + "'\n")
-        os.chmod(script, 0o755)
+        super().setUp()
         self.server = LoopbackServer()
         self.agent = StubAgent()
         env = self.agent.environment()
@@ -107,7 +105,7 @@ class Canvas(unittest.TestCase):
         self.context.__exit__(None, None, None)
         self.agent.stop()
         self.server.close()
-        shutil.rmtree(self.browser_dir, ignore_errors=True)
+        super().tearDown()
 
     # --- helpers ----------------------------------------------------------------------
 
@@ -155,17 +153,6 @@ class Canvas(unittest.TestCase):
 
     def file_calls(self, path):
         return [line for line in self.agent.recorded() if line.get("op") == "canvas.file" and line.get("path") == path]
-
-    def opened(self, count, timeout=5):
-        deadline = time.monotonic() + timeout
-        while True:
-            lines = []
-            if os.path.exists(self.opened_path):
-                with open(self.opened_path) as f:
-                    lines = f.read().splitlines()
-            if len(lines) >= count or time.monotonic() > deadline:
-                return lines
-            time.sleep(0.1)
 
     def follow_in_app(self, address):
         """Follows a link in the app's own document (a navigation of the window)."""
